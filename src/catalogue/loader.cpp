@@ -1,0 +1,234 @@
+#include "catalogue/loader.h"
+
+#include "catalogue/names.h"
+#include "catalogue/numbers.h"
+#include "catalogue/records.h"
+#include "catalogue/strings.h"
+
+#include <cstring>
+
+namespace qel {
+
+const double DefaultParms[10] = {0.16, 1.4, 0.01, 0.05, 0.24, 0.24, 0.24, 0.01, 0.02, 0.05};
+
+const double DefaultRows[10][4] = {
+    {0.16, 0.377, 0.0, 0.04},  {1.4, 8.0, 0.0, 0.05},    {0.01, 1.0, 20.0, 0.167},
+    {0.05, 1.0, 20.0, 0.167},  {0.24, 0.599, 0.0, 0.04}, {0.24, 1.715, 0.0, 0.067},
+    {0.24, 1.715, 0.0, 0.067}, {0.01, 1.0, 20.0, 0.167}, {0.02, 1.0, 20.0, 0.167},
+    {0.05, 1.0, 20.0, 0.167},
+};
+
+namespace {
+
+constexpr int kBufferSize = 128;  // every value counts with at most 127 characters
+constexpr int kKeySize = 16;      // list, row and alias keys
+
+using Text = char[kBufferSize];
+
+// The texts one load needs, fetched from the string table once per load
+// instead of once per read: the table cannot change while the module is
+// loaded.
+struct Strings {
+    Text receivers, manufacturers, rxId, oldRxId, l2, aliasN, alias, manufacturer, parms,
+        enabled, home, bbNgsCode, bbManufacturer, bbType, bbModel, empty, listEnd, yes,
+        unknown, ngsCode, typeSingle, typeCodeless, typePps;
+
+    explicit Strings(platform::Module m) {
+        struct Item {
+            int id;
+            char* text;
+        };
+        const Item items[] = {
+            {IDS_SEC_RECEIVERS, receivers},     {IDS_SEC_MANUFACTURERS, manufacturers},
+            {IDS_KEY_RXID, rxId},               {IDS_KEY_OLDRXID, oldRxId},
+            {IDS_KEY_L2, l2},                   {IDS_KEY_ALIASN, aliasN},
+            {IDS_KEY_ALIAS, alias},             {IDS_KEY_MANUFACTURER, manufacturer},
+            {IDS_KEY_PARMS, parms},             {IDS_KEY_ENABLED, enabled},
+            {IDS_KEY_HOME, home},               {IDS_KEY_BBNGSCODE, bbNgsCode},
+            {IDS_KEY_BBMANUFACTURER, bbManufacturer}, {IDS_KEY_BBTYPE, bbType},
+            {IDS_KEY_BBMODEL, bbModel},         {IDS_DEF_EMPTY, empty},
+            {IDS_DEF_LIST_END, listEnd},        {IDS_DEF_YES, yes},
+            {IDS_DEF_UNKNOWN, unknown},         {IDS_DEF_NGSCODE, ngsCode},
+            {IDS_BBTYPE_SINGLE, typeSingle},    {IDS_BBTYPE_CODELESS, typeCodeless},
+            {IDS_BBTYPE_PPS, typePps},
+        };
+        for (const Item& item : items) platform::LoadTableString(m, item.id, item.text, kBufferSize);
+    }
+};
+
+int ReadText(const char* section, const char* key, const char* def, char* out,
+             const char* path) {
+    return platform::ReadProfileString(section, key, def, out, kBufferSize, path);
+}
+
+short ReadShort(const char* section, const char* key, int def, const char* path) {
+    // Integers are kept by their low 16 bits.
+    return static_cast<short>(
+        static_cast<unsigned short>(platform::ReadProfileInt(section, key, def, path) & 0xFFFFu));
+}
+
+// key <- stem followed by n (0 to 32767) in decimal, as "%s%d" forms it; a
+// stem too long for the key buffer is cut, which no string of the table is.
+void FormatKey(char* key, const char* stem, int n) {
+    char digits[8];
+    int d = 0;
+    do {
+        digits[d++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0 && d < static_cast<int>(sizeof digits));
+    int k = 0;
+    for (; stem[k] != '\0' && k < kKeySize - 1 - d; ++k) key[k] = stem[k];
+    while (d > 0) key[k++] = digits[--d];
+    key[k] = '\0';
+}
+
+// A list ends at the first value whose first character is ".", which is
+// also what a missing key yields.
+bool EndsList(const char* value) { return value[0] == '.'; }
+
+void UpperCase(char* text) {
+    for (; *text != '\0'; ++text) {
+        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+    }
+}
+
+// entry.name may fill all 20 bytes; section names and defaults need it
+// terminated.
+void NameText(const ReceiverEntry& entry, char* out) {
+    std::memcpy(out, entry.name, sizeof entry.name);
+    out[sizeof entry.name] = '\0';
+}
+
+void ReadReceiverSection(const Strings& s, ReceiverRecord& r, const char* path) {
+    char section[kBufferSize];
+    char key[kKeySize];
+    char value[kBufferSize];
+    NameText(r.entry, section);
+
+    r.entry.id = ReadShort(section, s.rxId, 255, path);
+    r.entry.oldId = ReadShort(section, s.oldRxId, 255, path);
+    r.entry.aliasCount = ReadShort(section, s.aliasN, 0, path);
+    platform::ReadProfileString(section, s.manufacturer, s.unknown, r.entry.manufacturer,
+                                sizeof r.entry.manufacturer, path);
+
+    ReadText(section, s.l2, s.yes, value, path);
+    if (NamesEqual(value, s.yes)) r.entry.flags |= QEL_FLAG_L2;
+    ReadText(section, s.enabled, s.yes, value, path);
+    if (NamesEqual(value, s.yes)) r.entry.flags |= QEL_FLAG_ENABLED;
+
+    ReadText(section, s.parms, s.empty, value, path);
+    if (value[0] != '\0') SplitNumbers(value, r.entry.parms, 10);
+
+    r.extended.receiverId = r.entry.id;
+    for (int row = 0; row < 10; ++row) {
+        FormatKey(key, s.parms, row);
+        ReadText(section, key, s.empty, value, path);
+        if (value[0] == '\0') ReadText(s.unknown, key, s.empty, value, path);
+        if (value[0] != '\0') {
+            r.rowGiven[row] = true;
+            SplitNumbers(value, r.extended.rows[row], 4);
+        }
+    }
+
+    r.blueBook.receiverId = r.entry.id;
+    ReadText(section, s.bbNgsCode, s.ngsCode, value, path);
+    CopyCut(r.blueBook.ngsCode, value, 3);
+
+    ReadText(section, s.bbManufacturer, r.entry.manufacturer, value, path);
+    UpperCase(value);
+    CopyCut(r.blueBook.manufacturer, value, 18);
+
+    ReadText(section, s.bbModel, section, value, path);
+    UpperCase(value);
+    CopyCut(r.blueBook.model, value, 8);
+
+    const char* type = !(r.entry.flags & QEL_FLAG_L2) ? s.typeSingle
+                       : r.entry.parms[4] == 0.0      ? s.typeCodeless
+                                                      : s.typePps;
+    ReadText(section, s.bbType, type, value, path);
+    UpperCase(value);
+    CopyCut(r.blueBook.type, value, 22);
+}
+
+void ReadAliases(const Strings& s, ReceiverRecord& r, const char* path) {
+    char section[kBufferSize];
+    char key[kKeySize];
+    char value[kBufferSize];
+    NameText(r.entry, section);
+    AliasNode** tail = &r.aliases;
+    for (int a = 0; a < r.entry.aliasCount; ++a) {
+        FormatKey(key, s.alias, a);
+        ReadText(section, key, s.listEnd, value, path);
+        if (EndsList(value)) continue;
+        AliasNode* node = NewAliasNode();
+        if (node == nullptr) continue;  // this alias is lost; the next may still fit
+        *tail = node;
+        tail = &node->next;
+        node->entry.receiverId = r.entry.id;
+        node->entry.index = static_cast<short>(a);
+        CopyCut(node->entry.text, value, sizeof node->entry.text);
+        MakeFieldKey(node->entry.text, sizeof node->entry.text, node->key);
+    }
+}
+
+}  // namespace
+
+void LoadReceivers(platform::Module module, const char* path) {
+    const Strings s(module);
+    char key[kKeySize];
+    char value[kBufferSize];
+
+    // Phase A: the receiver list.
+    ReceiverRecord** tail = &ReceiverList;
+    for (int n = 0; n < kMaxListEntries; ++n) {
+        FormatKey(key, "", n);
+        ReadText(s.receivers, key, s.listEnd, value, path);
+        if (EndsList(value)) break;
+        ReceiverRecord* r = NewReceiverRecord();
+        if (r == nullptr) break;  // the list ends here, with what was read so far
+        *tail = r;
+        tail = &r->next;
+        CopyCut(r->entry.name, value, sizeof r->entry.name);
+        MakeFieldKey(r->entry.name, sizeof r->entry.name, r->nameKey);
+        std::memcpy(r->entry.parms, DefaultParms, sizeof DefaultParms);
+        std::memcpy(r->extended.rows, DefaultRows, sizeof DefaultRows);
+    }
+
+    // Phase B: each receiver's own section.
+    for (ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) ReadReceiverSection(s, *r, path);
+
+    // Phase C: aliases.
+    for (ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
+        if (r->entry.aliasCount > 0) ReadAliases(s, *r, path);
+    }
+}
+
+void LoadManufacturers(platform::Module module, const char* path) {
+    const Strings s(module);
+    char key[kKeySize];
+    char value[kBufferSize];
+
+    HomeManufacturerId = ReadShort(s.manufacturers, s.home, 1, path);
+    ManufacturerNode** tail = &ManufacturerList;
+    for (int n = 0; n < kMaxListEntries; ++n) {
+        FormatKey(key, "", n);
+        ReadText(s.manufacturers, key, s.listEnd, value, path);
+        if (EndsList(value)) break;
+        ManufacturerNode* m = NewManufacturerNode();
+        if (m == nullptr) break;
+        *tail = m;
+        tail = &m->next;
+        m->entry.id = static_cast<short>(n);
+        CopyCut(m->entry.name, value, sizeof m->entry.name);
+        MakeFieldKey(m->entry.name, sizeof m->entry.name, m->key);
+    }
+}
+
+void LinkManufacturers() {
+    for (ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
+        const ManufacturerNode* m = FindManufacturerByName(r->entry.manufacturer);
+        if (m != nullptr) r->entry.manufacturerId = m->entry.id;
+    }
+}
+
+}  // namespace qel

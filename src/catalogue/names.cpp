@@ -1,0 +1,66 @@
+#include "catalogue/names.h"
+
+#include "catalogue/records.h"
+
+#include <cstring>
+
+namespace qel {
+
+bool IsNameBlank(unsigned char c) { return c == 32 || (c >= 8 && c <= 13); }
+
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+char* StripWhitespace(char* text) {
+    char* out = text;
+    for (const char* in = text; *in != '\0'; ++in) {
+        if (!IsNameBlank(static_cast<unsigned char>(*in))) *out++ = *in;
+    }
+    *out = '\0';
+    return text;
+}
+
+void MakeFieldKey(const char* field, std::size_t width, char* key) {
+    std::size_t n = 0;
+    while (n < width && field[n] != '\0') ++n;
+    std::memcpy(key, field, n);
+    key[n] = '\0';
+    StripWhitespace(key);
+}
+
+bool NamesEqual(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (FoldCase(*a) != FoldCase(*b)) return false;
+    }
+    return *a == *b;  // same length
+}
+
+char* MakeSearchKey(const char* text, int limit, char* buffer) {
+    int n = 0;
+    while (n < limit && text[n] != '\0') {
+        buffer[n] = text[n];
+        ++n;
+    }
+    std::memset(buffer + n, 0, static_cast<std::size_t>(limit - n));
+    buffer[limit - 1] = '\0';
+    return StripWhitespace(buffer);
+}
+
+const ManufacturerNode* FindManufacturerByName(const char* name) {
+    char key[kNameLimit];
+    MakeSearchKey(name, kNameLimit, key);
+    for (const ManufacturerNode* m = ManufacturerList; m != nullptr; m = m->next) {
+        if (NamesEqual(m->key, key)) return m;
+    }
+    return nullptr;
+}
+
+void CopyCut(char* field, const char* value, std::size_t cut) {
+    std::size_t n = 0;
+    while (n < cut && value[n] != '\0') {
+        field[n] = value[n];
+        ++n;
+    }
+    std::memset(field + n, 0, cut - n);
+}
+
+}  // namespace qel

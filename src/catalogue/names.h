@@ -1,0 +1,39 @@
+// Name keys: how the library matches names. A key is the text with every
+// whitespace byte (8 to 13 and 32; never a byte from 128 up) removed, and
+// two keys are equal when they match with ASCII letters folded to one case.
+#pragma once
+
+#include <cstddef>
+
+namespace qel {
+
+struct ManufacturerNode;
+
+constexpr int kNameLimit = 20;   // receiver and manufacturer names: 19 characters count
+constexpr int kAliasLimit = 40;  // names or aliases: 39 characters count
+
+bool IsNameBlank(unsigned char c);
+char FoldCase(char c);  // ASCII A-Z to a-z, every other byte unchanged
+
+// Deletes whitespace in place; returns text.
+char* StripWhitespace(char* text);
+
+// The key of a fixed-width field: its bytes up to the first zero or the
+// full width, whitespace removed, into key (width + 1 bytes).
+void MakeFieldKey(const char* field, std::size_t width, char* key);
+
+bool NamesEqual(const char* a, const char* b);
+
+// Copies at most limit bytes of text into buffer (limit bytes) with zero
+// fill, forces the last byte to zero and strips whitespace. Reads no more
+// than limit bytes of text, so text need not be terminated within them.
+char* MakeSearchKey(const char* text, int limit, char* buffer);
+
+// The first manufacturer whose key equals the search key of name.
+const ManufacturerNode* FindManufacturerByName(const char* name);
+
+// A bounded copy with zero fill: at most cut bytes of value, the rest of
+// the cut zero; bytes of the field beyond the cut are not touched.
+void CopyCut(char* field, const char* value, std::size_t cut);
+
+}  // namespace qel

@@ -1,0 +1,49 @@
+// The in-memory catalogue: receivers with their aliases, and manufacturers,
+// each in a singly linked list in the order of the file's list keys.
+#pragma once
+
+#include "qelvan32.h"
+
+namespace qel {
+
+struct AliasNode {
+    AliasEntry entry;
+    char key[41];  // name key of the whole 40-byte entry.text
+    AliasNode* next;
+};
+
+struct ReceiverRecord {
+    ReceiverEntry entry;
+    ExtendedObsParms extended;
+    bool rowGiven[10];  // row r was read from the file, not left built in
+    char nameKey[21];   // name key of the whole 20-byte entry.name
+    AliasNode* aliases; // in the order of their key numbers; owned
+    BlueBookEntry blueBook;
+    ReceiverRecord* next;
+};
+
+struct ManufacturerNode {
+    ManufacturerEntry entry;
+    char key[21];  // name key of the whole 20-byte entry.name
+    ManufacturerNode* next;
+};
+
+extern ReceiverRecord* ReceiverList;
+extern ManufacturerNode* ManufacturerList;
+extern short HomeManufacturerId;
+
+// One zero-filled node from the heap, or null when none can be had.
+ReceiverRecord* NewReceiverRecord();
+AliasNode* NewAliasNode();
+ManufacturerNode* NewManufacturerNode();
+
+// Release every node; the lists are empty afterwards.
+void FreeReceivers();
+void FreeManufacturers();
+
+// Test seam: the nth node allocation from now on fails (1 = the next one),
+// and every later one succeeds again; 0 turns failures off. Returns how many
+// node allocations were made since the last call.
+long SetNodeAllocationFailure(long nth);
+
+}  // namespace qel

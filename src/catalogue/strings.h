@@ -1,0 +1,12 @@
+// Ids of the string table (strings.inc).
+#pragma once
+
+namespace qel {
+
+enum StringId {
+#define QEL_STRING(id, symbol, text) symbol = id,
+#include "catalogue/strings.inc"
+#undef QEL_STRING
+};
+
+}  // namespace qel

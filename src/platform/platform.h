@@ -1,0 +1,43 @@
+// The narrow layer over the services of the operating system. Everything
+// that differs between Windows and Linux is behind these functions; the
+// rest of the library does not know which target it is built for.
+#pragma once
+
+namespace qel::platform {
+
+// The separator the library appends to a folder to name a file in it.
+extern const char kDirSeparator;
+
+// A handle to the library's own module (the DLL, the shared object, or the
+// program a static build is linked into).
+using Module = void*;
+Module CurrentModule();
+
+// One string of the string table into out (size bytes, always terminated).
+// Returns the number of characters copied; 0 and "" for an unknown id.
+int LoadTableString(Module module, int id, char* out, int size);
+
+// The full path of the module's file. Returns false, with out empty, when
+// the path cannot be had or does not fit in size bytes with its terminator.
+bool GetModulePath(Module module, char* out, int size);
+
+// The file status test: true when the path names an existing file or
+// folder.
+bool PathExists(const char* path);
+
+// The directory-name service: the path of fileName inside the
+// installation's folder of the given kind, or text that names nothing.
+// out is left empty when there is no such service.
+void AskDirectoryService(Module module, char* out, int size, const char* kind,
+                         const char* fileName);
+
+// Profile reads of the catalogue file. A load opens a session on the file
+// with BeginProfileReads and closes it with EndProfileReads; the reads in
+// between answer as GetPrivateProfileStringA / GetPrivateProfileIntA do.
+void BeginProfileReads(const char* path);
+void EndProfileReads();
+int ReadProfileString(const char* section, const char* key, const char* def, char* out,
+                      int size, const char* path);
+unsigned ReadProfileInt(const char* section, const char* key, int def, const char* path);
+
+}  // namespace qel::platform

@@ -1,0 +1,77 @@
+// Portable reader for private-profile (INI) files.
+//
+// It reads a file once into memory, indexes its sections and keys, and then
+// answers string and integer reads the way the Windows functions
+// GetPrivateProfileStringA and GetPrivateProfileIntA answer them: the same
+// default handling, the same trimming, quoting, comments, duplicate rules and
+// buffer cuts. Every read is answered from the index; no read copies the file
+// or allocates.
+//
+// The reader is plain C++ and builds on every target; it is the profile
+// backend of the native build and can replace the system functions in the
+// Windows build.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qel {
+
+class ProfileFile {
+public:
+    // One "key=value" line (or a line with no '=', which has no value).
+    struct Entry {
+        std::string_view name;   // trimmed, cut at an embedded NUL
+        std::string_view value;  // trimmed, quotes kept; empty when !hasValue
+        bool hasValue = false;   // false for a line without '='
+        int line = 0;            // 1-based line number in the file
+    };
+    struct Section {
+        std::string_view name;   // trimmed name between '[' and the last ']'
+        int line = 0;
+        std::vector<Entry> entries;  // in file order, duplicates kept
+    };
+
+    ProfileFile() = default;
+    ProfileFile(const ProfileFile&) = delete;
+    ProfileFile& operator=(const ProfileFile&) = delete;
+    ProfileFile(ProfileFile&&) noexcept;
+    ProfileFile& operator=(ProfileFile&&) noexcept;
+    ~ProfileFile();
+
+    // Reads and indexes the file. Returns false when it cannot be opened as
+    // a regular file (missing, a directory, unreadable); the reader is then
+    // empty and every read yields its default, as for a missing file.
+    bool Load(const char* path);
+    // Indexes a copy of the given bytes as if they were the file's content.
+    void LoadFromMemory(const void* data, std::size_t size);
+    // Forgets everything; reads then behave as for a missing file.
+    void Clear();
+    bool Loaded() const;
+
+    // GetPrivateProfileStringA(section, key, def, out, size, file) with a
+    // non-null section and key. Writes at most size bytes including the
+    // terminator (nothing when size <= 0) and returns the number of
+    // characters written before the terminator.
+    int GetString(const char* section, const char* key, const char* def,
+                  char* out, int size) const;
+    // GetPrivateProfileIntA(section, key, def, file).
+    unsigned GetInt(const char* section, const char* key, int def) const;
+
+    // The parsed structure, for tools that report on a file.
+    const std::vector<Section>& Sections() const;
+    // First section whose name matches (ASCII case folded, name trimmed),
+    // or null; the one that reads consult.
+    const Section* FindSection(std::string_view name) const;
+    // First entry of that section whose name matches, or null.
+    const Entry* FindEntry(std::string_view section, std::string_view key) const;
+
+private:
+    struct Impl;
+    Impl* impl_ = nullptr;
+};
+
+}  // namespace qel

@@ -1,0 +1,348 @@
+// The loader, seen through the in-memory lists: list rules, defaults, the
+// int16 storage, number lists and rows, Blue Book descriptors, aliases,
+// manufacturer linking, and what survives when node allocation fails.
+#include "catalogue/loader.h"
+#include "catalogue/names.h"
+#include "catalogue/records.h"
+#include "support/library.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qel::AliasNode;
+using qel::ManufacturerNode;
+using qel::ReceiverRecord;
+using qeltest::Crlf;
+using qeltest::TempDir;
+
+class LoaderTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        qel::SetNodeAllocationFailure(0);
+        qel_Free();
+    }
+
+    // Loads the text as receiver.ini; returns qel_Initialize's result.
+    int Load(const std::string& ini) {
+        dir_ = std::make_unique<TempDir>();
+        dir_->Write("receiver.ini", ini);
+        return qel_Initialize(qeltest::Narrow(dir_->path()).c_str());
+    }
+
+    static std::vector<const ReceiverRecord*> Receivers() {
+        std::vector<const ReceiverRecord*> out;
+        for (const ReceiverRecord* r = qel::ReceiverList; r; r = r->next) out.push_back(r);
+        return out;
+    }
+    static std::vector<const ManufacturerNode*> Manufacturers() {
+        std::vector<const ManufacturerNode*> out;
+        for (const ManufacturerNode* m = qel::ManufacturerList; m; m = m->next) out.push_back(m);
+        return out;
+    }
+    static std::vector<const AliasNode*> Aliases(const ReceiverRecord* r) {
+        std::vector<const AliasNode*> out;
+        for (const AliasNode* a = r->aliases; a; a = a->next) out.push_back(a);
+        return out;
+    }
+    static std::string Field(const char* field, std::size_t width) {
+        return std::string(field, width);
+    }
+    template <std::size_t N>
+    static std::string Padded(const char (&text)[N], std::size_t width) {
+        std::string s(text, N - 1);
+        s.resize(width, '\0');
+        return s;
+    }
+
+    std::unique_ptr<TempDir> dir_;
+};
+
+TEST_F(LoaderTest, ReceiverListEndsAtAGapOrADotAndKeepsEmptyEntries) {
+    struct Case {
+        const char* list;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"0=A\n1=B\n3=D\n", {"A", "B"}},
+        {"0=A\n1=.B\n2=C\n", {"A"}},
+        {"0=A\n1=\n2=C\n", {"A", "", "C"}},
+        {"1=B\n", {}},
+        {"0=.\n", {}},
+        {"0=A\n1= \n2=C\n", {"A", "", "C"}},  // a blank value is empty once trimmed
+    };
+    for (const Case& c : cases) {
+        Load(std::string("[Receivers]\n") + c.list + "[Manufacturers]\n0=M\n");
+        std::vector<std::string> names;
+        for (const ReceiverRecord* r : Receivers()) names.push_back(r->entry.name);
+        EXPECT_EQ(names, c.names) << c.list;
+    }
+}
+
+TEST_F(LoaderTest, EmptySectionGivesEveryDefault) {
+    ASSERT_EQ(Load(Crlf("[Receivers]\n0=Model12A\n[Manufacturers]\n0=MakerA\n")), 0);
+    auto rs = Receivers();
+    ASSERT_EQ(rs.size(), 1u);
+    const ReceiverRecord& r = *rs[0];
+    EXPECT_EQ(r.entry.id, 255);
+    EXPECT_EQ(r.entry.oldId, 255);
+    EXPECT_EQ(r.entry.aliasCount, 0);
+    EXPECT_EQ(r.entry.flags, QEL_FLAG_ENABLED | QEL_FLAG_L2);
+    EXPECT_EQ(Field(r.entry.name, 20), Padded("Model12A", 20));
+    EXPECT_EQ(Field(r.entry.manufacturer, 20), Padded("Unknown", 20));
+    EXPECT_EQ(r.entry.manufacturerId, 0);  // "Unknown" matches no manufacturer
+    EXPECT_EQ(Field(r.entry.reserved1, 4), std::string(4, '\0'));
+    EXPECT_EQ(std::memcmp(r.entry.parms, qel::DefaultParms, sizeof r.entry.parms), 0);
+    EXPECT_EQ(r.extended.receiverId, 255);
+    EXPECT_EQ(Field(r.extended.reserved1, 6), std::string(6, '\0'));
+    EXPECT_EQ(std::memcmp(r.extended.rows, qel::DefaultRows, sizeof r.extended.rows), 0);
+    for (bool given : r.rowGiven) EXPECT_FALSE(given);
+    EXPECT_EQ(r.blueBook.receiverId, 255);
+    EXPECT_EQ(Field(r.blueBook.ngsCode, 4), Padded("000", 4));
+    EXPECT_EQ(Field(r.blueBook.manufacturer, 20), Padded("UNKNOWN", 20));
+    EXPECT_EQ(Field(r.blueBook.model, 10), Padded("MODEL12A", 10));
+    EXPECT_EQ(Field(r.blueBook.type, 24), Padded("DUAL CARRIER PHASE PPS", 24));
+    EXPECT_STREQ(r.nameKey, "Model12A");
+    EXPECT_EQ(r.aliases, nullptr);
+    EXPECT_EQ(qel::HomeManufacturerId, 1);
+}
+
+TEST_F(LoaderTest, DefaultValuesAreTheNearestDoubles) {
+    EXPECT_EQ(qel::DefaultParms[4], 0.24);
+    EXPECT_EQ(qel::DefaultRows[0][1], 0.377);
+    EXPECT_EQ(qel::DefaultRows[5][3], 0.067);
+    EXPECT_EQ(qel::DefaultRows[9][3], 0.167);
+}
+
+TEST_F(LoaderTest, NamesAreCutAt20AndKeyedFromTheWholeField) {
+    Load("[Receivers]\n"
+         "0=ABCDEFGHIJKLMNOPQRSTUVWXYZ\n"
+         "1=ABCDEFGHIJKLMNOPQRSTxyz\n"
+         "2=ABCDE FGHIJKLMNOPQRSTUVW\n"
+         "3=  Model 12 A\n"
+         "[ABCDEFGHIJKLMNOPQRST]\nRxId=7\n"
+         "[Manufacturers]\n0=M\n");
+    auto rs = Receivers();
+    ASSERT_EQ(rs.size(), 4u);
+    EXPECT_EQ(Field(rs[0]->entry.name, 20), "ABCDEFGHIJKLMNOPQRST");  // no terminator inside
+    EXPECT_STREQ(rs[0]->nameKey, "ABCDEFGHIJKLMNOPQRST");
+    // Two values that differ only beyond the cut read the same section.
+    EXPECT_EQ(rs[0]->entry.id, 7);
+    EXPECT_EQ(rs[1]->entry.id, 7);
+    EXPECT_STREQ(rs[2]->nameKey, "ABCDEFGHIJKLMNOPQRS");
+    EXPECT_EQ(Field(rs[3]->entry.name, 20), Padded("Model 12 A", 20));  // the reader trims the ends
+    EXPECT_STREQ(rs[3]->nameKey, "Model12A");
+}
+
+TEST_F(LoaderTest, IntegersKeepTheirLow16Bits) {
+    Load("[Receivers]\n0=A\n1=B\n2=C\n"
+         "[A]\nRxId=65535\nOldRxId=-2\nAliasN=40000\nAlias0=x\n"
+         "[B]\nRxId=70000\nOldRxId=abc\nAliasN=-1\nAlias0=x\n"
+         "[C]\nRxId=0x10\nOldRxId=\nAliasN=2\nAlias0=x\nAlias1=y\n"
+         "[Manufacturers]\nCorvane=65536\n0=M\n");
+    auto rs = Receivers();
+    ASSERT_EQ(rs.size(), 3u);
+    EXPECT_EQ(rs[0]->entry.id, -1);
+    EXPECT_EQ(rs[0]->entry.oldId, -2);
+    EXPECT_EQ(rs[0]->entry.aliasCount, -25536);
+    EXPECT_EQ(rs[0]->aliases, nullptr);
+    EXPECT_EQ(rs[1]->entry.id, 4464);
+    EXPECT_EQ(rs[1]->entry.oldId, 0);     // letters read as 0
+    EXPECT_EQ(rs[1]->entry.aliasCount, -1);
+    EXPECT_EQ(rs[1]->aliases, nullptr);
+    EXPECT_EQ(rs[2]->entry.id, 16);
+    EXPECT_EQ(rs[2]->entry.oldId, 255);   // empty value: the default
+    EXPECT_EQ(Aliases(rs[2]).size(), 2u);
+    EXPECT_EQ(qel::HomeManufacturerId, 0);
+}
+
+TEST_F(LoaderTest, OnlyYesInAnyCaseSetsAFlag) {
+    struct Case {
+        const char* value;
+        bool set;
+    } cases[] = {{"Yes", true}, {"yes", true}, {"YES", true}, {"  yEs  ", true},
+                 {"\"Yes\"", true}, {"Y", false}, {"1", false}, {"True", false},
+                 {"No", false}, {"", false}, {"Yess", false}, {"Ye s", false}};
+    for (const Case& c : cases) {
+        Load(std::string("[Receivers]\n0=A\n[A]\nL2=") + c.value + "\nEnabled=" + c.value +
+             "\n[Manufacturers]\n0=M\n");
+        auto rs = Receivers();
+        ASSERT_EQ(rs.size(), 1u);
+        const unsigned want = c.set ? (QEL_FLAG_L2 | QEL_FLAG_ENABLED) : 0u;
+        EXPECT_EQ(rs[0]->entry.flags, want) << "value \"" << c.value << "\"";
+    }
+}
+
+TEST_F(LoaderTest, ParmsListsReplaceSlotsInTokenOrder) {
+    const double* d = qel::DefaultParms;
+    struct Case {
+        const char* value;
+        std::vector<double> parms;
+    } cases[] = {
+        {"1;2;3", {1, 2, 3, d[3], d[4], d[5], d[6], d[7], d[8], d[9]}},
+        {"1;2;3;4;5;6;7;8;9;10;11;12", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"1;;2", {1, 2, d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9]}},
+        {";1", {1, d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9]}},
+        {"2.4d-1; 0x10", {0.24, 0, d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9]}},
+        {"1; ;2", {1, 0, 2, d[3], d[4], d[5], d[6], d[7], d[8], d[9]}},
+        {";;;", {d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9]}},
+    };
+    for (const Case& c : cases) {
+        Load(std::string("[Receivers]\n0=A\n[A]\nParms=") + c.value +
+             "\n[Unknown]\nParms=7;7;7\n[Manufacturers]\n0=M\n");
+        auto rs = Receivers();
+        ASSERT_EQ(rs.size(), 1u);
+        std::vector<double> got(rs[0]->entry.parms, rs[0]->entry.parms + 10);
+        EXPECT_EQ(got, c.parms) << c.value;
+    }
+}
+
+TEST_F(LoaderTest, RowsComeFromTheOwnSectionElseFromUnknown) {
+    Load(Crlf("[Receivers]\n0=A\n1=B\n"
+              "[A]\nParms3=1;2;3;4;5\nParms4=\nParms5=;;\nParms6=9\n"
+              "[B]\n"
+              "[Unknown]\nParms=5;5;5\nParms4=4;4\nParms6=6;6;6;6\n"
+              "[Manufacturers]\n0=M\n"));
+    auto rs = Receivers();
+    ASSERT_EQ(rs.size(), 2u);
+    const ReceiverRecord& a = *rs[0];
+    const bool givenA[10] = {false, false, false, true, true, true, true, false, false, false};
+    for (int r = 0; r < 10; ++r) EXPECT_EQ(a.rowGiven[r], givenA[r]) << "A row " << r;
+    EXPECT_EQ(std::vector<double>(a.extended.rows[3], a.extended.rows[3] + 4),
+              (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(a.extended.rows[4][0], 4);  // empty own value: from "Unknown"
+    EXPECT_EQ(a.extended.rows[4][2], qel::DefaultRows[4][2]);
+    EXPECT_EQ(std::memcmp(a.extended.rows[5], qel::DefaultRows[5], 32), 0);  // ";;": read, unchanged
+    EXPECT_EQ(a.extended.rows[6][0], 9);  // the own value wins
+    EXPECT_EQ(a.extended.rows[6][1], qel::DefaultRows[6][1]);
+    EXPECT_EQ(std::memcmp(a.entry.parms, qel::DefaultParms, 80), 0);  // "Parms" never falls back
+
+    const ReceiverRecord& b = *rs[1];
+    const bool givenB[10] = {false, false, false, false, true, false, true, false, false, false};
+    for (int r = 0; r < 10; ++r) EXPECT_EQ(b.rowGiven[r], givenB[r]) << "B row " << r;
+    EXPECT_EQ(b.extended.rows[6][3], 6);
+}
+
+TEST_F(LoaderTest, BlueBookDescriptorsFollowTheirDefaultsAndCuts) {
+    Load("[Receivers]\n0=Single\n1=Codeless\n2=Given\n3=Long name here\n"
+         "[Single]\nL2=no\nManufacturer=maker a\n"
+         "[Codeless]\nParms=1;1;1;1;0\n"
+         "[Given]\nBBNGSCode=abcd\nBBManufacturer=abcdefghijklmnopqrstuvwxyz\n"
+         "BBType=abcdefghijklmnopqrstuvwxyz\nBBModel=abcdefghijk\n"
+         "[Long name here]\nManufacturer=A very long maker name indeed\n"
+         "[Manufacturers]\n0=MakerA\n");
+    auto rs = Receivers();
+    ASSERT_EQ(rs.size(), 4u);
+    EXPECT_EQ(Field(rs[0]->blueBook.type, 24), Padded("SGL CARRIER PHASE SPS", 24));
+    EXPECT_EQ(Field(rs[0]->blueBook.manufacturer, 20), Padded("MAKER A", 20));
+    EXPECT_EQ(Field(rs[0]->blueBook.model, 10), Padded("SINGLE", 10));
+    EXPECT_EQ(Field(rs[1]->blueBook.type, 24), Padded("DUAL CAR CODE-CODELESS", 24));
+    EXPECT_EQ(Field(rs[2]->blueBook.ngsCode, 4), Padded("abc", 4));  // case kept
+    EXPECT_EQ(Field(rs[2]->blueBook.manufacturer, 20), Padded("ABCDEFGHIJKLMNOPQR", 20));
+    EXPECT_EQ(Field(rs[2]->blueBook.type, 24), Padded("ABCDEFGHIJKLMNOPQRSTUV", 24));
+    EXPECT_EQ(Field(rs[2]->blueBook.model, 10), Padded("ABCDEFGH", 10));
+    EXPECT_EQ(Field(rs[3]->entry.manufacturer, 20), Padded("A very long maker n", 20));
+    EXPECT_EQ(Field(rs[3]->blueBook.manufacturer, 20), Padded("A VERY LONG MAKER ", 20));
+    EXPECT_EQ(Field(rs[3]->blueBook.model, 10), Padded("LONG NAM", 10));
+}
+
+TEST_F(LoaderTest, AliasesSkipDotsAndGapsAndKeepTheirIndex) {
+    Load("[Receivers]\n0=A\n1=B\n"
+         "[A]\nRxId=12\nAliasN=5\nAlias0=First one\nAlias2=\nAlias3=.hidden\nAlias4=" +
+         std::string(45, 'x') + "\nAlias5=beyond\n"
+         "[B]\nAliasN=1\nAlias1=never\n"
+         "[Manufacturers]\n0=M\n");
+    auto rs = Receivers();
+    ASSERT_EQ(rs.size(), 2u);
+    auto as = Aliases(rs[0]);
+    ASSERT_EQ(as.size(), 3u);
+    EXPECT_EQ(rs[0]->entry.aliasCount, 5);
+    EXPECT_EQ(as[0]->entry.index, 0);
+    EXPECT_EQ(as[0]->entry.receiverId, 12);
+    EXPECT_EQ(Field(as[0]->entry.text, 40), Padded("First one", 40));
+    EXPECT_STREQ(as[0]->key, "Firstone");
+    EXPECT_EQ(as[1]->entry.index, 2);
+    EXPECT_EQ(Field(as[1]->entry.text, 40), std::string(40, '\0'));  // present but empty
+    EXPECT_EQ(as[2]->entry.index, 4);
+    EXPECT_EQ(Field(as[2]->entry.text, 40), std::string(40, 'x'));
+    EXPECT_EQ(std::string(as[2]->key), std::string(40, 'x'));
+    EXPECT_TRUE(Aliases(rs[1]).empty());
+}
+
+TEST_F(LoaderTest, ManufacturersAreListedAndLinkedByNameKey) {
+    Load("[Receivers]\n0=A\n1=B\n2=C\n3=D\n"
+         "[A]\nManufacturer=maker a\n[B]\nManufacturer=MAKERB\n[C]\nManufacturer=Nobody\n"
+         "[D]\nManufacturer=\n"
+         "[Manufacturers]\nCorvane=2\n0=MakerA\n1=\n2=Maker B\n4=Gap\n");
+    auto ms = Manufacturers();
+    ASSERT_EQ(ms.size(), 3u);
+    EXPECT_EQ(ms[1]->entry.id, 1);
+    EXPECT_EQ(Field(ms[1]->entry.name, 20), std::string(20, '\0'));
+    EXPECT_STREQ(ms[2]->key, "MakerB");
+    EXPECT_EQ(qel::HomeManufacturerId, 2);
+    auto rs = Receivers();
+    ASSERT_EQ(rs.size(), 4u);
+    EXPECT_EQ(rs[0]->entry.manufacturerId, 0);
+    EXPECT_EQ(rs[1]->entry.manufacturerId, 2);
+    EXPECT_EQ(rs[2]->entry.manufacturerId, 0);  // no match
+    EXPECT_EQ(rs[3]->entry.manufacturerId, 1);  // empty matches the empty entry
+}
+
+TEST_F(LoaderTest, InitializeReportsWhetherBothListsHoldEntries) {
+    EXPECT_EQ(Load("[Receivers]\n0=A\n[Manufacturers]\n0=M\n"), 0);
+    EXPECT_EQ(Load("[Receivers]\n0=A\n"), 1);
+    EXPECT_EQ(Load("[Manufacturers]\n0=M\n"), 1);
+    EXPECT_EQ(Load(""), 1);
+    EXPECT_EQ(qel::HomeManufacturerId, 1);
+    EXPECT_EQ(qel::ReceiverList, nullptr);
+}
+
+// Node allocation fails at the nth node: the receiver or manufacturer list
+// ends there with the entries before it; a lost alias is skipped and the
+// next one is read.
+TEST_F(LoaderTest, AllocationFailureKeepsWhatWasReadSoFar) {
+    const std::string ini =
+        "[Receivers]\n0=A\n1=B\n2=C\n"
+        "[A]\nAliasN=2\nAlias0=a0\nAlias1=a1\n"
+        "[B]\nAliasN=1\nAlias0=b0\n"
+        "[C]\nAliasN=0\n"
+        "[Manufacturers]\n0=M0\n1=M1\n";
+    // Allocation order: receivers A B C, aliases a0 a1 b0, manufacturers M0 M1.
+    struct Expect {
+        std::vector<std::string> receivers;
+        std::vector<std::string> aliases;  // of every receiver, in order
+        std::vector<std::string> manufacturers;
+    };
+    const Expect all = {{"A", "B", "C"}, {"a0", "a1", "b0"}, {"M0", "M1"}};
+    const Expect expect[] = {
+        {{}, {}, {"M0", "M1"}},
+        {{"A"}, {"a0", "a1"}, {"M0", "M1"}},
+        {{"A", "B"}, {"a0", "a1", "b0"}, {"M0", "M1"}},
+        {{"A", "B", "C"}, {"a1", "b0"}, {"M0", "M1"}},
+        {{"A", "B", "C"}, {"a0", "b0"}, {"M0", "M1"}},
+        {{"A", "B", "C"}, {"a0", "a1"}, {"M0", "M1"}},
+        {{"A", "B", "C"}, {"a0", "a1", "b0"}, {}},
+        {{"A", "B", "C"}, {"a0", "a1", "b0"}, {"M0"}},
+        all,
+    };
+    for (int n = 1; n <= 9; ++n) {
+        qel::SetNodeAllocationFailure(n);
+        Load(ini);
+        Expect got;
+        for (const ReceiverRecord* r : Receivers()) {
+            got.receivers.push_back(r->entry.name);
+            for (const AliasNode* a : Aliases(r)) got.aliases.push_back(a->entry.text);
+        }
+        for (const ManufacturerNode* m : Manufacturers()) got.manufacturers.push_back(m->entry.name);
+        const Expect& want = expect[n - 1];
+        EXPECT_EQ(got.receivers, want.receivers) << "allocation " << n << " fails";
+        EXPECT_EQ(got.aliases, want.aliases) << "allocation " << n << " fails";
+        EXPECT_EQ(got.manufacturers, want.manufacturers) << "allocation " << n << " fails";
+    }
+    EXPECT_EQ(qel::SetNodeAllocationFailure(0), 8);  // the last load made all 8 nodes
+}
+
+}  // namespace
