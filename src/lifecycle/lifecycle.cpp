@@ -3,6 +3,7 @@
 #include "catalogue/loader.h"
 #include "catalogue/records.h"
 #include "catalogue/strings.h"
+#include "queries/index.h"
 #include "qelvan32.h"
 
 #include <cstring>
@@ -45,6 +46,7 @@ void SetConfigPath(const char* folder, std::size_t folderLength) {
 }
 
 void ReleaseCatalogue() {
+    ReleaseLookupIndex();
     FreeReceivers();
     FreeManufacturers();
 }
@@ -54,11 +56,19 @@ void BuildCatalogue() {
         HomeManufacturerId = 1;  // as for a missing file
         return;
     }
-    platform::BeginProfileReads(ConfigPathBuffer);
-    LoadReceivers(Module(), ConfigPathBuffer);
-    LoadManufacturers(Module(), ConfigPathBuffer);
-    LinkManufacturers();
+    // Nothing may escape into the host: a reader that runs out of memory on
+    // a huge file leaves the catalogue as for a missing file.
+    try {
+        platform::BeginProfileReads(ConfigPathBuffer);
+        LoadReceivers(Module(), ConfigPathBuffer);
+        LoadManufacturers(Module(), ConfigPathBuffer);
+        LinkManufacturers();
+    } catch (...) {
+        ReleaseCatalogue();
+        HomeManufacturerId = 1;
+    }
     platform::EndProfileReads();
+    BuildLookupIndex();
 }
 
 // The library's own folder, with its trailing separator, or false when its

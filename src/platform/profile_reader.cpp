@@ -1,0 +1,560 @@
+// Portable private-profile reader. The rules below are those of
+// GetPrivateProfileStringA / GetPrivateProfileIntA as they behave on the
+// systems this library is tested on; the header states the contract.
+#include "platform/profile_reader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace qel {
+namespace {
+
+// Sections with at most this many entries are searched by a plain scan,
+// which beats hashing at the sizes a catalogue uses; larger ones get a table.
+constexpr std::size_t kScanLimit = 64;
+
+// Integer reads go through a string read of this size, so only the first
+// 29 characters of a value count.
+constexpr std::size_t kIntBufferSize = 30;
+
+// Blanks are tab, LF, VT, FF, CR, space and ^Z, an old DOS end-of-file
+// mark. The no-break space 0xA0 is not one. Works on bytes and on UTF-16
+// code units alike.
+template <class Unit>
+inline bool IsBlank(Unit c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x1A || c == 0x20;
+}
+
+inline unsigned char FoldAscii(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+// Names match with ASCII case folding only: 0xC9 and 0xE9 are different.
+bool EqualFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (FoldAscii(static_cast<unsigned char>(a[i])) !=
+            FoldAscii(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+// FNV-1a over the folded name, so that names equal under EqualFolded hash alike.
+std::uint32_t HashFolded(std::string_view s) {
+    std::uint32_t h = 2166136261u;
+    for (char c : s) {
+        h ^= FoldAscii(static_cast<unsigned char>(c));
+        h *= 16777619u;
+    }
+    return h;
+}
+
+// Returns s without blanks at either end.
+std::string_view TrimBlanks(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && IsBlank(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && IsBlank(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+// Open-addressing table from ASCII-folded names to their position in a
+// list. Only the first of several equal names is entered, because that is
+// the one every lookup must find.
+class NameIndex {
+public:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    // nameAt(i) returns the i-th name of the list, for i < count.
+    template <class NameAt>
+    void Build(std::size_t count, const NameAt& nameAt) {
+        std::size_t capacity = 8;
+        while (capacity < count * 2) capacity *= 2;
+        slots_.assign(capacity, Slot{});
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string_view name = nameAt(i);
+            const std::uint32_t hash = HashFolded(name);
+            for (std::size_t at = hash & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
+                Slot& slot = slots_[at];
+                if (slot.position == 0) {
+                    slot.hash = hash;
+                    slot.position = static_cast<std::uint32_t>(i) + 1;
+                    break;
+                }
+                if (slot.hash == hash && EqualFolded(nameAt(slot.position - 1), name)) break;
+            }
+        }
+    }
+
+    // Position of the first name equal to name, or npos.
+    template <class NameAt>
+    std::size_t Find(std::string_view name, const NameAt& nameAt) const {
+        if (slots_.empty()) return npos;
+        const std::size_t mask = slots_.size() - 1;
+        const std::uint32_t hash = HashFolded(name);
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            if (slot.position == 0) return npos;
+            if (slot.hash == hash && EqualFolded(nameAt(slot.position - 1), name))
+                return slot.position - 1;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t position = 0;  // list position + 1; 0 marks a free slot
+    };
+    std::vector<Slot> slots_;
+};
+
+// ---- UTF-16 files ----------------------------------------------------------
+//
+// A file that starts with the byte-order mark FF FE (or FE FF) is UTF-16 and
+// the system functions hand its text back in the ANSI code page, which is
+// 1252 on the systems this library serves. A UTF-8 mark (EF BB BF) is not
+// recognised: Windows keeps those three bytes in front of the first line,
+// so a header there is not found. Wine drops the mark and decodes UTF-8
+// instead; that is one place where the two systems give different answers.
+//
+// One UTF-16 code unit becomes one byte. The structure of the file (line
+// ends, blanks, brackets, '=', ';', quotes, digits) is decided on the code
+// units, names and values are stored with the byte that represents each
+// unit exactly, and what a string read hands out uses the best-fit byte the
+// system's conversion picks (U+0100 gives 'A', U+FF11 gives '1'). A unit
+// with no exact byte is stored as NUL, so that no name holding it can ever
+// match and no integer read takes it for a blank or a digit.
+
+// Code page 1252's characters in 0x80..0x9F that are not U+0080..U+009F,
+// packed as (code unit << 8) | byte and sorted by code unit.
+constexpr std::uint32_t kCp1252High[] = {
+    0x01528C, 0x01539C, 0x01608A, 0x01619A, 0x01789F, 0x017D8E, 0x017E9E, 0x019283,
+    0x02C688, 0x02DC98, 0x201396, 0x201497, 0x201891, 0x201992, 0x201A82, 0x201C93,
+    0x201D94, 0x201E84, 0x202086, 0x202187, 0x202295, 0x202685, 0x203089, 0x20398B,
+    0x203A9B, 0x20AC80, 0x212299,
+};
+
+// The best-fit replacements of WideCharToMultiByte for code page 1252 (no
+// WC_NO_BEST_FIT_CHARS), as it answers for every code unit, without the
+// exact characters above and the fullwidth forms U+FF01..U+FF5E, which map
+// to ASCII by a fixed offset. Packed like kCp1252High. Any other unit that
+// has no exact byte becomes '?'.
+constexpr std::uint32_t kCp1252BestFit[] = {
+    0x010041, 0x010161, 0x010241, 0x010361, 0x010441, 0x010561, 0x010643, 0x010763,
+    0x010843, 0x010963, 0x010A43, 0x010B63, 0x010C43, 0x010D63, 0x010E44, 0x010F64,
+    0x0110D0, 0x011164, 0x011245, 0x011365, 0x011445, 0x011565, 0x011645, 0x011765,
+    0x011845, 0x011965, 0x011A45, 0x011B65, 0x011C47, 0x011D67, 0x011E47, 0x011F67,
+    0x012047, 0x012167, 0x012247, 0x012367, 0x012448, 0x012568, 0x012648, 0x012768,
+    0x012849, 0x012969, 0x012A49, 0x012B69, 0x012C49, 0x012D69, 0x012E49, 0x012F69,
+    0x013049, 0x013169, 0x01344A, 0x01356A, 0x01364B, 0x01376B, 0x01394C, 0x013A6C,
+    0x013B4C, 0x013C6C, 0x013D4C, 0x013E6C, 0x01414C, 0x01426C, 0x01434E, 0x01446E,
+    0x01454E, 0x01466E, 0x01474E, 0x01486E, 0x014C4F, 0x014D6F, 0x014E4F, 0x014F6F,
+    0x01504F, 0x01516F, 0x015452, 0x015572, 0x015652, 0x015772, 0x015852, 0x015972,
+    0x015A53, 0x015B73, 0x015C53, 0x015D73, 0x015E53, 0x015F73, 0x016254, 0x016374,
+    0x016454, 0x016574, 0x016654, 0x016774, 0x016855, 0x016975, 0x016A55, 0x016B75,
+    0x016C55, 0x016D75, 0x016E55, 0x016F75, 0x017055, 0x017175, 0x017255, 0x017375,
+    0x017457, 0x017577, 0x017659, 0x017779, 0x01795A, 0x017A7A, 0x017B5A, 0x017C7A,
+    0x018062, 0x0189D0, 0x019183, 0x019749, 0x019A6C, 0x019F4F, 0x01A04F, 0x01A16F,
+    0x01AB74, 0x01AE54, 0x01AF55, 0x01B075, 0x01B67A, 0x01C07C, 0x01C321, 0x01CD41,
+    0x01CE61, 0x01CF49, 0x01D069, 0x01D14F, 0x01D26F, 0x01D355, 0x01D475, 0x01D555,
+    0x01D675, 0x01D755, 0x01D875, 0x01D955, 0x01DA75, 0x01DB55, 0x01DC75, 0x01DE41,
+    0x01DF61, 0x01E447, 0x01E567, 0x01E647, 0x01E767, 0x01E84B, 0x01E96B, 0x01EA4F,
+    0x01EB6F, 0x01EC4F, 0x01ED6F, 0x01F06A, 0x026167, 0x02B927, 0x02BA22, 0x02BC27,
+    0x02C45E, 0x02C827, 0x02C9AF, 0x02CAB4, 0x02CB60, 0x02CD5F, 0x02DAB0, 0x030060,
+    0x0301B4, 0x03025E, 0x03037E, 0x0304AF, 0x0305AF, 0x0308A8, 0x030AB0, 0x030E22,
+    0x0327B8, 0x03315F, 0x03325F, 0x037E3B, 0x039347, 0x039854, 0x03A353, 0x03A646,
+    0x03A94F, 0x03B161, 0x03B2DF, 0x03B464, 0x03B565, 0x03BCB5, 0x03C070, 0x03C373,
+    0x03C474, 0x03C666, 0x04BB68, 0x05893A, 0x066A25, 0x200020, 0x200120, 0x200220,
+    0x200320, 0x200420, 0x200520, 0x200620, 0x20102D, 0x20112D, 0x20173D, 0x2024B7,
+    0x203227, 0x203560, 0x20442F, 0x2070B0, 0x207434, 0x207535, 0x207636, 0x207737,
+    0x207838, 0x207F6E, 0x208030, 0x208131, 0x208232, 0x208333, 0x208434, 0x208535,
+    0x208636, 0x208737, 0x208838, 0x208939, 0x20A1A2, 0x20A4A3, 0x20A750, 0x210243,
+    0x210745, 0x210A67, 0x210B48, 0x210C48, 0x210D48, 0x210E68, 0x211049, 0x211149,
+    0x21124C, 0x21136C, 0x21154E, 0x211850, 0x211950, 0x211A51, 0x211B52, 0x211C52,
+    0x211D52, 0x21245A, 0x21285A, 0x212A4B, 0x212BC5, 0x212C42, 0x212D43, 0x212E65,
+    0x212F65, 0x213045, 0x213146, 0x21334D, 0x21346F, 0x2205D8, 0x22122D, 0x2213B1,
+    0x22152F, 0x22165C, 0x22172A, 0x2218B0, 0x2219B7, 0x221A76, 0x221E38, 0x22237C,
+    0x22296E, 0x22363A, 0x223C7E, 0x224898, 0x22613D, 0x22643D, 0x22653D, 0x226AAB,
+    0x226BBB, 0x22C5B7, 0x2302A6, 0x23035E, 0x2310AC, 0x232028, 0x232129, 0x23293C,
+    0x232A3E, 0x25002D, 0x2502A6, 0x250C2B, 0x25102B, 0x25142B, 0x25182B, 0x251C2B,
+    0x2524A6, 0x252C2D, 0x25342D, 0x253C2B, 0x25502D, 0x2551A6, 0x25522B, 0x25532B,
+    0x25542B, 0x25552B, 0x25562B, 0x25572B, 0x25582B, 0x25592B, 0x255A2B, 0x255B2B,
+    0x255C2B, 0x255D2B, 0x255EA6, 0x255FA6, 0x2560A6, 0x2561A6, 0x2562A6, 0x2563A6,
+    0x25642D, 0x25652D, 0x25662D, 0x25672D, 0x25682D, 0x25692D, 0x256A2B, 0x256B2B,
+    0x256C2B, 0x2580AF, 0x25845F, 0x2588A6, 0x258CA6, 0x2590A6, 0x2591A6, 0x2592A6,
+    0x2593A6, 0x25A0A6, 0x263CA4, 0x27587C, 0x300020, 0x30083C, 0x30093E, 0x300AAB,
+    0x300BBB, 0x301A5B, 0x301B5D, 0x30FBB7,
+};
+
+// Looks up unit in a packed table; returns -1 when it is not there.
+template <std::size_t N>
+int LookUp(const std::uint32_t (&table)[N], std::uint16_t unit) {
+    const std::uint32_t* it = std::lower_bound(
+        table, table + N, static_cast<std::uint32_t>(unit) << 8);
+    if (it == table + N || (*it >> 8) != unit) return -1;
+    return static_cast<int>(*it & 0xFF);
+}
+
+// The byte that stands for unit in code page 1252, or -1 when there is none.
+int ExactCp1252(std::uint16_t unit) {
+    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) return unit;
+    // The five bytes that code page 1252 leaves undefined map to the C1
+    // controls of the same value and back.
+    if (unit == 0x81 || unit == 0x8D || unit == 0x8F || unit == 0x90 || unit == 0x9D)
+        return unit;
+    if (unit < 0x100) return -1;
+    return LookUp(kCp1252High, unit);
+}
+
+unsigned char BestFitCp1252(std::uint16_t unit) {
+    const int exact = ExactCp1252(unit);
+    if (exact >= 0) return static_cast<unsigned char>(exact);
+    if (unit >= 0xFF01 && unit <= 0xFF5E) return static_cast<unsigned char>(unit - 0xFEE0);
+    const int fit = LookUp(kCp1252BestFit, unit);
+    return fit >= 0 ? static_cast<unsigned char>(fit) : '?';
+}
+
+// Integer conversion of RtlUnicodeStringToInteger with base 0: blanks and
+// control characters first, an optional sign, a lowercase 0x / 0o / 0b
+// prefix, then digits up to the first one that does not fit the base. The
+// total wraps modulo 2^32 and a minus sign negates it. A NUL here is a
+// character with no ANSI form (see above) and stops the number.
+std::uint32_t ParseInteger(const char* s, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n && s[i] != '\0' && static_cast<unsigned char>(s[i]) <= 0x20) ++i;
+    bool negative = false;
+    if (i < n && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    std::uint32_t base = 10;
+    if (n - i >= 2 && s[i] == '0') {
+        if (s[i + 1] == 'x') base = 16;
+        else if (s[i + 1] == 'o') base = 8;
+        else if (s[i + 1] == 'b') base = 2;
+        if (base != 10) i += 2;
+    }
+    std::uint32_t total = 0;
+    for (; i < n; ++i) {
+        const char c = s[i];
+        std::uint32_t digit;
+        if (c >= '0' && c <= '9') digit = static_cast<std::uint32_t>(c - '0');
+        else if (c >= 'A' && c <= 'Z') digit = static_cast<std::uint32_t>(c - 'A' + 10);
+        else if (c >= 'a' && c <= 'z') digit = static_cast<std::uint32_t>(c - 'a' + 10);
+        else break;
+        if (digit >= base) break;
+        total = total * base + digit;
+    }
+    return negative ? 0u - total : total;
+}
+
+// Copies a value or a default the way the system functions do, into out of
+// size bytes (size >= 1), and returns the number of characters before the
+// terminator. The quote decision is taken on text; the characters come from
+// shown, which holds text's display form at the same positions.
+//
+// Text that starts with ' or ", is longer than one character and ends with
+// the same quote loses that first quote; the rest is cut to size - 1
+// characters, and when size is at least the length of the rest its last
+// copied character is dropped as the closing quote. When the rest is
+// exactly size characters long the closing quote was already cut, so a real
+// character goes: "abc" read with size 4 gives "ab". That is what the
+// system function does, and callers see it.
+std::size_t CopyText(std::string_view text, const char* shown, char* out, std::size_t size) {
+    const bool quoted = text.size() >= 2 && (text[0] == '"' || text[0] == '\'') &&
+                        text.back() == text[0];
+    if (quoted) {
+        text.remove_prefix(1);
+        ++shown;
+    }
+    std::size_t n = std::min(text.size(), size - 1);
+    if (quoted && size >= text.size() && n > 0) --n;
+    if (n > 0) std::memcpy(out, shown, n);
+    out[n] = '\0';
+    return n;
+}
+
+// The default as the system function uses it: null reads as "", and
+// trailing spaces (spaces only, not tabs) go, but a default made only of
+// spaces keeps one.
+std::string_view EffectiveDefault(const char* def) {
+    if (!def) return {};
+    std::size_t n = std::strlen(def);
+    while (n > 1 && def[n - 1] == ' ') --n;
+    return std::string_view(def, n);
+}
+
+// Reads the whole stream into bytes; false on a read error, which is how a
+// directory opened with fopen shows itself on POSIX systems.
+bool ReadAll(std::FILE* f, std::string& bytes) {
+    std::size_t step = 64 * 1024;
+    for (;;) {
+        const std::size_t old = bytes.size();
+        bytes.resize(old + step);
+        const std::size_t got = std::fread(&bytes[old], 1, step, f);
+        bytes.resize(old + got);
+        if (got < step) break;
+        if (step < 16 * 1024 * 1024) step *= 2;
+    }
+    return !std::ferror(f);
+}
+
+}  // namespace
+
+struct ProfileFile::Impl {
+    // The text every name and value views: the file's bytes, or for a UTF-16
+    // file one byte per code unit (exact form, NUL where there is none).
+    std::string text;
+    // For a UTF-16 file with characters outside code page 1252: the
+    // best-fit byte of every code unit, at the same positions as text.
+    // Empty otherwise, and string reads then copy from text.
+    std::string shown;
+    std::vector<Section> sections;
+    NameIndex sectionIndex;
+    std::vector<std::uint32_t> keyIndexOf;  // per section: 0, or 1 + index into keyIndexes
+    std::vector<NameIndex> keyIndexes;
+
+    void Index(std::string bytes);
+    template <class Unit>
+    void Parse(const Unit* units, std::size_t count);
+    const Section* FindSection(std::string_view name) const;
+    const Entry* FindEntry(const Section& section, std::string_view key) const;
+    const char* ShownFor(std::string_view view) const {
+        return shown.empty() ? view.data() : shown.data() + (view.data() - text.data());
+    }
+};
+
+void ProfileFile::Impl::Index(std::string bytes) {
+    const bool utf16le = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+                         static_cast<unsigned char>(bytes[1]) == 0xFE;
+    const bool utf16be = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+                         static_cast<unsigned char>(bytes[1]) == 0xFF;
+    if (!utf16le && !utf16be) {
+        text = std::move(bytes);
+        Parse(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    } else {
+        // An odd last byte is no whole code unit and is dropped.
+        const std::size_t count = (bytes.size() - 2) / 2;
+        std::u16string units(count, u'\0');
+        text.assign(count, '\0');
+        bool inexact = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto lo = static_cast<unsigned char>(bytes[2 + 2 * i + (utf16le ? 0 : 1)]);
+            const auto hi = static_cast<unsigned char>(bytes[2 + 2 * i + (utf16le ? 1 : 0)]);
+            units[i] = static_cast<char16_t>(lo | (hi << 8));
+            const int exact = ExactCp1252(units[i]);
+            if (exact >= 0) text[i] = static_cast<char>(exact);
+            else inexact = true;
+        }
+        if (inexact) {
+            shown.resize(count);
+            for (std::size_t i = 0; i < count; ++i)
+                shown[i] = static_cast<char>(BestFitCp1252(units[i]));
+        }
+        bytes = std::string();
+        Parse(units.data(), count);
+    }
+
+    sectionIndex.Build(sections.size(), [this](std::size_t i) { return sections[i].name; });
+    keyIndexOf.assign(sections.size(), 0);
+    for (std::size_t s = 0; s < sections.size(); ++s) {
+        const std::vector<Entry>& entries = sections[s].entries;
+        if (entries.size() <= kScanLimit) continue;
+        keyIndexes.emplace_back();
+        keyIndexes.back().Build(entries.size(),
+                                [&entries](std::size_t i) { return entries[i].name; });
+        keyIndexOf[s] = static_cast<std::uint32_t>(keyIndexes.size());
+    }
+}
+
+// Splits units (text[i] is the stored byte of units[i]) into sections and
+// entries. Every decision is taken on the units; the views point into text.
+template <class Unit>
+void ProfileFile::Impl::Parse(const Unit* units, std::size_t count) {
+    auto view = [this](std::size_t b, std::size_t e) {
+        return std::string_view(text.data() + b, e - b);
+    };
+    // A NUL ends a name or a value: the system functions keep them as
+    // C strings. The line is split at '=' and ']' before that.
+    auto cutAtNul = [units](std::size_t b, std::size_t e) {
+        std::size_t i = b;
+        while (i < e && units[i] != 0) ++i;
+        return i;
+    };
+
+    std::size_t pos = 0;
+    int line = 0;
+    while (pos < count) {
+        ++line;
+        std::size_t b = pos, e = pos;
+        while (e < count && units[e] != '\r' && units[e] != '\n') ++e;
+        // Any of CR LF, LF and a lone CR ends a line.
+        pos = e;
+        if (pos < count) pos += (units[pos] == '\r' && pos + 1 < count && units[pos + 1] == '\n') ? 2 : 1;
+
+        while (b < e && IsBlank(units[b])) ++b;
+        while (e > b && IsBlank(units[e - 1])) --e;
+        if (b == e) continue;
+
+        if (units[b] == '[') {
+            // The name runs to the last ']' on the line; the rest is ignored.
+            std::size_t close = e - 1;
+            while (close > b && units[close] != ']') --close;
+            if (close > b) {
+                std::size_t nb = b + 1, ne = close;
+                while (nb < ne && IsBlank(units[nb])) ++nb;
+                while (ne > nb && IsBlank(units[ne - 1])) --ne;
+                Section section;
+                section.name = view(nb, cutAtNul(nb, ne));
+                section.line = line;
+                sections.push_back(std::move(section));
+                continue;
+            }
+            // A '[' without a ']' starts no section: the line is an
+            // ordinary line of the section it stands in.
+        }
+
+        // Lines before the first header belong to no named section. The
+        // system functions keep them in a nameless section, which only a
+        // read of section "" could reach (and there Wine and Windows
+        // disagree); this library never asks for it.
+        if (sections.empty()) continue;
+
+        // Windows skips a line starting with ';' as a comment. Wine keeps it
+        // as an entry named ";..." and answers reads of that name, which
+        // nobody asks for; no other name can match such a line.
+        if (units[b] == ';') continue;
+
+        Entry entry;
+        entry.line = line;
+        std::size_t eq = b;
+        while (eq < e && units[eq] != '=') ++eq;
+        if (eq == e) {
+            // No '=': an entry without a value. It yields the default and
+            // still hides a later entry of the same name.
+            entry.name = view(b, cutAtNul(b, e));
+        } else {
+            std::size_t ne = eq, vb = eq + 1;
+            while (ne > b && IsBlank(units[ne - 1])) --ne;
+            while (vb < e && IsBlank(units[vb])) ++vb;
+            entry.name = view(b, cutAtNul(b, ne));
+            entry.value = view(vb, cutAtNul(vb, e));
+            entry.hasValue = true;
+        }
+        sections.back().entries.push_back(entry);
+    }
+}
+
+const ProfileFile::Section* ProfileFile::Impl::FindSection(std::string_view name) const {
+    const std::size_t at =
+        sectionIndex.Find(name, [this](std::size_t i) { return sections[i].name; });
+    return at == NameIndex::npos ? nullptr : &sections[at];
+}
+
+const ProfileFile::Entry* ProfileFile::Impl::FindEntry(const Section& section,
+                                                       std::string_view key) const {
+    const std::vector<Entry>& entries = section.entries;
+    const std::size_t s = static_cast<std::size_t>(&section - sections.data());
+    if (keyIndexOf[s] != 0) {
+        const std::size_t at = keyIndexes[keyIndexOf[s] - 1].Find(
+            key, [&entries](std::size_t i) { return entries[i].name; });
+        return at == NameIndex::npos ? nullptr : &entries[at];
+    }
+    for (const Entry& entry : entries) {
+        if (EqualFolded(entry.name, key)) return &entry;
+    }
+    return nullptr;
+}
+
+ProfileFile::ProfileFile(ProfileFile&& other) noexcept : impl_(other.impl_) {
+    other.impl_ = nullptr;
+}
+
+ProfileFile& ProfileFile::operator=(ProfileFile&& other) noexcept {
+    if (this != &other) {
+        delete impl_;
+        impl_ = other.impl_;
+        other.impl_ = nullptr;
+    }
+    return *this;
+}
+
+ProfileFile::~ProfileFile() { delete impl_; }
+
+// A file that exists but cannot be read (a directory, no access) gives the
+// defaults, as a missing file does. The system function then copies the
+// default without removing its quotes; only a quoted default shows that.
+bool ProfileFile::Load(const char* path) {
+    Clear();
+    if (!path) return false;
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    std::string bytes;
+    const bool ok = ReadAll(f, bytes);
+    std::fclose(f);
+    if (!ok) return false;
+    impl_ = new Impl;
+    impl_->Index(std::move(bytes));
+    return true;
+}
+
+void ProfileFile::LoadFromMemory(const void* data, std::size_t size) {
+    Clear();
+    std::string bytes;
+    if (size != 0) bytes.assign(static_cast<const char*>(data), size);
+    impl_ = new Impl;
+    impl_->Index(std::move(bytes));
+}
+
+void ProfileFile::Clear() {
+    delete impl_;
+    impl_ = nullptr;
+}
+
+bool ProfileFile::Loaded() const { return impl_ != nullptr; }
+
+int ProfileFile::GetString(const char* section, const char* key, const char* def,
+                           char* out, int size) const {
+    if (!out || size <= 0) return 0;
+    std::string_view text = EffectiveDefault(def);
+    const char* shown = text.data();
+    if (section && key) {
+        const Entry* entry = FindEntry(section, key);
+        if (entry && entry->hasValue) {
+            text = entry->value;
+            shown = impl_->ShownFor(text);
+        }
+    }
+    return static_cast<int>(CopyText(text, shown, out, static_cast<std::size_t>(size)));
+}
+
+unsigned ProfileFile::GetInt(const char* section, const char* key, int def) const {
+    const Entry* entry = (section && key) ? FindEntry(section, key) : nullptr;
+    if (!entry || !entry->hasValue) return static_cast<unsigned>(def);
+    // The system function reads the value as a string first, into a 30-character
+    // buffer with "" as the default, and converts the exact characters.
+    char buffer[kIntBufferSize];
+    const std::size_t n = CopyText(entry->value, entry->value.data(), buffer, sizeof buffer);
+    if (n == 0) return static_cast<unsigned>(def);
+    return ParseInteger(buffer, n);
+}
+
+const std::vector<ProfileFile::Section>& ProfileFile::Sections() const {
+    static const std::vector<Section> kNone;
+    return impl_ ? impl_->sections : kNone;
+}
+
+const ProfileFile::Section* ProfileFile::FindSection(std::string_view name) const {
+    if (!impl_) return nullptr;
+    return impl_->FindSection(TrimBlanks(name));
+}
+
+const ProfileFile::Entry* ProfileFile::FindEntry(std::string_view section,
+                                                 std::string_view key) const {
+    const Section* found = FindSection(section);
+    return found ? impl_->FindEntry(*found, TrimBlanks(key)) : nullptr;
+}
+
+}  // namespace qel
