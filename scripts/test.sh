@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds both targets and runs every test: native, Windows under Wine, the
+# sanitizer build, and the extra suites (consumer, fuzzing, stress) when
+# present. Usage: scripts/test.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+scripts/deps.sh
+. scripts/wine-env.sh
+wine_start
+trap wine_stop EXIT
+
+failed=0
+run() {  # run NAME COMMAND...: runs a step, remembers a failure, goes on
+  local name=$1; shift
+  echo "=== $name"
+  if "$@"; then echo "=== $name: ok"; else echo "=== $name: FAILED"; failed=$((failed + 1)); fi
+}
+suite() {  # suite PRESET: configure, build (no warnings allowed) and test one preset
+  local log=build/log-$1.txt
+  cmake --preset "$1" > "$log" 2>&1 || { cat "$log"; return 1; }
+  cmake --build --preset "$1" -j"$jobs" >> "$log" 2>&1 || { tail -50 "$log"; return 1; }
+  if grep -E "warning:" "$log"; then echo "warnings in the $1 build"; return 1; fi
+  ctest --preset "$1" -j"$jobs"
+}
+
+mkdir -p build
+run "native" suite native
+run "win32 (Wine)" suite win32
+run "asan" suite asan
+for extra in tests/consumer/run.sh tests/stress/run.sh tests/fuzz/run.sh; do
+  [ -x "$extra" ] && run "$extra" "$extra"
+done
+
+echo
+if [ "$failed" -ne 0 ]; then echo "$failed step(s) FAILED"; exit 1; fi
+echo "all steps passed"

@@ -1,0 +1,13 @@
+# Sourced by the scripts that run Windows programs: a quiet Wine with a
+# persistent server, so that each program starts in milliseconds. Call
+# wine_stop when done.
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono/Gecko installer prompts
+wine_start() {
+  if [ ! -d "${WINEPREFIX:-$HOME/.wine}/drive_c" ]; then
+    echo "Creating the Wine prefix (first run only)..."
+    wineboot -i > /tmp/qelvan32-wineboot.log 2>&1 || true
+  fi
+  wineserver -p > /dev/null 2>&1 < /dev/null || true
+}
+wine_stop() { wineserver -k > /dev/null 2>&1 < /dev/null || true; }
