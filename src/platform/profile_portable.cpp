@@ -5,19 +5,20 @@
 #include "platform/profile_reader.h"
 
 #include <cstring>
-#include <string>
 
 namespace qel::platform {
 namespace {
 
+// No heap-owning globals: the session is emptied after every load, so the
+// library holds no memory between loads that an unload could strand.
 ProfileFile g_file;
-std::string g_path;
+char g_path[256];
 bool g_open = false;
 
 // Reads outside a session (none in the library itself) load the file for
 // that one read, so they still see its current content.
 const ProfileFile& FileFor(const char* path, ProfileFile& scratch) {
-    if (g_open && g_path == path) return g_file;
+    if (g_open && std::strcmp(g_path, path) == 0) return g_file;
     scratch.Load(path);
     return scratch;
 }
@@ -25,7 +26,9 @@ const ProfileFile& FileFor(const char* path, ProfileFile& scratch) {
 }  // namespace
 
 void BeginProfileReads(const char* path) {
-    g_path = path;
+    const std::size_t n = std::strlen(path);
+    if (n >= sizeof g_path) return;  // no session: each read loads the file itself
+    std::memcpy(g_path, path, n + 1);
     g_file.Load(path);
     g_open = true;
 }
@@ -33,7 +36,7 @@ void BeginProfileReads(const char* path) {
 void EndProfileReads() {
     g_open = false;
     g_file.Clear();
-    g_path.clear();
+    g_path[0] = '\0';
 }
 
 int ReadProfileString(const char* section, const char* key, const char* def, char* out, int size,

@@ -9,6 +9,7 @@
 #include <cstddef>
 
 extern "C" int qeltest_c_record_sizes(int which);
+extern "C" int qeltest_c_prototypes(void);
 
 namespace {
 
@@ -69,6 +70,7 @@ TEST(Records, LayoutsAreFixed) {
 TEST(Records, CSeesTheSameLayouts) {
     const int want[] = {136, 44, 22, 60, 328, 56, 8};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(qeltest_c_record_sizes(i), want[i]) << "C check " << i;
+    EXPECT_EQ(qeltest_c_prototypes(), 3 * static_cast<int>(sizeof(int)));
 }
 
 TEST(Records, ResultCodesHaveTheirValues) {

@@ -14,9 +14,12 @@ int qeltest_c_record_sizes(int which) {
     }
 }
 
-/* Taking each function's address as C sees it proves the prototypes are C. */
+/* Calls type-checked by C without being made (sizeof does not evaluate its
+ * operand), so this program need not link the library. */
 int qeltest_c_prototypes(void) {
-    int (QEL_CALL *byId)(short, ReceiverEntry *) = qel_GetReceiverEntryById;
-    int (QEL_CALL *init)(const char *) = qel_Initialize;
-    return byId != 0 && init != 0;
+    QelCursor cursor = 0;
+    ReceiverEntry receiver;
+    AliasEntry alias;
+    return (int)(sizeof(qel_GetReceiverEntryById(1, &receiver)) +
+                 sizeof(qel_GetNextAliasEntry(1, &cursor, &alias)) + sizeof(qel_Free()));
 }
