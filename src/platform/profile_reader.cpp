@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace qel {
@@ -110,7 +111,7 @@ private:
     std::vector<Slot> slots_;
 };
 
-// ---- UTF-16 files ----------------------------------------------------------
+// ---- Encodings ---------------------------------------------------------------
 //
 // A file that starts with the byte-order mark FF FE (or FE FF) is UTF-16 and
 // the system functions hand its text back in the ANSI code page, which is
@@ -124,8 +125,9 @@ private:
 // units, names and values are stored with the byte that represents each
 // unit exactly, and what a string read hands out uses the best-fit byte the
 // system's conversion picks (U+0100 gives 'A', U+FF11 gives '1'). A unit
-// with no exact byte is stored as NUL, so that no name holding it can ever
-// match and no integer read takes it for a blank or a digit.
+// with no exact byte is stored as NUL (and shows so in Sections()), so that
+// no name holding it can ever match and no integer read takes it for a
+// blank or a digit.
 
 // Code page 1252's characters in 0x80..0x9F that are not U+0080..U+009F,
 // packed as (code unit << 8) | byte and sorted by code unit.
@@ -216,10 +218,10 @@ unsigned char BestFitCp1252(std::uint16_t unit) {
     return fit >= 0 ? static_cast<unsigned char>(fit) : '?';
 }
 
-// Integer conversion of RtlUnicodeStringToInteger with base 0: blanks and
-// control characters first, an optional sign, a lowercase 0x / 0o / 0b
-// prefix, then digits up to the first one that does not fit the base. The
-// total wraps modulo 2^32 and a minus sign negates it. A NUL here is a
+// Integer conversion of RtlUnicodeStringToInteger with base 0: skips blanks
+// and control characters, then takes an optional sign, a lowercase 0x, 0o
+// or 0b prefix and digits up to the first one that does not fit the base.
+// The total wraps modulo 2^32 and a minus sign negates it. A NUL here is a
 // character with no ANSI form (see above) and stops the number.
 std::uint32_t ParseInteger(const char* s, std::size_t n) {
     std::size_t i = 0;
@@ -260,8 +262,8 @@ std::uint32_t ParseInteger(const char* s, std::size_t n) {
 // characters, and when size is at least the length of the rest its last
 // copied character is dropped as the closing quote. When the rest is
 // exactly size characters long the closing quote was already cut, so a real
-// character goes: "abc" read with size 4 gives "ab". That is what the
-// system function does, and callers see it.
+// character goes: "abc" read with size 4 gives "ab". The system function
+// loses that character too, so the reader does.
 std::size_t CopyText(std::string_view text, const char* shown, char* out, std::size_t size) {
     const bool quoted = text.size() >= 2 && (text[0] == '"' || text[0] == '\'') &&
                         text.back() == text[0];
@@ -392,7 +394,10 @@ void ProfileFile::Impl::Parse(const Unit* units, std::size_t count) {
         while (e < count && units[e] != '\r' && units[e] != '\n') ++e;
         // Any of CR LF, LF and a lone CR ends a line.
         pos = e;
-        if (pos < count) pos += (units[pos] == '\r' && pos + 1 < count && units[pos + 1] == '\n') ? 2 : 1;
+        if (pos < count) {
+            const bool crlf = units[pos] == '\r' && pos + 1 < count && units[pos + 1] == '\n';
+            pos += crlf ? 2 : 1;
+        }
 
         while (b < e && IsBlank(units[b])) ++b;
         while (e > b && IsBlank(units[e - 1])) --e;
@@ -424,7 +429,7 @@ void ProfileFile::Impl::Parse(const Unit* units, std::size_t count) {
 
         // Windows skips a line starting with ';' as a comment. Wine keeps it
         // as an entry named ";..." and answers reads of that name, which
-        // nobody asks for; no other name can match such a line.
+        // this library never makes; no other name can match such a line.
         if (units[b] == ';') continue;
 
         Entry entry;
@@ -483,9 +488,11 @@ ProfileFile& ProfileFile::operator=(ProfileFile&& other) noexcept {
 
 ProfileFile::~ProfileFile() { delete impl_; }
 
-// A file that exists but cannot be read (a directory, no access) gives the
-// defaults, as a missing file does. The system function then copies the
-// default without removing its quotes; only a quoted default shows that.
+// A path that cannot be read (a directory, a folder that does not exist,
+// no access) gives the defaults, as a missing file does. The system
+// function then copies the default without removing its quotes, which only
+// a quoted default shows; the reader cannot tell those paths from a missing
+// file and removes the quotes as for one.
 bool ProfileFile::Load(const char* path) {
     Clear();
     if (!path) return false;
@@ -495,8 +502,9 @@ bool ProfileFile::Load(const char* path) {
     const bool ok = ReadAll(f, bytes);
     std::fclose(f);
     if (!ok) return false;
-    impl_ = new Impl;
-    impl_->Index(std::move(bytes));
+    auto impl = std::make_unique<Impl>();
+    impl->Index(std::move(bytes));
+    impl_ = impl.release();
     return true;
 }
 
@@ -504,8 +512,9 @@ void ProfileFile::LoadFromMemory(const void* data, std::size_t size) {
     Clear();
     std::string bytes;
     if (size != 0) bytes.assign(static_cast<const char*>(data), size);
-    impl_ = new Impl;
-    impl_->Index(std::move(bytes));
+    auto impl = std::make_unique<Impl>();
+    impl->Index(std::move(bytes));
+    impl_ = impl.release();
 }
 
 void ProfileFile::Clear() {

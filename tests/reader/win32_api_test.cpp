@@ -1,0 +1,172 @@
+// Runs every row of the case table against the system's
+// GetPrivateProfileStringA / GetPrivateProfileIntA: the system must give
+// the table's answer, and the portable reader, loading the same file, must
+// give the system's answer.
+//
+// Each row is written to its own file in a fresh folder. A full path is
+// used because a bare file name is looked up in the Windows folder. Wine
+// re-reads a file younger than about two seconds on every call and caches
+// older ones by path and last-write time, so each file's time is set a
+// minute back and no two rows share a path: a cached copy never answers for
+// another row. Besides the rows marked in the table, the value of
+// GetLastError after a read is left alone here (Wine and Windows set it
+// differently), and so is a file edited without a change of its time,
+// which Wine keeps answering from its cache.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/profile_reader.h"
+#include "reader/profile_cases.h"
+
+namespace {
+
+using qel::ProfileFile;
+using qel::test::ProfileCase;
+using qel::test::ProfileCases;
+
+constexpr char kSentinel = '\x5A';
+constexpr int kGuard = 8;
+
+// A new folder under the temporary directory, with everything in it
+// removed at the end.
+class Folder {
+public:
+    Folder() {
+        char base[MAX_PATH];
+        const DWORD n = GetTempPathA(MAX_PATH, base);
+        for (unsigned i = 0; n != 0 && n < MAX_PATH; ++i) {
+            path_ = std::string(base) + "qel_api_" + std::to_string(GetCurrentProcessId()) +
+                    "_" + std::to_string(i);
+            if (CreateDirectoryA(path_.c_str(), nullptr)) return;
+            if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+        }
+        path_.clear();
+    }
+    ~Folder() {
+        for (const std::string& file : files_) DeleteFileA(file.c_str());
+        if (!path_.empty()) RemoveDirectoryA(path_.c_str());
+    }
+    const std::string& Path() const { return path_; }
+
+    // Writes bytes to name in this folder, dated a minute back; returns the
+    // full path, or "" when the file could not be written.
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const std::string file = path_ + "\\" + name;
+        HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return "";
+        files_.push_back(file);
+        DWORD written = 0;
+        const bool wrote =
+            bytes.empty() || (WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()),
+                                        &written, nullptr) &&
+                              written == bytes.size());
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        ULARGE_INTEGER t;
+        t.LowPart = now.dwLowDateTime;
+        t.HighPart = now.dwHighDateTime;
+        t.QuadPart -= 60ull * 10000000ull;  // FILETIME counts 100 ns units
+        FILETIME past;
+        past.dwLowDateTime = t.LowPart;
+        past.dwHighDateTime = t.HighPart;
+        const bool dated = SetFileTime(h, nullptr, nullptr, &past) != 0;
+        CloseHandle(h);
+        return wrote && dated ? file : "";
+    }
+
+private:
+    std::string path_;
+    std::vector<std::string> files_;
+};
+
+class SystemApiCase : public ::testing::TestWithParam<std::size_t> {
+protected:
+    static void SetUpTestSuite() { folder_ = new Folder; }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+    }
+    static Folder* folder_;
+};
+
+Folder* SystemApiCase::folder_ = nullptr;
+
+TEST_P(SystemApiCase, SystemMatchesTableAndReaderMatchesSystem) {
+    const ProfileCase& c = ProfileCases()[GetParam()];
+    if (c.systemSkip) GTEST_SKIP() << c.systemSkip;
+    ASSERT_FALSE(folder_->Path().empty());
+    const std::string path = folder_->Write(std::string(c.id) + ".ini", c.file);
+    ASSERT_FALSE(path.empty()) << "cannot write the file for " << c.id;
+    ProfileFile reader;
+    ASSERT_TRUE(reader.Load(path.c_str()));
+
+    if (c.read == ProfileCase::Read::kInt) {
+        const UINT system = GetPrivateProfileIntA(c.section, c.key, c.intDef, path.c_str());
+        EXPECT_EQ(system, c.expectedInt) << "system";
+        EXPECT_EQ(reader.GetInt(c.section, c.key, c.intDef), system) << "reader";
+        return;
+    }
+
+    // Both buffers are larger than the size passed and filled with a
+    // sentinel; the system must leave everything past the size alone.
+    const std::size_t length = static_cast<std::size_t>(c.size) + kGuard;
+    const int limit = c.size > 0 ? c.size - 1 : 0;
+    std::vector<char> systemBuffer(length, kSentinel);
+    const int systemRet = static_cast<int>(GetPrivateProfileStringA(
+        c.section, c.key, c.def, systemBuffer.data(), static_cast<DWORD>(c.size), path.c_str()));
+    for (std::size_t i = static_cast<std::size_t>(c.size); i < length; ++i)
+        ASSERT_EQ(systemBuffer[i], kSentinel) << "system wrote byte " << i;
+    ASSERT_TRUE(systemRet >= 0 && systemRet <= limit) << "system returned " << systemRet;
+    const std::string systemText(systemBuffer.data(), c.size > 0 ? systemRet : 0);
+    EXPECT_EQ(systemRet, c.expectedRet) << "system";
+    EXPECT_EQ(systemText, c.expected) << "system";
+    if (c.size > 0) {
+        EXPECT_EQ(systemBuffer[static_cast<std::size_t>(systemRet)], '\0') << "system";
+    }
+
+    std::vector<char> readerBuffer(length, kSentinel);
+    const int readerRet = reader.GetString(c.section, c.key, c.def, readerBuffer.data(), c.size);
+    ASSERT_TRUE(readerRet >= 0 && readerRet <= limit) << "reader returned " << readerRet;
+    EXPECT_EQ(readerRet, systemRet) << "reader";
+    EXPECT_EQ(std::string(readerBuffer.data(), c.size > 0 ? readerRet : 0), systemText)
+        << "reader";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SystemApiCase, ::testing::Range<std::size_t>(0, ProfileCases().size()),
+    [](const ::testing::TestParamInfo<std::size_t>& info) {
+        return std::string(ProfileCases()[info.param].id);
+    });
+
+// A missing file, a path that names a folder and a path through a missing
+// folder give the default from both. (For the last two the system keeps a
+// default's quotes, which the reader removes; the default here has none.)
+TEST(SystemApiFiles, UnreadablePathsGiveTheDefault) {
+    Folder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string paths[] = {folder.Path() + "\\missing.ini", folder.Path(),
+                                 folder.Path() + "\\no-folder\\missing.ini"};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        char system[16], portable[16];
+        const DWORD systemRet =
+            GetPrivateProfileStringA("s", "k", "dflt  ", system, sizeof system, path.c_str());
+        EXPECT_EQ(systemRet, 4u);
+        EXPECT_STREQ(system, "dflt");
+        EXPECT_EQ(GetPrivateProfileIntA("s", "k", 42, path.c_str()), 42u);
+
+        ProfileFile reader;
+        EXPECT_FALSE(reader.Load(path.c_str()));
+        EXPECT_EQ(reader.GetString("s", "k", "dflt  ", portable, sizeof portable),
+                  static_cast<int>(systemRet));
+        EXPECT_STREQ(portable, system);
+        EXPECT_EQ(reader.GetInt("s", "k", 42), 42u);
+    }
+}
+
+}  // namespace
