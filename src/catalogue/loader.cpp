@@ -99,7 +99,36 @@ void NameText(const ReceiverEntry& entry, char* out) {
     out[sizeof entry.name] = '\0';
 }
 
-void ReadReceiverSection(const Strings& s, ReceiverRecord& r, const char* path) {
+// The row keys of section "Unknown", read at most once per load: every
+// receiver without a row of its own gets the same text for it, and so the
+// same values, since each row starts from its built-in values.
+class FallbackRows {
+public:
+    // Gives the receiver row r from "Unknown"; false when that row is empty
+    // there too.
+    bool Apply(const Strings& s, int r, ReceiverRecord& record, const char* path) {
+        if (!read_[r]) {
+            char key[kKeySize];
+            char value[kBufferSize];
+            FormatKey(key, s.parms, r);
+            ReadText(s.unknown, key, s.empty, value, path);
+            given_[r] = value[0] != '\0';
+            std::memcpy(rows_[r], DefaultRows[r], sizeof rows_[r]);
+            if (given_[r]) SplitNumbers(value, rows_[r], 4);
+            read_[r] = true;
+        }
+        if (given_[r]) std::memcpy(record.extended.rows[r], rows_[r], sizeof rows_[r]);
+        return given_[r];
+    }
+
+private:
+    bool read_[10] = {};
+    bool given_[10] = {};
+    double rows_[10][4] = {};
+};
+
+void ReadReceiverSection(const Strings& s, FallbackRows& fallback, ReceiverRecord& r,
+                         const char* path) {
     char section[kBufferSize];
     char key[kKeySize];
     char value[kBufferSize];
@@ -123,10 +152,11 @@ void ReadReceiverSection(const Strings& s, ReceiverRecord& r, const char* path) 
     for (int row = 0; row < 10; ++row) {
         FormatKey(key, s.parms, row);
         ReadText(section, key, s.empty, value, path);
-        if (value[0] == '\0') ReadText(s.unknown, key, s.empty, value, path);
         if (value[0] != '\0') {
             r.rowGiven[row] = true;
             SplitNumbers(value, r.extended.rows[row], 4);
+        } else if (fallback.Apply(s, row, r, path)) {
+            r.rowGiven[row] = true;
         }
     }
 
@@ -195,7 +225,10 @@ void LoadReceivers(platform::Module module, const char* path) {
     }
 
     // Phase B: each receiver's own section.
-    for (ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) ReadReceiverSection(s, *r, path);
+    FallbackRows fallback;
+    for (ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
+        ReadReceiverSection(s, fallback, *r, path);
+    }
 
     // Phase C: aliases.
     for (ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {

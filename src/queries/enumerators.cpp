@@ -1,6 +1,7 @@
 // Enumerators: the walk's position lives in the caller's cursor, which
 // points at the node last returned.
 #include "catalogue/records.h"
+#include "queries/index.h"
 #include "queries/result.h"
 
 #include <cstring>
@@ -35,7 +36,7 @@ QEL_API int QEL_CALL qel_GetNextAliasEntry(short receiverId, QelCursor* cursor, 
     if (a != nullptr) {
         a = a->next;
     } else {
-        const qel::ReceiverRecord* r = qel::FindReceiverById(receiverId);
+        const qel::ReceiverRecord* r = qel::FirstReceiverWithId(receiverId);
         a = r ? r->aliases : nullptr;
     }
     *cursor = a;

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Runs the benchmarks and makes the figures of docs/performance.md:
+#   - the native build with Google Benchmark (loads at 256 to 32768
+#     receivers, lookups, walks, memory, and the goals);
+#   - the Windows DLL under Wine with the system profile functions and with
+#     the portable reader (QELVAN32_PORTABLE_READER), timed with a plain
+#     clock;
+#   - docs/load-time.png, load time against receivers for every build.
+# Results go to build/bench/ (results.md holds the tables). Takes a few
+# minutes, most of them in the Windows build's system profile functions.
+# Usage: scripts/bench.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+out=build/bench
+mkdir -p "$out"
+
+scripts/deps.sh
+. scripts/wine-env.sh
+
+build() {  # build DIR CMAKE-ARGS...: a release build of the library and the benchmarks only
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQELVAN32_BUILD_BENCH=ON \
+        -DQELVAN32_BUILD_TESTS=OFF -DQELVAN32_BUILD_TOOLS=OFF "$@" > "$dir.log" 2>&1 &&
+    cmake --build "$dir" -j"$jobs" >> "$dir.log" 2>&1 || { tail -30 "$dir.log"; exit 1; }
+}
+toolchain=-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/mingw-i686.cmake
+mkdir -p build/bench-builds
+build build/bench-builds/native
+build build/bench-builds/win32 "$toolchain"
+build build/bench-builds/win32-portable "$toolchain" -DQELVAN32_PORTABLE_READER=ON
+
+echo "=== native (Google Benchmark)"
+build/bench-builds/native/bin/qelvan32_bench \
+  --qel_figures="$out/native.tsv" --qel_summary="$out/native.md" \
+  --benchmark_out="$out/native.json" --benchmark_out_format=json
+
+# A Wine server of our own is stopped at the end; one that was already
+# running is left alone.
+if pgrep -u "$(id -u)" -f wineserver > /dev/null; then own_server=no; else own_server=yes; fi
+wine_start
+if [ "$own_server" = yes ]; then trap wine_stop EXIT; fi
+
+wine_timing() {  # wine_timing BUILD-DIR NAME TITLE SIZES
+  # Wine's output goes to a file: its background processes would hold a pipe open.
+  (cd "build/bench-builds/$1/bin" &&
+    wine qelvan32_timing.exe --sizes="$4" --build="$3" \
+      --figures="$root/$out/$2.tsv" --summary="$root/$out/$2.md" > "$root/$out/$2.log" 2>&1) ||
+    { cat "$out/$2.log"; exit 1; }
+  cat "$out/$2.md"
+}
+root=$PWD
+echo "=== Windows DLL under Wine, system profile functions"
+wine_timing win32 win32-system "Windows DLL under Wine, system profile functions" 256,512,1024,2048
+echo "=== Windows DLL under Wine, portable reader"
+wine_timing win32-portable win32-portable "Windows DLL under Wine, portable reader" 256,1024,2048,4096,32768
+
+# name<TAB>ns lines to "receivers milliseconds" lines.
+series() {  # series FILE PREFIX
+  awk -F'\t' -v p="$2/" 'index($1, p) == 1 { n = substr($1, length(p) + 1); print n, $2 / 1e6 }' "$1" | sort -n
+}
+for b in native win32-system win32-portable; do series "$out/$b.tsv" load > "$out/$b.load.dat"; done
+series "$out/native.tsv" read_and_count > "$out/native.reference.dat"
+gnuplot -e "dir='$out'; out='docs/load-time.png'" bench/load-time.gp
+
+{
+  echo "Machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo);" \
+       "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//');" \
+       "$(wine --version 2>/dev/null || echo 'no Wine')."
+  cat "$out/native.md" "$out/win32-system.md" "$out/win32-portable.md"
+} > "$out/results.md"
+echo
+echo "Tables: $out/results.md; plot: docs/load-time.png"
