@@ -14,6 +14,24 @@ if(QELVAN32_WINDOWS)
   install(FILES ${PROJECT_SOURCE_DIR}/qelvan32.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 
+# The sample catalogue is the default catalogue: where the library looks
+# first (natively <sysconfdir>/qelvan32, the folder the library was built
+# to look in when the prefix is the configured one), and on Windows beside
+# QELVAN32.DLL, its fallback.
+if(QELVAN32_WINDOWS)
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/receiver.ini DESTINATION ${CMAKE_INSTALL_BINDIR})
+else()
+  # Relative to the prefix where it lies inside it (so that --prefix moves
+  # it along); the prefix /usr keeps its configuration in /etc, outside.
+  string(FIND "${CMAKE_INSTALL_FULL_SYSCONFDIR}/" "${CMAKE_INSTALL_PREFIX}/" QELVAN32_SYSCONF_AT)
+  if(QELVAN32_SYSCONF_AT EQUAL 0)
+    set(QELVAN32_SYSCONF_DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/qelvan32)
+  else()
+    set(QELVAN32_SYSCONF_DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/qelvan32)
+  endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/receiver.ini DESTINATION ${QELVAN32_SYSCONF_DESTINATION})
+endif()
+
 install(EXPORT qelvan32Targets NAMESPACE qelvan32:: DESTINATION ${QELVAN32_CMAKE_DIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/qelvan32Config.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/qelvan32Config.cmake INSTALL_DESTINATION ${QELVAN32_CMAKE_DIR})
@@ -24,6 +42,10 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qelvan32Config.cmake
         DESTINATION ${QELVAN32_CMAKE_DIR})
 
 if(NOT QELVAN32_WINDOWS)
+  # The .pc names its prefix relative to its own folder, so that an install
+  # to another prefix (cmake --install --prefix, DESTDIR) stays usable.
+  file(RELATIVE_PATH QELVAN32_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+  string(REGEX REPLACE "/$" "" QELVAN32_PC_TO_PREFIX "${QELVAN32_PC_TO_PREFIX}")
   configure_file(${PROJECT_SOURCE_DIR}/cmake/qelvan32.pc.in ${CMAKE_CURRENT_BINARY_DIR}/qelvan32.pc @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qelvan32.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endif()

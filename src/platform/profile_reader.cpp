@@ -9,6 +9,8 @@
 #include <memory>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace qel {
 namespace {
 
@@ -493,9 +495,15 @@ ProfileFile::~ProfileFile() { delete impl_; }
 // function then copies the default without removing its quotes, which only
 // a quoted default shows; the reader cannot tell those paths from a missing
 // file and removes the quotes as for one.
+//
+// Only a regular file is opened: opening a FIFO for reading waits until a
+// writer comes, and a device may never end. stat() and S_ISREG are in the C
+// runtime of every target, with the same ANSI path as fopen.
 bool ProfileFile::Load(const char* path) {
     Clear();
     if (!path) return false;
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     std::FILE* f = std::fopen(path, "rb");
     if (!f) return false;
     std::string bytes;

@@ -3,15 +3,12 @@
 // the table's answer, and the portable reader, loading the same file, must
 // give the system's answer.
 //
-// Each row is written to its own file in a fresh folder. A full path is
-// used because a bare file name is looked up in the Windows folder. Wine
-// re-reads a file younger than about two seconds on every call and caches
-// older ones by path and last-write time, so each file's time is set a
-// minute back and no two rows share a path: a cached copy never answers for
-// another row. Besides the rows marked in the table, the value of
-// GetLastError after a read is left alone here (Wine and Windows set it
-// differently), and so is a file edited without a change of its time,
-// which Wine keeps answering from its cache.
+// Each row is written to its own file in a fresh folder (see
+// win32_folder.h), dated in the past, and no two rows share a path: Wine's
+// cached copy of one file never answers for another row. Besides the rows
+// marked in the table, the value of GetLastError after a read is left alone
+// here (Wine and Windows set it differently), and so is a file edited
+// without a change of its time, which Wine keeps answering from its cache.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -21,72 +18,21 @@
 
 #include "platform/profile_reader.h"
 #include "reader/profile_cases.h"
+#include "reader/win32_folder.h"
 
 namespace {
 
 using qel::ProfileFile;
 using qel::test::ProfileCase;
 using qel::test::ProfileCases;
+using Folder = qel::test::Win32Folder;
 
 constexpr char kSentinel = '\x5A';
 constexpr int kGuard = 8;
 
-// A new folder under the temporary directory, with everything in it
-// removed at the end.
-class Folder {
-public:
-    Folder() {
-        char base[MAX_PATH];
-        const DWORD n = GetTempPathA(MAX_PATH, base);
-        for (unsigned i = 0; n != 0 && n < MAX_PATH; ++i) {
-            path_ = std::string(base) + "qel_api_" + std::to_string(GetCurrentProcessId()) +
-                    "_" + std::to_string(i);
-            if (CreateDirectoryA(path_.c_str(), nullptr)) return;
-            if (GetLastError() != ERROR_ALREADY_EXISTS) break;
-        }
-        path_.clear();
-    }
-    ~Folder() {
-        for (const std::string& file : files_) DeleteFileA(file.c_str());
-        if (!path_.empty()) RemoveDirectoryA(path_.c_str());
-    }
-    const std::string& Path() const { return path_; }
-
-    // Writes bytes to name in this folder, dated a minute back; returns the
-    // full path, or "" when the file could not be written.
-    std::string Write(const std::string& name, const std::string& bytes) {
-        const std::string file = path_ + "\\" + name;
-        HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return "";
-        files_.push_back(file);
-        DWORD written = 0;
-        const bool wrote =
-            bytes.empty() || (WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()),
-                                        &written, nullptr) &&
-                              written == bytes.size());
-        FILETIME now;
-        GetSystemTimeAsFileTime(&now);
-        ULARGE_INTEGER t;
-        t.LowPart = now.dwLowDateTime;
-        t.HighPart = now.dwHighDateTime;
-        t.QuadPart -= 60ull * 10000000ull;  // FILETIME counts 100 ns units
-        FILETIME past;
-        past.dwLowDateTime = t.LowPart;
-        past.dwHighDateTime = t.HighPart;
-        const bool dated = SetFileTime(h, nullptr, nullptr, &past) != 0;
-        CloseHandle(h);
-        return wrote && dated ? file : "";
-    }
-
-private:
-    std::string path_;
-    std::vector<std::string> files_;
-};
-
 class SystemApiCase : public ::testing::TestWithParam<std::size_t> {
 protected:
-    static void SetUpTestSuite() { folder_ = new Folder; }
+    static void SetUpTestSuite() { folder_ = new Folder("qel_api_"); }
     static void TearDownTestSuite() {
         delete folder_;
         folder_ = nullptr;
@@ -147,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
 // folder give the default from both. (For the last two the system keeps a
 // default's quotes, which the reader removes; the default here has none.)
 TEST(SystemApiFiles, UnreadablePathsGiveTheDefault) {
-    Folder folder;
+    Folder folder("qel_api_");
     ASSERT_FALSE(folder.Path().empty());
     const std::string paths[] = {folder.Path() + "\\missing.ini", folder.Path(),
                                  folder.Path() + "\\no-folder\\missing.ini"};

@@ -1,0 +1,362 @@
+// The checker, called directly: one small catalogue per finding, each
+// expected to yield exactly the findings listed for it, and a clean one
+// that yields none.
+#include "check.h"
+#include "runner.h"
+
+#include "support/library.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Two manufacturers, MakerA the home one (Corvane 0), then the receiver
+// list and the sections given.
+std::string Catalogue(const std::string& receivers, const std::string& sections) {
+    return "[Manufacturers]\nCorvane=0\n0=MakerA\n1=MakerB\n\n[Receivers]\n" + receivers + "\n" +
+           sections;
+}
+
+// A receiver's section with its own id and a listed manufacturer, plus extra lines.
+std::string Rx(const std::string& name, int id, const std::string& extra = "") {
+    return "[" + name + "]\nRxId=" + std::to_string(id) + "\nManufacturer=MakerA\n" + extra + "\n";
+}
+
+struct Expected {
+    const char* kind;
+    const char* section;
+    const char* key;
+    // Where the finding points: the first line that starts with this text
+    // after the section's header ("" for the header itself, "@0" for the
+    // file as a whole); a text starting with '[' is a header line itself.
+    const char* at;
+};
+
+struct Case {
+    const char* name;
+    std::string ini;
+    std::vector<Expected> expected;
+};
+
+int LineOf(const std::string& ini, const std::string& section, const std::string& at) {
+    if (at == "@0") return 0;
+    std::vector<std::string> lines;
+    std::istringstream in(ini);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    std::size_t start = 0;
+    if (!at.empty() && at[0] == '[') {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i] == at) return static_cast<int>(i + 1);
+        return -1;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == "[" + section + "]") {
+            if (at.empty()) return static_cast<int>(i + 1);
+            start = i + 1;
+            break;
+        }
+    for (std::size_t i = start; i < lines.size(); ++i)
+        if (lines[i].rfind(at, 0) == 0) return static_cast<int>(i + 1);
+    return -1;
+}
+
+std::string Describe(const std::string& kind, int line, const std::string& section,
+                     const std::string& key) {
+    return kind + "@" + std::to_string(line) + " [" + section + "] " + key;
+}
+
+std::vector<qelvan::Finding> Check(const std::string& ini) {
+    qel::ProfileFile profile;
+    profile.LoadFromMemory(ini.data(), ini.size());
+    return qelvan::CheckProfile(profile, "t.ini");
+}
+
+const std::string k40 = "AAAAAAAAAABBBBBBBBBBCCCCCCCCCCDDDDDDDDDD";
+
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
+        // ---- Lists ----
+        {"gap in the receiver list",
+         Catalogue("0=A\n1=B\n3=C", Rx("A", 1) + Rx("B", 2) + Rx("C", 3)),
+         {{"list-cut", "Receivers", "3", "3=C"}, {"unlisted-section", "C", "", ""}}},
+        {"value starting with '.' ends the list",
+         Catalogue("0=A\n1=.B\n2=C", Rx("A", 1) + Rx("C", 3)),
+         {{"list-cut", "Receivers", "1", "1=.B"}, {"unlisted-section", "C", "", ""}}},
+        {"list key with a leading zero",
+         Catalogue("0=A\n01=B", Rx("A", 1)),
+         {{"unused-key", "Receivers", "01", "01=B"}}},
+        {"empty list value",
+         Catalogue("0=A\n1=", Rx("A", 1)),
+         {{"empty-name", "Receivers", "1", "1="}, {"no-section", "Receivers", "1", "1="}}},
+        {"list without key 0", Catalogue("", ""), {{"empty-list", "Receivers", "", ""}}},
+        {"no receiver list",
+         "[Manufacturers]\nCorvane=0\n0=MakerA\n",
+         {{"missing-section", "Receivers", "", "@0"}}},
+        {"no manufacturer list",
+         "[Receivers]\n0=A\n\n" + Rx("A", 1),
+         {{"missing-section", "Manufacturers", "", "@0"},
+          {"unknown-manufacturer", "A", "Manufacturer", "Manufacturer="}}},
+
+        // ---- Names ----
+        {"name key of 20 characters",
+         Catalogue("0=ABCDEFGHIJKLMNOPQRST", Rx("ABCDEFGHIJKLMNOPQRST", 1)),
+         {{"name-length", "Receivers", "0", "0="}}},
+        {"name longer than 20 characters",
+         Catalogue("0=ABCDEFGHIJKLMNOPQRSTUV", Rx("ABCDEFGHIJKLMNOPQRSTUV", 1)),
+         {{"name-length", "Receivers", "0", "0="},
+          {"no-section", "Receivers", "0", "0="},
+          {"unlisted-section", "ABCDEFGHIJKLMNOPQRSTUV", "", ""}}},
+        {"20 characters with a blank: the name as written is not found by name",
+         Catalogue("0=ABCDE FGHIJKLMNOPQRS", Rx("ABCDE FGHIJKLMNOPQRS", 1)),
+         {{"name-length", "Receivers", "0", "0="}}},
+        {"name shadowed by an earlier name",
+         Catalogue("0=Model 1\n1=model1", Rx("Model 1", 1) + Rx("model1", 2)),
+         {{"shadowed-name", "Receivers", "1", "1="}}},
+        {"name shadowed by an earlier alias",
+         Catalogue("0=A\n1=B", Rx("A", 1, "AliasN=1\nAlias0=b") + Rx("B", 2)),
+         {{"shadowed-name", "Receivers", "1", "1="}}},
+        {"alias shadowed by an earlier name",
+         Catalogue("0=A\n1=B", Rx("A", 1) + Rx("B", 2, "AliasN=1\nAlias0= a ")),
+         {{"shadowed-alias", "B", "Alias0", "Alias0="}}},
+
+        // ---- Ids ----
+        {"id given twice",
+         Catalogue("0=A\n1=B", Rx("A", 5) + Rx("B", 5)),
+         {{"shared-id", "B", "RxId", "RxId="}}},
+        {"ids left at 255",
+         Catalogue("0=A\n1=B", "[A]\nManufacturer=MakerA\n[B]\nManufacturer=MakerA\n"),
+         {{"shared-id", "B", "RxId", ""}}},
+        {"old id of two home receivers with L2",
+         Catalogue("0=A\n1=B", Rx("A", 1, "OldRxId=3") + Rx("B", 2, "OldRxId=3")),
+         {{"shared-old-id", "B", "OldRxId", "OldRxId="}}},
+
+        // ---- Aliases ----
+        {"alias keys beyond AliasN",
+         Catalogue("0=A", Rx("A", 1, "AliasN=1\nAlias0=x\nAlias1=y")),
+         {{"alias-count-low", "A", "AliasN", "AliasN="}}},
+        {"alias keys without AliasN",
+         Catalogue("0=A", Rx("A", 1, "Alias0=x")),
+         {{"alias-count-low", "A", "AliasN", ""}}},
+        {"missing alias key",
+         Catalogue("0=A", Rx("A", 1, "AliasN=3\nAlias0=x\nAlias2=z")),
+         {{"alias-gap", "A", "AliasN", "AliasN="}}},
+        {"alias skipped by its '.'",
+         Catalogue("0=A", Rx("A", 1, "AliasN=2\nAlias0=.x\nAlias1=y")),
+         {{"alias-gap", "A", "AliasN", "AliasN="}}},
+        {"alias key of 40 characters",
+         Catalogue("0=A", Rx("A", 1, "AliasN=1\nAlias0=" + k40)),
+         {{"alias-length", "A", "Alias0", "Alias0="}}},
+        {"alias cut at 40 characters",
+         Catalogue("0=A", Rx("A", 1, "AliasN=1\nAlias0=" + std::string(38, 'x') + " yz")),
+         {{"alias-length", "A", "Alias0", "Alias0="}}},
+
+        // ---- Manufacturers ----
+        {"manufacturer not listed",
+         Catalogue("0=A", "[A]\nRxId=1\nManufacturer=Makr A\n"),
+         {{"unknown-manufacturer", "A", "Manufacturer", "Manufacturer="}}},
+        {"no Manufacturer key and no 'Unknown' listed",
+         Catalogue("0=A", "[A]\nRxId=1\n"),
+         {{"unknown-manufacturer", "A", "Manufacturer", ""}}},
+        {"manufacturer name key of 20 characters",
+         "[Manufacturers]\nCorvane=0\n0=MakerA\n1=ABCDEFGHIJKLMNOPQRSTU\n[Receivers]\n0=A\n" +
+             Rx("A", 1),
+         {{"manufacturer-name", "Manufacturers", "1", "1="}}},
+        {"manufacturer listed twice",
+         "[Manufacturers]\nCorvane=0\n0=MakerA\n1=maker a\n[Receivers]\n0=A\n" + Rx("A", 1),
+         {{"shadowed-manufacturer", "Manufacturers", "1", "1="}}},
+        {"Corvane names no manufacturer",
+         "[Manufacturers]\nCorvane=5\n0=MakerA\n[Receivers]\n0=A\n" + Rx("A", 1),
+         {{"home-manufacturer", "Manufacturers", "Corvane", "Corvane="}}},
+
+        // ---- Values ----
+        {"L2 written Y", Catalogue("0=A", Rx("A", 1, "L2=Y")), {{"flag-value", "A", "L2", "L2="}}},
+        {"Enabled written 1 and L2 empty",
+         Catalogue("0=A", Rx("A", 1, "Enabled=1\nL2=")),
+         {{"flag-value", "A", "Enabled", "Enabled="}, {"flag-value", "A", "L2", "L2="}}},
+        {"Enabled written True",
+         Catalogue("0=A", Rx("A", 1, "Enabled=True")),
+         {{"flag-value", "A", "Enabled", "Enabled="}}},
+        {"tokens that are no numbers",
+         Catalogue("0=A", Rx("A", 1, "Parms=1;x;1,5\nParms0=1;0x10;1e999")),
+         {{"number-token", "A", "Parms", "Parms="}, {"number-token", "A", "Parms0", "Parms0="}}},
+        {"more numbers than are read",
+         Catalogue("0=A", Rx("A", 1, "Parms=1;2;3;4;5;6;7;8;9;10;11\nParms4=1;2;3;4;5")),
+         {{"extra-tokens", "A", "Parms", "Parms="}, {"extra-tokens", "A", "Parms4", "Parms4="}}},
+        {"row made only of separators",
+         Catalogue("0=A", Rx("A", 1, "Parms2=;;")),
+         {{"no-numbers", "A", "Parms2", "Parms2="}}},
+        {"integer beyond 16 bits",
+         Catalogue("0=A", "[A]\nRxId=70000\nManufacturer=MakerA\n"),
+         {{"integer-range", "A", "RxId", "RxId="}}},
+        {"Corvane beyond 16 bits",
+         "[Manufacturers]\nCorvane=65536\n0=MakerA\n[Receivers]\n0=A\n" + Rx("A", 1),
+         {{"integer-range", "Manufacturers", "Corvane", "Corvane="}}},
+        {"integers that do not parse",
+         Catalogue("0=A\n1=B", Rx("A", 1, "OldRxId=abc") + "[B]\nRxId=\nManufacturer=MakerA\n"),
+         {{"integer-form", "A", "OldRxId", "OldRxId="}, {"integer-form", "B", "RxId", "RxId="}}},
+        {"value longer than the loader's buffer",
+         Catalogue("0=A", Rx("A", 1, "Parms=" + std::string(60, '1') + ";" + std::string(70, '2'))),
+         {{"value-cut", "A", "Parms", "Parms="}}},
+        {"Blue Book value cut",
+         Catalogue("0=A", Rx("A", 1, "BBModel=ABCDEFGHIJ\nBBNGSCode=1234")),
+         {{"value-cut", "A", "BBModel", "BBModel="},
+          {"value-cut", "A", "BBNGSCode", "BBNGSCode="}}},
+
+        // ---- Sections and keys nothing reads ----
+        {"listed receiver without a section",
+         Catalogue("0=A\n1=B", Rx("A", 1)),
+         {{"no-section", "Receivers", "1", "1="}}},
+        {"section no list entry names",
+         Catalogue("0=A", Rx("A", 1) + Rx("Z", 9)),
+         {{"unlisted-section", "Z", "", ""}}},
+        {"section given twice",
+         Catalogue("0=A", Rx("A", 1) + "[ a ]\nL2=No\n"),
+         {{"duplicate-section", "a", "", "[ a ]"}}},
+        {"key given twice",
+         Catalogue("0=A", Rx("A", 1, "L2=No\nl2=Yes")),
+         {{"duplicate-key", "A", "l2", "l2="}}},
+        {"line without '='",
+         Catalogue("0=A", Rx("A", 1, "L2\nL2=No")),
+         {{"no-value-line", "A", "L2", "L2"}, {"duplicate-key", "A", "L2", "L2=No"}}},
+        {"misspelt and malformed receiver keys",
+         Catalogue("0=A", Rx("A", 1, "Enable=No\nAlias01=x\nParms10=1")),
+         {{"unused-key", "A", "Enable", "Enable="},
+          {"unused-key", "A", "Alias01", "Alias01="},
+          {"unused-key", "A", "Parms10", "Parms10="}}},
+        {"keys of [Unknown] that are no rows, and bad rows there",
+         Catalogue("0=A", Rx("A", 1) + "[Unknown]\nRxId=3\nParms3=1;x\n"),
+         {{"unused-key", "Unknown", "RxId", "RxId="},
+          {"number-token", "Unknown", "Parms3", "Parms3="}}},
+        {"key in [Manufacturers] that is no list key",
+         "[Manufacturers]\nCorvane=0\n0=MakerA\nCount=1\n[Receivers]\n0=A\n" + Rx("A", 1),
+         {{"unused-key", "Manufacturers", "Count", "Count="}}},
+    };
+    return cases;
+}
+
+TEST(Check, EachConstructYieldsExactlyItsFindings) {
+    for (const Case& c : Cases()) {
+        std::vector<std::string> want, got;
+        for (const Expected& e : c.expected) {
+            const int line = LineOf(c.ini, e.section, e.at);
+            ASSERT_GE(line, 0) << c.name << ": the fixture has no line for " << e.at;
+            want.push_back(Describe(e.kind, line, e.section, e.key));
+        }
+        for (const qelvan::Finding& f : Check(c.ini)) {
+            got.push_back(Describe(f.kind, f.line, f.section, f.key));
+            EXPECT_EQ(f.file, "t.ini") << c.name;
+            EXPECT_FALSE(f.effect.empty() || f.fix.empty()) << c.name << ": " << got.back();
+        }
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want) << c.name;
+    }
+}
+
+TEST(Check, FindingsSayWhatTheLibraryDoes) {
+    // The effect names the stored value or the consequence, not only the rule.
+    struct Row {
+        std::string ini, kind, says;
+    } rows[] = {
+        {Catalogue("0=A", "[A]\nRxId=70000\nManufacturer=MakerA\n"), "integer-range", "as 4464"},
+        {Catalogue("0=A", Rx("A", 1, "OldRxId=12abc")), "integer-form", "reads it as 12"},
+        {Catalogue("0=A", Rx("A", 1, "Enabled=Y")), "flag-value", "is disabled"},
+        {Catalogue("0=A", "[A]\nRxId=1\nManufacturer=Makr A\n"), "unknown-manufacturer",
+         "counts as a home receiver because Corvane is 0"},
+        {Catalogue("0=A", Rx("A", 1, "Parms=1;2.5d1;1,5")), "number-token", "'1,5' reads as 1"},
+        {Catalogue("0=A", Rx("A", 1, "Enable=No")), "unused-key", "did you mean 'Enabled'?"},
+        {Catalogue("0=A\n1=B", Rx("A", 1, "AliasN=1\nAlias0=B") + Rx("B", 2)), "shadowed-name",
+         "through its alias 'B' (Alias0)"},
+    };
+    for (const Row& row : rows) {
+        bool seen = false;
+        for (const qelvan::Finding& f : Check(row.ini))
+            if (f.kind == row.kind) {
+                seen = true;
+                EXPECT_NE((f.effect + " " + f.fix).find(row.says), std::string::npos)
+                    << row.kind << ": " << f.effect << " / " << f.fix;
+            }
+        EXPECT_TRUE(seen) << row.kind;
+    }
+}
+
+TEST(Check, CleanCatalogueHasNoFindings) {
+    // Everything here is read as written: case and blanks in names, "Yes"
+    // and "No" in any case, d exponents, an old id shared by an L2 and a
+    // single-frequency home receiver, a listed [Unknown] with a row,
+    // comments and CRLF line ends.
+    std::string ini =
+        "; sample\r\n[Manufacturers]\r\nCorvane=1\r\n0=Unknown\r\n1=MakerA\r\n2=Maker B\r\n\r\n"
+        "[Receivers]\r\n0=Model1\r\n1=Model 2\r\n2=Unknown\r\n3=Model3\r\n4=.\r\n\r\n"
+        "[Model1]\r\nRxId=1\r\nOldRxId=7\r\nManufacturer=maker a\r\nL2=yes\r\nEnabled=NO\r\n"
+        "AliasN=2\r\nAlias0=M1\r\nAlias1=Model One\r\nParms=1;2.4d-1; 3 ;;1E2\r\nParms0=1;2;3;4\r\n"
+        "BBNGSCode=001\r\nBBModel=M1\r\n\r\n"
+        "[Model 2]\r\nRxId=2\r\nManufacturer=MakerB\r\nL2=No\r\nParms3=0.5\r\n\r\n"
+        "[Unknown]\r\nRxId=0\r\n; no manufacturer: Unknown is listed\r\nParms9=1;1;1;1\r\n\r\n"
+        "[Model3]\r\nRxId=-3\r\nOldRxId=7\r\nManufacturer=MakerA\r\nL2=NO\r\nAliasN=0\r\n";
+    std::vector<std::string> got;
+    for (const qelvan::Finding& f : Check(ini))
+        got.push_back(Describe(f.kind, f.line, f.section, f.key));
+    EXPECT_EQ(got, std::vector<std::string>{});
+}
+
+TEST(Check, SampleCatalogueShowsOnlyItsTwoAliasGaps) {
+    const std::string path = (qeltool::SampleFolder() / "receiver.ini").string();
+    std::vector<qelvan::Finding> findings;
+    ASSERT_TRUE(qelvan::CheckFile(path, "receiver.ini", &findings)) << path;
+    std::vector<std::string> got;
+    for (const qelvan::Finding& f : findings)
+        got.push_back(f.kind + " [" + f.section + "] " + f.key);
+    EXPECT_EQ(got, (std::vector<std::string>{"alias-gap [ModelB200] AliasN",
+                                             "alias-gap [ModelD3] AliasN"}));
+}
+
+TEST(Check, UnreadableFileIsNoCatalogue) {
+    std::vector<qelvan::Finding> findings{{}};
+    qeltest::TempDir dir;
+    EXPECT_FALSE(
+        qelvan::CheckFile((dir.path() / "missing.ini").string(), "missing.ini", &findings));
+    EXPECT_FALSE(qelvan::CheckFile(dir.path().string(), "folder", &findings));
+    EXPECT_TRUE(findings.empty());
+}
+
+TEST(Check, ReportFormats) {
+    const std::string ini = Catalogue("0=A", Rx("A", 1, "L2=Y")) + "[Z]\n";
+    const std::vector<qelvan::Finding> findings = Check(ini);
+    ASSERT_EQ(findings.size(), 2u);
+    const int l2Line = LineOf(ini, "A", "L2=");
+    EXPECT_EQ(qelvan::FindingsText(findings, "t.ini"),
+              "t.ini:" + std::to_string(l2Line) + ": [A] L2: " + findings[0].effect +
+                  "\n    fix: " + findings[0].fix + "\nt.ini:" +
+                  std::to_string(LineOf(ini, "Z", "")) + ": [Z]: " + findings[1].effect +
+                  "\n    fix: " + findings[1].fix + "\nt.ini: 2 findings\n");
+    EXPECT_EQ(qelvan::FindingsText({}, "t.ini"), "t.ini: no findings\n");
+
+    const nlohmann::json doc =
+        nlohmann::json::parse(qelvan::FindingsJson(findings, "t.ini").dump());
+    EXPECT_EQ(doc["file"], "t.ini");
+    EXPECT_EQ(doc["count"], 2);
+    EXPECT_EQ(doc["findings"][0]["kind"], "flag-value");
+    EXPECT_EQ(doc["findings"][0]["line"], l2Line);
+    EXPECT_EQ(doc["findings"][0]["section"], "A");
+    EXPECT_EQ(doc["findings"][0]["key"], "L2");
+    EXPECT_EQ(doc["findings"][1]["key"], "");
+
+    // A finding about the file as a whole has no line; text from the ANSI
+    // code page comes out as UTF-8.
+    const nlohmann::json whole = nlohmann::json::parse(
+        qelvan::FindingsJson(Check("[Manufacturers]\n0=Mod\xE8le\n"), "t.ini").dump());
+    EXPECT_TRUE(whole["findings"][0]["line"].is_null());
+    const nlohmann::json ansi = nlohmann::json::parse(
+        qelvan::FindingsJson({{"t.ini", 1, "Mod\xE8le", "", "x", "e", "f"}}, "t.ini").dump());
+    EXPECT_EQ(ansi["findings"][0]["section"], "Mod\xC3\xA8le");
+}
+
+}  // namespace

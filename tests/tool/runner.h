@@ -1,0 +1,36 @@
+// Runs the built qelvan as a user does and captures what it writes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qeltool {
+
+struct RunResult {
+    int status = -1;
+    std::string out;  // stdout, with "\r\n" turned into "\n"
+    std::string err;  // stderr, likewise
+};
+
+// The folder of this test program; the tool and the sample catalogue's
+// copy (tool-data/sample/receiver.ini) are there.
+std::filesystem::path ProgramFolder();
+
+// The sample catalogue's folder.
+std::filesystem::path SampleFolder();
+
+// Runs qelvan with these arguments.
+RunResult RunTool(const std::vector<std::string>& args);
+
+// Runs qelvan with the library it loads copied into folder, as an
+// installation lays them out, so that the library looks for receiver.ini
+// there.
+RunResult RunToolWithLibraryIn(const std::filesystem::path& folder,
+                               const std::vector<std::string>& args);
+
+// Where the library, loaded from the build tree, looks first for
+// receiver.ini (the configuration folder); empty when nothing names one.
+std::string ConfigFileOfBuild();
+
+}  // namespace qeltool

@@ -1,0 +1,78 @@
+// Linux: fork and exec, output into temporary files.
+#include "runner.h"
+
+#include "support/library.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace qeltool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+RunResult Run(const fs::path& program, const std::vector<std::string>& args,
+              const std::string& libraryPath) {
+    qeltest::TempDir temp;
+    const fs::path out = temp.path() / "out.txt", err = temp.path() / "err.txt";
+    std::vector<std::string> argv{program.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+
+    RunResult result;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(127);
+        if (!libraryPath.empty()) setenv("LD_LIBRARY_PATH", libraryPath.c_str(), 1);
+        execv(pointers[0], pointers.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    result.out = Slurp(out);
+    result.err = Slurp(err);
+    return result;
+}
+
+}  // namespace
+
+fs::path ProgramFolder() {
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    return fs::path(std::string(self, n > 0 ? static_cast<std::size_t>(n) : 0)).parent_path();
+}
+
+RunResult RunTool(const std::vector<std::string>& args) {
+    return Run(ProgramFolder() / QELVAN_TOOL_NAME, args, "");
+}
+
+RunResult RunToolWithLibraryIn(const fs::path& folder, const std::vector<std::string>& args) {
+    // The tool keeps its own path; the loader takes the library from folder.
+    fs::copy_file(qeltest::BuiltLibraryPath(), folder / QELVAN_LIBRARY_SONAME,
+                  fs::copy_options::overwrite_existing);
+    return Run(ProgramFolder() / QELVAN_TOOL_NAME, args, folder.string());
+}
+
+std::string ConfigFileOfBuild() { return QELVAN32_SYSCONFDIR "/qelvan32/receiver.ini"; }
+
+}  // namespace qeltool

@@ -1,0 +1,1022 @@
+// The checker reads the file through the project's profile reader, which
+// answers exactly as the library's reads do, and rebuilds what the loader
+// would make of it: the receiver and manufacturer lists, each receiver's
+// id, name key, aliases and manufacturer link. Every finding compares that
+// with what the text most likely meant.
+#include "check.h"
+
+#include "text.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+
+namespace qelvan {
+namespace {
+
+using Section = qel::ProfileFile::Section;
+using Entry = qel::ProfileFile::Entry;
+
+// How the library reads the file.
+constexpr int kValueSize = 128;         // every text value: 127 characters count
+constexpr int kManufacturerSize = 20;   // "Manufacturer" goes straight into its field
+constexpr std::size_t kNameWidth = 20;  // receiver and manufacturer names
+constexpr std::size_t kAliasWidth = 40;
+constexpr int kLastListKey = 32767;
+constexpr int kParmCount = 10;
+constexpr int kRowValues = 4;
+constexpr std::size_t kMaxListed = 5;  // names quoted in one message before "..."
+
+const char kReceivers[] = "Receivers";
+const char kManufacturers[] = "Manufacturers";
+const char kUnknown[] = "Unknown";
+const char kHomeKey[] = "Corvane";
+
+// ---- Name keys, as the library makes and compares them ---------------------
+
+bool IsNameBlank(unsigned char c) { return c == 32 || (c >= 8 && c <= 13); }
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string NameKey(std::string_view text) {
+    std::string key;
+    for (char c : text)
+        if (!IsNameBlank(static_cast<unsigned char>(c))) key += c;
+    return key;
+}
+
+// The key of a stored field: the text cut to the field's width.
+std::string FieldKey(const std::string& text, std::size_t width) {
+    return NameKey(std::string_view(text).substr(0, width));
+}
+
+// The key a search makes from its text: at most limit - 1 bytes count.
+std::string SearchKey(const std::string& text, std::size_t limit) {
+    return NameKey(std::string_view(text).substr(0, limit - 1));
+}
+
+// Name keys, section names and key names all match with ASCII case folded.
+bool NamesEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
+}
+
+// ---- Key names -------------------------------------------------------------
+
+// The number of a list key as "%d" writes it (no sign, no leading zero), or
+// -1 for any other text.
+int ListIndex(std::string_view s) {
+    if (s.empty() || s.size() > 5 || (s.size() > 1 && s[0] == '0')) return -1;
+    int n = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n <= kLastListKey ? n : -1;
+}
+
+bool AllDigits(std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool HasStem(std::string_view name, std::string_view stem) {
+    return name.size() > stem.size() && NamesEqual(name.substr(0, stem.size()), stem);
+}
+
+// "Alias<N>" -> N; -1 for an alias-like key the library never forms
+// ("Alias01"); -2 for any other key.
+int AliasIndex(std::string_view name) {
+    if (!HasStem(name, "Alias")) return -2;
+    std::string_view rest = name.substr(5);
+    if (!AllDigits(rest)) return -2;
+    return ListIndex(rest);
+}
+
+// "Parms<r>" for r 0 to 9 -> r; -1 for "Parms10", "Parms01" and the like;
+// -2 for any other key.
+int RowIndex(std::string_view name) {
+    if (!HasStem(name, "Parms")) return -2;
+    std::string_view rest = name.substr(5);
+    if (!AllDigits(rest)) return -2;
+    return rest.size() == 1 ? rest[0] - '0' : -1;
+}
+
+const char* const kReceiverKeys[] = {"RxId",    "OldRxId", "AliasN",    "Manufacturer",   "L2",
+                                     "Enabled", "Parms",   "BBNGSCode", "BBManufacturer", "BBModel",
+                                     "BBType"};
+
+bool IsReceiverKey(std::string_view name) {
+    for (const char* k : kReceiverKeys)
+        if (NamesEqual(name, k)) return true;
+    return RowIndex(name) >= 0 || AliasIndex(name) >= 0;
+}
+
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            std::size_t up = row[j];
+            std::size_t same = FoldAscii(a[i - 1]) == FoldAscii(b[j - 1]) ? 0 : 1;
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + same});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// The receiver key a misspelt one most likely meant, or "".
+std::string NearestReceiverKey(std::string_view name) {
+    std::string best;
+    std::size_t bestDistance = 3;
+    for (const char* k : kReceiverKeys) {
+        std::size_t d = EditDistance(name, k);
+        if (d < bestDistance) best = k, bestDistance = d;
+    }
+    return best;
+}
+
+// ---- Numbers ---------------------------------------------------------------
+
+bool IsNumberBlank(unsigned char c) { return c == 32 || (c >= 9 && c <= 13); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A list value split at ';' as strtok splits it: runs of separators count as
+// one and no token is empty.
+std::vector<std::string> SplitList(const std::string& value) {
+    std::vector<std::string> tokens;
+    std::size_t i = 0;
+    while (i < value.size()) {
+        while (i < value.size() && value[i] == ';')
+            ++i;
+        std::size_t start = i;
+        while (i < value.size() && value[i] != ';')
+            ++i;
+        if (i > start) tokens.push_back(value.substr(start, i - start));
+    }
+    return tokens;
+}
+
+// How the library reads a token: the longest prefix of the form
+// [blanks][sign]digits[.digits][(e|E|d|D)[sign]digits] is converted and the
+// rest ignored; no digit gives 0.
+struct TokenReading {
+    double value = 0.0;
+    bool whole = false;  // the form covers the token (trailing blanks aside)
+};
+
+TokenReading ReadToken(const std::string& token) {
+    const std::size_t n = token.size();
+    std::size_t i = 0;
+    while (i < n && IsNumberBlank(static_cast<unsigned char>(token[i])))
+        ++i;
+    const std::size_t start = i;
+    if (i < n && (token[i] == '+' || token[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < n && IsDigit(token[i]))
+        ++i, ++digits;
+    if (i < n && token[i] == '.') {
+        ++i;
+        while (i < n && IsDigit(token[i]))
+            ++i, ++digits;
+    }
+    TokenReading reading;
+    if (digits == 0) return reading;
+    if (i < n && std::string_view("eEdD").find(token[i]) != std::string_view::npos) {
+        std::size_t j = i + 1;
+        if (j < n && (token[j] == '+' || token[j] == '-')) ++j;
+        const std::size_t exponent = j;
+        while (j < n && IsDigit(token[j]))
+            ++j;
+        if (j > exponent) i = j;
+    }
+    std::string form = token.substr(start, i - start);
+    for (char& c : form)
+        if (c == 'd' || c == 'D') c = 'e';
+    reading.value = std::strtod(form.c_str(), nullptr);
+    reading.whole =
+        std::all_of(token.begin() + static_cast<std::ptrdiff_t>(i), token.end(),
+                    [](char c) { return IsNumberBlank(static_cast<unsigned char>(c)); });
+    return reading;
+}
+
+// A whole number as written in decimal ("-12", "+7"), or nothing.
+std::optional<long long> DecimalInteger(const std::string& text) {
+    std::size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+    if (!AllDigits(std::string_view(text).substr(i))) return std::nullopt;
+    long long v = 0;
+    for (std::size_t k = i; k < text.size(); ++k) {
+        v = v * 10 + (text[k] - '0');
+        if (v > 1000000000000LL) break;  // far out of range already
+    }
+    return text[0] == '-' ? -v : v;
+}
+
+short Low16(unsigned value) {
+    return static_cast<short>(static_cast<unsigned short>(value & 0xFFFFu));
+}
+
+// "Alias1, Alias3, Alias4" with at most kMaxListed names, then "...".
+std::string NameList(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size() && i < kMaxListed; ++i) {
+        if (i > 0) out += ", ";
+        out += names[i];
+    }
+    if (names.size() > kMaxListed) out += ", ... (" + std::to_string(names.size()) + " in all)";
+    return out;
+}
+
+std::string Plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// ---- What the loader builds ------------------------------------------------
+
+struct Listed {
+    int index = 0;      // the list key's number
+    std::string value;  // as read, at most 127 characters
+    int line = 0;
+};
+
+struct Alias {
+    int index = 0;
+    std::string written;  // the value as read
+    std::string key;      // the key of the stored 40-byte text
+    int line = 0;
+};
+
+struct Receiver {
+    Listed listed;
+    std::string name;  // the stored 20-byte name, which is also its section's name
+    std::string nameKey;
+    const Section* section = nullptr;
+    short id = 255;
+    short oldId = 255;
+    short aliasCount = 0;
+    bool l2 = true;
+    std::string manufacturer;
+    int manufacturerId = 0;
+    std::vector<Alias> aliases;
+};
+
+struct Manufacturer {
+    Listed listed;
+    std::string name;
+    std::string key;
+};
+
+class Checker {
+public:
+    Checker(const qel::ProfileFile& profile, std::string file)
+        : profile_(profile), file_(std::move(file)) {}
+
+    std::vector<Finding> Run() {
+        CheckStructure();
+        receiverList_ = ReadList(kReceivers, "receiver", &unreadReceivers_);
+        std::vector<Listed> unreadManufacturers;
+        manufacturerList_ = ReadList(kManufacturers, "manufacturer", &unreadManufacturers);
+        LoadManufacturers();
+        LoadReceivers();
+        for (Receiver& r : receivers_)
+            CheckReceiver(r);
+        CheckNamesAndIds();
+        CheckSections();
+        std::stable_sort(findings_.begin(), findings_.end(),
+                         [](const Finding& a, const Finding& b) { return a.line < b.line; });
+        return std::move(findings_);
+    }
+
+private:
+    // ---- Reads, as the loader makes them ----
+
+    std::string Read(const std::string& section, const std::string& key, const char* def,
+                     int size = kValueSize) const {
+        std::vector<char> buffer(static_cast<std::size_t>(size));
+        int n = profile_.GetString(section.c_str(), key.c_str(), def, buffer.data(), size);
+        return std::string(buffer.data(), static_cast<std::size_t>(n));
+    }
+
+    // The whole value, however long, to tell what the loader's buffer cut off.
+    std::string ReadWhole(const std::string& section, const std::string& key) const {
+        const Entry* e = profile_.FindEntry(section, key);
+        int size = e ? static_cast<int>(e->value.size()) + 2 : 2;
+        return Read(section, key, "", size);
+    }
+
+    const Entry* Find(const std::string& section, const std::string& key) const {
+        return profile_.FindEntry(section, key);
+    }
+
+    // The line of a key, else of its section, else 0.
+    int LineOf(const std::string& section, const std::string& key) const {
+        if (const Entry* e = Find(section, key)) return e->line;
+        if (const Section* s = profile_.FindSection(section)) return s->line;
+        return 0;
+    }
+
+    void Add(int line, const std::string& section, const std::string& key, const char* kind,
+             std::string effect, std::string fix) {
+        if (quiet_) return;
+        findings_.push_back({file_, line, section, key, kind, std::move(effect), std::move(fix)});
+    }
+
+    // ---- The file's structure: what the reader never hands out ----
+
+    void CheckStructure() {
+        std::map<std::string, const Section*> firstSection;
+        for (const Section& s : profile_.Sections()) {
+            const Section* first = profile_.FindSection(s.name);
+            const std::string name(s.name);
+            if (first != &s) {
+                Add(s.line, name, "", "duplicate-section",
+                    "[" + name + "] appears again (first at line " + std::to_string(first->line) +
+                        "); only the first is read, so the " +
+                        Plural(s.entries.size(), "key here is", "keys here are") + " never read",
+                    "merge these keys into the [" + name + "] at line " +
+                        std::to_string(first->line));
+                continue;
+            }
+            for (std::size_t i = 0; i < s.entries.size(); ++i) {
+                const Entry& e = s.entries[i];
+                const std::string key(e.name);
+                const Entry* winner = profile_.FindEntry(s.name, e.name);
+                if (winner != &e) {
+                    Add(e.line, name, key, "duplicate-key",
+                        "line " + std::to_string(winner->line) + " already gives " + Quoted(key) +
+                            " in this section and the first one wins, so this line is never read",
+                        "keep one " + Quoted(key) + " line in [" + name + "]");
+                } else if (!e.hasValue) {  // a key then reads as missing
+                    std::string effect =
+                        "a line without '=' gives no value: the library reads its default for " +
+                        Quoted(key);
+                    for (std::size_t k = i + 1; k < s.entries.size(); ++k)
+                        if (NamesEqual(s.entries[k].name, e.name)) {
+                            effect += ", and the " + Quoted(key) + " line " +
+                                      std::to_string(s.entries[k].line) + " is hidden by it";
+                            break;
+                        }
+                    Add(e.line, name, key, "no-value-line", effect,
+                        "write " + Quoted(key + "=<value>") + " or delete the line");
+                }
+            }
+        }
+    }
+
+    // ---- Lists: [Receivers] and [Manufacturers] ----
+
+    // The list as the loader reads it; entries past its end go to unreadOut.
+    std::vector<Listed> ReadList(const char* section, const char* what,
+                                 std::vector<Listed>* unreadOut) {
+        std::vector<Listed> list;
+        const Section* s = profile_.FindSection(section);
+        int stop = 0;
+        for (; stop <= kLastListKey; ++stop) {
+            const std::string key = std::to_string(stop);
+            std::string value = Read(section, key, ".");
+            if (!value.empty() && value[0] == '.') break;
+            list.push_back({stop, value, LineOf(section, key)});
+        }
+        if (s == nullptr) return list;
+
+        // List keys past the end, and keys the list never forms.
+        std::vector<std::string> unread;
+        int firstUnreadLine = 0;
+        std::string firstUnreadKey;
+        for (const Entry& e : s->entries) {
+            // Duplicates and lines without '=' are reported already.
+            if (profile_.FindEntry(s->name, e.name) != &e || !e.hasValue) continue;
+            const std::string key(e.name);
+            int index = ListIndex(e.name);
+            if (index > stop) {
+                std::string value = Read(section, key, ".");
+                if (!value.empty() && value[0] == '.') continue;  // an end mark of its own
+                unread.push_back(key + "=" + value);
+                unreadOut->push_back({index, value, e.line});
+                if (firstUnreadLine == 0 || e.line < firstUnreadLine)
+                    firstUnreadLine = e.line, firstUnreadKey = key;
+            } else if (index < 0 &&
+                       !(NamesEqual(e.name, kHomeKey) && section == std::string(kManufacturers))) {
+                std::string why =
+                    AllDigits(e.name)
+                        ? "list keys are 0, 1, 2 ... up to 32767, written without leading zeros"
+                        : "[" + std::string(section) + "] holds only the list keys 0, 1, 2 ...";
+                if (section == std::string(kManufacturers)) why += " and " + std::string(kHomeKey);
+                Add(e.line, section, key, "unused-key", Quoted(key) + " is never read: " + why,
+                    "renumber it as the next list key or delete it");
+            }
+        }
+        if (!unread.empty()) {
+            const std::string stopKey = std::to_string(stop);
+            const Entry* stopEntry = Find(section, stopKey);
+            if (stopEntry != nullptr && !stopEntry->hasValue)
+                stopEntry = nullptr;  // reads as missing
+            std::string why = stopEntry ? "its value starts with '.', the end mark"
+                                        : "there is no key " + stopKey;
+            int line = stopEntry ? stopEntry->line : firstUnreadLine;
+            Add(line, section, stopEntry ? stopKey : firstUnreadKey, "list-cut",
+                "the " + std::string(what) + " list ends at key " + stopKey + " (" + why +
+                    "), so " + Plural(unread.size(), "entry is", "entries are") +
+                    " never read: " + NameList(unread),
+                stopEntry ? "give key " + stopKey +
+                                " a name that does not start with '.', or delete it and renumber "
+                                "the keys after it"
+                          : "number the entries 0, 1, 2 ... without a gap");
+        } else if (list.empty()) {
+            Add(s->line, section, "", "empty-list",
+                "[" + std::string(section) + "] has no key 0, so the catalogue has no " + what +
+                    "s",
+                "list the " + std::string(what) + "s as 0=<name>, 1=<name>, ...");
+        }
+        for (const Listed& l : list)
+            if (l.value.empty())
+                Add(l.line, section, std::to_string(l.index), "empty-name",
+                    "an empty value still makes an entry: a " + std::string(what) +
+                        " with an empty name",
+                    "write the " + std::string(what) +
+                        "'s name, or delete the key and renumber the keys after it");
+        return list;
+    }
+
+    // ---- Integers and flags ----
+
+    short CheckInteger(const std::string& section, const char* key, int def) {
+        const short stored = Low16(profile_.GetInt(section.c_str(), key, def));
+        const Entry* e = Find(section, key);
+        if (e == nullptr || !e->hasValue) return stored;
+        const std::string text = Read(section, key, "");
+        const std::optional<long long> v = DecimalInteger(text);
+        if (text.empty()) {
+            Add(e->line, section, key, "integer-form",
+                "the value is empty, so the library uses the default " + std::to_string(def),
+                "write the number, or delete the line to keep the default");
+        } else if (!v) {
+            Add(e->line, section, key, "integer-form",
+                Quoted(text) + " is not a whole number in decimal: the library reads it as " +
+                    std::to_string(stored),
+                "write a whole number in decimal");
+        } else if (*v < -32768 || *v > 32767) {
+            Add(e->line, section, key, "integer-range",
+                Quoted(text) + " is outside -32768..32767: it is stored by its low 16 bits, as " +
+                    std::to_string(stored),
+                "use a number from -32768 to 32767");
+        }
+        return stored;
+    }
+
+    bool CheckFlag(const std::string& section, const char* key, const char* meaning) {
+        const std::string value = Read(section, key, "Yes");
+        const bool set = NamesEqual(value, "Yes");
+        const Entry* e = Find(section, key);
+        if (e != nullptr && e->hasValue && !set && !NamesEqual(value, "No"))
+            Add(e->line, section, key, "flag-value",
+                Quoted(value) +
+                    " is neither Yes nor No: only Yes (in any case) sets the flag, so the "
+                    "receiver " +
+                    meaning,
+                "write " + std::string(key) + "=Yes or " + key + "=No");
+        return set;
+    }
+
+    // ---- Number lists: "Parms" and the row keys ----
+
+    void CheckNumbers(const std::string& section, const std::string& key, int limit, bool row) {
+        const Entry* e = Find(section, key);
+        if (e == nullptr || !e->hasValue) return;
+        const std::string value = Read(section, key, "");
+        const std::string whole = ReadWhole(section, key);
+        if (whole.size() > value.size())
+            Add(e->line, section, key, "value-cut",
+                "the value has " + std::to_string(whole.size()) +
+                    " characters and only the first 127 are read; the numbers after them are lost",
+                "write the numbers with fewer digits");
+        const std::vector<std::string> tokens = SplitList(value);
+        if (tokens.empty()) {
+            if (!value.empty())
+                Add(e->line, section, key, "no-numbers",
+                    row ? "the value holds no number: the row keeps its built-in values, yet "
+                          "counts as given in "
+                          "the file, so the receiver no longer reports that all rows are built-in "
+                          "(result 6)"
+                        : "the value holds no number, so the parameters keep their built-in values",
+                    "write the numbers separated by ';', or delete the line");
+            return;
+        }
+        std::vector<std::string> bad;
+        for (std::size_t i = 0; i < tokens.size() && i < static_cast<std::size_t>(limit); ++i) {
+            const TokenReading t = ReadToken(tokens[i]);
+            if (!t.whole)
+                bad.push_back(Quoted(tokens[i]) + " reads as " + FormatNumber(t.value));
+            else if (std::isinf(t.value))
+                bad.push_back(Quoted(tokens[i]) + " is too large and reads as " +
+                              std::string(t.value < 0 ? "-" : "") + "infinity");
+        }
+        if (!bad.empty())
+            Add(e->line, section, key, "number-token",
+                "not every token is a number: " + NameList(bad),
+                "write each value as a decimal number such as 0.24 or 2.4e-1, separated by ';'");
+        if (tokens.size() > static_cast<std::size_t>(limit)) {
+            std::vector<std::string> extra;
+            for (std::size_t i = static_cast<std::size_t>(limit); i < tokens.size(); ++i)
+                extra.push_back(Quoted(tokens[i]));
+            Add(e->line, section, key, "extra-tokens",
+                Plural(tokens.size(), "number is", "numbers are") + " given and only the first " +
+                    std::to_string(limit) + " are read; ignored: " + NameList(extra),
+                "give at most " + std::to_string(limit) + " numbers");
+        }
+    }
+
+    void CheckCut(const std::string& section, const char* key, std::size_t cut, const char* field) {
+        const Entry* e = Find(section, key);
+        if (e == nullptr || !e->hasValue) return;
+        const std::string value = Read(section, key, "");
+        if (value.size() > cut)
+            Add(e->line, section, key, "value-cut",
+                "the " + std::string(field) + " keeps " + std::to_string(cut) +
+                    " characters: " + Quoted(value.substr(0, cut)),
+                "shorten the value to at most " + std::to_string(cut) + " characters");
+    }
+
+    // ---- Manufacturers ----
+
+    void LoadManufacturers() {
+        const Section* s = profile_.FindSection(kManufacturers);
+        if (s == nullptr) {
+            Add(0, kManufacturers, "", "missing-section",
+                "there is no [Manufacturers] section: every receiver gets manufacturer id 0, the "
+                "home "
+                "manufacturer id is 1, so no receiver is a home receiver, and qel_Initialize "
+                "reports 1",
+                "add [Manufacturers] with Corvane=<home id> and 0=<name>, 1=<name>, ...");
+        }
+        home_ = CheckInteger(kManufacturers, kHomeKey, 1);
+        for (const Listed& l : manufacturerList_) {
+            Manufacturer m{l, l.value.substr(0, kNameWidth), FieldKey(l.value, kNameWidth)};
+            const std::string key = std::to_string(l.index);
+            if (m.key.size() == kNameWidth) {
+                Add(l.line, kManufacturers, key, "manufacturer-name",
+                    "the name's key " + Quoted(m.key) +
+                        " has 20 characters and a manufacturer search keeps "
+                        "at most 19, so no receiver is ever linked to it and it is never found by "
+                        "name",
+                    "shorten the name to at most 19 characters, blanks not counted");
+            } else if (l.value.size() > kNameWidth) {
+                Add(l.line, kManufacturers, key, "manufacturer-name",
+                    "the name is cut to its first 20 characters, " + Quoted(m.name),
+                    "shorten the name to at most 19 characters");
+            }
+            for (const Manufacturer& earlier : manufacturers_)
+                if (NamesEqual(earlier.key, m.key)) {
+                    Add(l.line, kManufacturers, key, "shadowed-manufacturer",
+                        "entry " + std::to_string(earlier.listed.index) + ", " +
+                            Quoted(earlier.name) +
+                            ", has the same name, and receivers are linked to it, never to this "
+                            "one",
+                        "give each manufacturer one entry");
+                    break;
+                }
+            manufacturers_.push_back(std::move(m));
+        }
+        if (!manufacturers_.empty() &&
+            (home_ < 0 || home_ >= static_cast<int>(manufacturers_.size()))) {
+            Add(LineOf(kManufacturers, kHomeKey), kManufacturers, kHomeKey, "home-manufacturer",
+                "no manufacturer has id " + std::to_string(home_) +
+                    ", so no receiver counts as a home receiver: the old-id lookup and the home "
+                    "list find nothing",
+                "set Corvane to the list key of the home manufacturer");
+        }
+    }
+
+    // The manufacturer id the loader links a receiver to, or -1 for none.
+    int LinkManufacturer(const std::string& manufacturer) const {
+        const std::string key = SearchKey(manufacturer, kNameWidth);
+        for (const Manufacturer& m : manufacturers_)
+            if (NamesEqual(m.key, key)) return m.listed.index;
+        return -1;
+    }
+
+    // ---- Receivers ----
+
+    void LoadReceivers() {
+        for (const Listed& l : receiverList_) {
+            Receiver r;
+            r.listed = l;
+            r.name = l.value.substr(0, kNameWidth);
+            r.nameKey = FieldKey(r.name, kNameWidth);
+            r.section = profile_.FindSection(r.name);
+            receivers_.push_back(std::move(r));
+        }
+    }
+
+    void CheckReceiver(Receiver& r) {
+        const std::string listKey = std::to_string(r.listed.index);
+        CheckNameLength(r, listKey);
+        const std::string& sec = r.name;
+        if (r.section == nullptr) {
+            std::string effect =
+                "no section [" + r.name + "]: the receiver gets id 255 and every built-in value";
+            std::string fix =
+                "add a section [" + r.name + "] with its RxId, Manufacturer and other keys";
+            if (r.listed.value.size() > kNameWidth &&
+                profile_.FindSection(r.listed.value) != nullptr) {
+                effect += "; the section [" + r.listed.value +
+                          "] is not read because the name is cut to 20 characters";
+                fix =
+                    "shorten the name, in [Receivers] and in its section header, to at most 19 "
+                    "characters";
+            }
+            Add(r.listed.line, kReceivers, listKey, "no-section", effect, fix);
+        }
+
+        // A section that two list entries name is read twice; report on it once.
+        quiet_ = r.section != nullptr && !checked_.insert(r.section).second;
+        r.id = CheckInteger(sec, "RxId", 255);
+        r.oldId = CheckInteger(sec, "OldRxId", 255);
+        r.aliasCount = CheckInteger(sec, "AliasN", 0);
+        r.manufacturer = Read(sec, "Manufacturer", kUnknown, kManufacturerSize);
+        r.l2 = CheckFlag(sec, "L2", "counts as single-frequency (no L2)");
+        CheckFlag(sec, "Enabled", "is disabled");
+        CheckNumbers(sec, "Parms", kParmCount, false);
+        for (int row = 0; row < 10; ++row)
+            CheckNumbers(sec, "Parms" + std::to_string(row), kRowValues, true);
+        CheckCut(sec, "Manufacturer", kManufacturerSize - 1, "manufacturer");
+        CheckCut(sec, "BBNGSCode", 3, "Blue Book NGS code");
+        CheckCut(sec, "BBManufacturer", 18, "Blue Book manufacturer");
+        CheckCut(sec, "BBType", 22, "Blue Book type");
+        CheckCut(sec, "BBModel", 8, "Blue Book model");
+
+        const int linked = LinkManufacturer(r.manufacturer);
+        r.manufacturerId = linked < 0 ? 0 : linked;
+        if (linked < 0 && r.section != nullptr) {
+            const bool written = Find(sec, "Manufacturer") != nullptr;
+            std::string effect =
+                (written ? Quoted(r.manufacturer)
+                         : "there is no Manufacturer key, and " + Quoted(r.manufacturer)) +
+                " matches no entry of [Manufacturers]: the receiver gets manufacturer id 0";
+            if (!manufacturers_.empty())
+                effect += ", that of " + Quoted(manufacturers_.front().name);
+            if (home_ == 0) effect += ", and counts as a home receiver because Corvane is 0";
+            Add(LineOf(sec, "Manufacturer"), sec, "Manufacturer", "unknown-manufacturer", effect,
+                "write the manufacturer as [Manufacturers] lists it, or add it there");
+        }
+
+        if (r.section != nullptr) {
+            CheckAliasKeys(r);
+            CheckUnusedReceiverKeys(r);
+        }
+        LoadAliases(r);
+        quiet_ = false;
+    }
+
+    void CheckNameLength(const Receiver& r, const std::string& listKey) {
+        const std::string& written = r.listed.value;
+        std::string effect;
+        if (written.size() > kNameWidth) {
+            effect =
+                "the name is cut to its first 20 characters, " + Quoted(r.name) +
+                ", which is also the section read; a search for the name as written finds nothing";
+            if (r.nameKey.size() == kNameWidth)
+                effect += ", and the lookup by name never finds it at all";
+        } else if (r.nameKey.size() == kNameWidth) {
+            effect =
+                "the name's key " + Quoted(r.nameKey) +
+                " has 20 characters and a lookup by name keeps at most 19, so it never finds this "
+                "receiver; only the lookup by name or alias does";
+        } else if (!NamesEqual(SearchKey(written, kNameWidth), r.nameKey)) {
+            effect =
+                "a lookup by name keeps the first 19 characters of its text, so the name as "
+                "written "
+                "is not found by name; only " +
+                Quoted(r.nameKey) + " finds it";
+        } else {
+            return;
+        }
+        Add(r.listed.line, kReceivers, listKey, "name-length", effect,
+            "shorten the name to at most 19 characters, blanks not counted");
+    }
+
+    void CheckAliasKeys(const Receiver& r) {
+        const std::string& sec = r.name;
+        std::vector<std::string> ignored;
+        int highest = -1;
+        for (const Entry& e : r.section->entries) {
+            int index = AliasIndex(e.name);
+            if (index < 0 || !e.hasValue || profile_.FindEntry(r.section->name, e.name) != &e)
+                continue;
+            const std::string value = Read(sec, std::string(e.name), ".");
+            if (!value.empty() && value[0] == '.') continue;
+            highest = std::max(highest, index);
+            if (index >= r.aliasCount) ignored.push_back("Alias" + std::to_string(index));
+        }
+        const int line = LineOf(sec, "AliasN");
+        const bool written = Find(sec, "AliasN") != nullptr;
+        if (!ignored.empty()) {
+            std::string effect =
+                (written ? "AliasN is " + std::to_string(r.aliasCount)
+                         : std::string("there is no AliasN key, so AliasN is 0")) +
+                (r.aliasCount == 1  ? std::string(": only Alias0 is read, and ")
+                 : r.aliasCount > 1 ? ": only Alias0 ... Alias" + std::to_string(r.aliasCount - 1) +
+                                          " are read, and "
+                                    : std::string(": no alias key is read, and ")) +
+                NameList(ignored) + (ignored.size() == 1 ? " is" : " are") + " ignored";
+            Add(line, sec, "AliasN", "alias-count-low", effect,
+                "set AliasN=" + std::to_string(highest + 1) +
+                    " (one more than the highest alias number)");
+        }
+        if (r.aliasCount > 0) {
+            std::vector<std::string> missing, skipped;
+            for (int a = 0; a < r.aliasCount; ++a) {
+                const std::string key = "Alias" + std::to_string(a);
+                const std::string value = Read(sec, key, ".");
+                if (value.empty() || value[0] != '.') continue;
+                (Find(sec, key) ? skipped : missing).push_back(key);
+            }
+            if (!missing.empty() || !skipped.empty()) {
+                const std::size_t stored =
+                    static_cast<std::size_t>(r.aliasCount) - missing.size() - skipped.size();
+                std::string effect = "AliasN is " + std::to_string(r.aliasCount) + ", but";
+                if (!missing.empty())
+                    effect += " " + NameList(missing) + (missing.size() == 1 ? " is" : " are") +
+                              " missing";
+                if (!missing.empty() && !skipped.empty()) effect += " and";
+                if (!skipped.empty())
+                    effect += " " + NameList(skipped) +
+                              (skipped.size() == 1 ? " starts" : " start") + " with '.' and " +
+                              (skipped.size() == 1 ? "is" : "are") + " skipped";
+                effect += ": the receiver holds " + Plural(stored, "alias", "aliases") +
+                          " while its alias count says " + std::to_string(r.aliasCount);
+                Add(line, sec, "AliasN", "alias-gap", effect,
+                    stored == 0
+                        ? std::string("write the aliases as Alias0, Alias1, ..., or set AliasN=0")
+                    : stored == 1
+                        ? std::string("write the alias as Alias0 and set AliasN=1")
+                        : "number the aliases Alias0 ... Alias" + std::to_string(stored - 1) +
+                              " without a gap and set AliasN=" + std::to_string(stored));
+            }
+        }
+    }
+
+    void CheckUnusedReceiverKeys(const Receiver& r) {
+        for (const Entry& e : r.section->entries) {
+            if (profile_.FindEntry(r.section->name, e.name) != &e || !e.hasValue ||
+                IsReceiverKey(e.name))
+                continue;
+            const std::string key(e.name);
+            std::string fix = "delete the line";
+            std::string effect = Quoted(key) + " is not a key the library reads, so it is ignored";
+            if (AliasIndex(e.name) == -1) {
+                effect = Quoted(key) +
+                         " is never read: alias keys are Alias0, Alias1, ... without leading zeros";
+                fix = "renumber it as the next alias key and raise AliasN";
+            } else if (RowIndex(e.name) == -1) {
+                effect = Quoted(key) + " is never read: the row keys are Parms0 ... Parms9";
+                fix = "use one of Parms0 ... Parms9";
+            } else if (const std::string near = NearestReceiverKey(e.name); !near.empty()) {
+                fix = "did you mean " + Quoted(near) + "?";
+            }
+            Add(e.line, r.name, key, "unused-key", effect, fix);
+        }
+    }
+
+    void LoadAliases(Receiver& r) {
+        const std::string& sec = r.name;
+        for (int a = 0; a < r.aliasCount; ++a) {
+            const std::string key = "Alias" + std::to_string(a);
+            const std::string value = Read(sec, key, ".");
+            if (!value.empty() && value[0] == '.') continue;
+            Alias alias{a, value, FieldKey(value, kAliasWidth), LineOf(sec, key)};
+            if (alias.key.size() == kAliasWidth) {
+                Add(alias.line, sec, key, "alias-length",
+                    "the alias's key has 40 characters and a search keeps at most 39, so the alias "
+                    "is never found",
+                    "shorten the alias to at most 39 characters, blanks not counted");
+            } else if (!NamesEqual(SearchKey(value, kAliasWidth), alias.key)) {
+                Add(alias.line, sec, key, "alias-length",
+                    "the alias is cut to 40 characters and a search keeps at most 39, so the alias "
+                    "as written "
+                    "is not found; only " +
+                        Quoted(alias.key) + " finds it",
+                    "shorten the alias to at most 39 characters, blanks not counted");
+            }
+            r.aliases.push_back(std::move(alias));
+        }
+    }
+
+    // ---- Across receivers: names, aliases and ids that others take ----
+
+    static std::string Describe(const Receiver& r) {
+        return Quoted(r.name) + " (key " + std::to_string(r.listed.index) + " of [Receivers])";
+    }
+
+    // The key line of a receiver's key, or its list entry when it has no section.
+    int ReceiverLine(const Receiver& r, const char* key) const {
+        if (const Entry* e = Find(r.name, key)) return e->line;
+        return r.section ? r.section->line : r.listed.line;
+    }
+
+    // Which receiver a name-or-alias search for a key reaches first: the
+    // receivers are tried in list order, each by its name, then its aliases.
+    struct Holder {
+        std::size_t receiver = 0;
+        std::string how;  // "its name", or which alias
+    };
+
+    static std::string Folded(const std::string& key) {
+        std::string folded = key;
+        for (char& c : folded)
+            c = FoldAscii(c);
+        return folded;
+    }
+
+    void CheckNamesAndIds() {
+        std::unordered_map<std::string, Holder> holders;
+        std::unordered_map<short, std::size_t> ids;
+        std::map<std::pair<short, bool>, std::size_t>
+            oldIds;  // home receivers with a written OldRxId
+        for (std::size_t i = 0; i < receivers_.size(); ++i) {
+            const Receiver& r = receivers_[i];
+            const auto name =
+                holders.emplace(Folded(r.nameKey), Holder{i, "its name"}).first->second;
+            if (name.receiver != i) {
+                const Receiver& other = receivers_[name.receiver];
+                const bool sameName = name.how == "its name";
+                Add(r.listed.line, kReceivers, std::to_string(r.listed.index), "shadowed-name",
+                    (sameName
+                         ? Describe(other) +
+                               " comes first with the same name: lookups by name and by name "
+                               "or alias find it, never this receiver"
+                         : "a lookup by name or alias for " + Quoted(r.name) + " finds " +
+                               Describe(other) + " through " + name.how +
+                               ", never this receiver; only the lookup by name finds this one"),
+                    sameName ? "give each receiver a name of its own"
+                             : "remove that alias or rename one of them");
+            }
+            for (const Alias& a : r.aliases) {
+                const std::string how =
+                    "its alias " + Quoted(a.written) + " (Alias" + std::to_string(a.index) + ")";
+                const Holder holder = holders.emplace(Folded(a.key), Holder{i, how}).first->second;
+                if (holder.receiver == i || a.key.size() >= kAliasWidth)
+                    continue;  // never found: reported
+                Add(a.line, r.name, "Alias" + std::to_string(a.index), "shadowed-alias",
+                    "a lookup for " + Quoted(a.written) + " finds " +
+                        Describe(receivers_[holder.receiver]) + " through " + holder.how +
+                        ", which comes first, never this receiver",
+                    "remove the alias or make it unique");
+            }
+            if (r.section == nullptr) continue;  // all built-in values, reported already
+            const std::size_t sameId = ids.emplace(r.id, i).first->second;
+            if (sameId != i) {
+                const bool written = Find(r.name, "RxId") != nullptr;
+                Add(ReceiverLine(r, "RxId"), r.name, "RxId", "shared-id",
+                    (written ? "id " + std::to_string(r.id) + " is also the id of "
+                             : std::string("no RxId key, so the id is 255, as for ")) +
+                        Describe(receivers_[sameId]) +
+                        ": the lookups by id (receiver, Blue Book, extended rows, aliases) answer "
+                        "with that "
+                        "one, never with this receiver",
+                    "give the receiver an RxId that no other receiver has");
+            }
+            // Only old ids written out count: a receiver without one has none
+            // that anyone would look up.
+            if (r.manufacturerId != home_ || Find(r.name, "OldRxId") == nullptr) continue;
+            const std::size_t sameOld =
+                oldIds.emplace(std::make_pair(r.oldId, r.l2), i).first->second;
+            if (sameOld != i)
+                Add(ReceiverLine(r, "OldRxId"), r.name, "OldRxId", "shared-old-id",
+                    "old id " + std::to_string(r.oldId) + " is also the old id of " +
+                        Describe(receivers_[sameOld]) + ", another home receiver " +
+                        (r.l2 ? "with" : "without") +
+                        " L2: the old-id lookup answers with that one, never with this receiver",
+                    "give the receiver an OldRxId of its own (one old id may name one L2 and one "
+                    "single-frequency receiver)");
+        }
+    }
+
+    // ---- Sections that nothing reads ----
+
+    void CheckSections() {
+        std::set<const Section*> read;
+        for (const char* name : {kReceivers, kManufacturers})
+            if (const Section* s = profile_.FindSection(name)) read.insert(s);
+        bool unknownListed = false;
+        for (const Receiver& r : receivers_) {
+            if (r.section) read.insert(r.section);
+            unknownListed = unknownListed || NamesEqual(r.name, kUnknown);
+        }
+        if (const Section* unknown = profile_.FindSection(kUnknown); unknown && !unknownListed) {
+            read.insert(unknown);
+            for (const Entry& e : unknown->entries) {
+                if (profile_.FindEntry(unknown->name, e.name) != &e) continue;
+                const std::string key(e.name);
+                if (RowIndex(e.name) >= 0)
+                    CheckNumbers(kUnknown, key, kRowValues, true);
+                else
+                    Add(e.line, kUnknown, key, "unused-key",
+                        "only the row keys Parms0 ... Parms9 of [Unknown] are read, as the rows of "
+                        "every receiver "
+                        "that gives none; " +
+                            Quoted(key) + " is ignored",
+                        "move the key to a receiver's section, or delete it");
+            }
+        }
+        for (const Section& s : profile_.Sections()) {
+            if (read.count(&s) || profile_.FindSection(s.name) != &s) continue;
+            const std::string name(s.name);
+            std::string effect =
+                "no entry of [Receivers] names [" + name + "], so the library never reads it";
+            std::string fix = "add it to [Receivers] as the next list key, or delete the section";
+            for (const Listed& l : unreadReceivers_)
+                if (NamesEqual(std::string_view(l.value).substr(0, kNameWidth), s.name)) {
+                    effect = "key " + std::to_string(l.index) +
+                             " of [Receivers] names it, but the list ends before that key, so the "
+                             "library never "
+                             "reads it";
+                    fix = "mend the receiver list (see its finding)";
+                }
+            for (const Receiver& r : receivers_)
+                if (r.listed.value.size() > kNameWidth && NamesEqual(r.listed.value, s.name)) {
+                    effect = "key " + std::to_string(r.listed.index) +
+                             " of [Receivers] names it, but names are cut to 20 characters, so [" +
+                             r.name + "] is read instead";
+                    fix = "shorten the name, in [Receivers] and here, to at most 19 characters";
+                }
+            Add(s.line, name, "", "unlisted-section", effect, fix);
+        }
+        if (profile_.FindSection(kReceivers) == nullptr)
+            Add(0, kReceivers, "", "missing-section",
+                "there is no [Receivers] section, so the catalogue has no receivers",
+                "add [Receivers] with 0=<name>, 1=<name>, ... and one section per receiver");
+    }
+
+    const qel::ProfileFile& profile_;
+    std::string file_;
+    std::vector<Finding> findings_;
+    std::vector<Listed> receiverList_;
+    std::vector<Listed> unreadReceivers_;
+    std::vector<Listed> manufacturerList_;
+    std::vector<Manufacturer> manufacturers_;
+    std::vector<Receiver> receivers_;
+    short home_ = 1;
+    std::set<const Section*> checked_;
+    bool quiet_ = false;
+};
+
+}  // namespace
+
+std::vector<Finding> CheckProfile(const qel::ProfileFile& profile, const std::string& file) {
+    return Checker(profile, file).Run();
+}
+
+bool CheckFile(const std::string& path, const std::string& file, std::vector<Finding>* findings) {
+    findings->clear();
+    qel::ProfileFile profile;
+    if (!profile.Load(path.c_str())) return false;
+    *findings = CheckProfile(profile, file);
+    return true;
+}
+
+std::string FindingsText(const std::vector<Finding>& findings, const std::string& file) {
+    std::string out;
+    for (const Finding& f : findings) {
+        out += f.file;
+        if (f.line > 0) out += ":" + std::to_string(f.line);
+        out += ":";
+        if (!f.section.empty()) out += " [" + f.section + "]";
+        if (!f.key.empty()) out += " " + f.key;
+        out += ": " + f.effect + "\n    fix: " + f.fix + "\n";
+    }
+    if (findings.empty())
+        out += file + ": no findings\n";
+    else
+        out += file + ": " + Plural(findings.size(), "finding", "findings") + "\n";
+    return out;
+}
+
+nlohmann::ordered_json FindingsJson(const std::vector<Finding>& findings, const std::string& file) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const Finding& f : findings) {
+        list.push_back({{"file", ToUtf8(f.file)},
+                        {"line", f.line > 0 ? nlohmann::ordered_json(f.line)
+                                            : nlohmann::ordered_json(nullptr)},
+                        {"section", ToUtf8(f.section)},
+                        {"key", ToUtf8(f.key)},
+                        {"kind", f.kind},
+                        {"effect", ToUtf8(f.effect)},
+                        {"fix", ToUtf8(f.fix)}});
+    }
+    return {{"file", ToUtf8(file)}, {"count", findings.size()}, {"findings", std::move(list)}};
+}
+
+}  // namespace qelvan

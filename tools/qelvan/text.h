@@ -1,0 +1,45 @@
+// Small text helpers shared by the commands and the checker.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace qelvan {
+
+// The text of a fixed-width record field: its bytes up to the first zero or
+// the whole width, since a full field has no terminator.
+std::string FieldText(const char* field, std::size_t width);
+template <std::size_t N>
+std::string FieldText(const char (&field)[N]) {
+    return FieldText(field, N);
+}
+
+// The shortest decimal form that reads back as the same double ("0.16").
+std::string FormatNumber(double value);
+
+// JSON wants UTF-8. Text that already is valid UTF-8 stays as it is; any
+// other text is taken as Windows code page 1252, the code page the library
+// serves, and converted.
+std::string ToUtf8(const std::string& bytes);
+
+// Text for a message: the value in single quotes, control bytes shown as
+// \xNN so that a finding stays on one line.
+std::string Quoted(const std::string& value);
+
+// A plain text table: columns as wide as their widest cell, two spaces
+// apart, no trailing blanks.
+class Table {
+public:
+    explicit Table(std::vector<std::string> header);
+    void Add(std::vector<std::string> row);
+    // The header line first, unless withHeader is false.
+    std::string Render(bool withHeader = true) const;
+    bool Empty() const { return rows_.empty(); }
+
+private:
+    std::vector<std::string> header_;
+    std::vector<std::vector<std::string>> rows_;
+};
+
+}  // namespace qelvan
