@@ -7,7 +7,8 @@ need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
 for p in cmake g++ make pkg-config g++-mingw-w64-i686 wine googletest \
-         libbenchmark-dev libcli11-dev nlohmann-json3-dev clang valgrind gnuplot-nox; do
+         libbenchmark-dev libcli11-dev nlohmann-json3-dev clang libclang-rt-14-dev valgrind \
+         gnuplot-nox; do
   have_pkg "$p" || need+=("$p")
 done
 i386=yes

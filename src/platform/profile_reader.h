@@ -43,8 +43,9 @@ public:
     ~ProfileFile();
 
     // Reads and indexes the file. Returns false when it cannot be opened as
-    // a regular file (missing, a directory, unreadable); the reader is then
-    // empty and every read yields its default, as for a missing file.
+    // a regular file (missing, a directory, a FIFO or a device, unreadable);
+    // the reader is then empty and every read yields its default, as for a
+    // missing file.
     bool Load(const char* path);
     // Indexes a copy of the given bytes as if they were the file's content.
     void LoadFromMemory(const void* data, std::size_t size);
