@@ -1,6 +1,7 @@
 // The catalogue's life as a host sees it: the file read when the library is
 // loaded, qel_Initialize with a folder, "" or null and its 0/1 result, the
 // 127-character limit of the configuration path, and qel_Free.
+#include "lifecycle/fixture.h"
 #include "support/library.h"
 
 #include <gtest/gtest.h>
@@ -28,26 +29,13 @@ using qeltest::Library;
 using qeltest::Narrow;
 using qeltest::TempDir;
 
-using Names = std::vector<std::string>;
+using lifecycle::Catalogue;
+using lifecycle::Names;
+using lifecycle::ReceiverNames;
+using lifecycle::WriteFile;
 
 const char kSeparator = static_cast<char>(fs::path::preferred_separator);
 const std::string kFileName = "receiver.ini";
-
-// One receiver and its manufacturer; the receiver's name tells which file
-// was read.
-std::string Catalogue(const std::string& receiver) {
-    return "[Receivers]\n0=" + receiver + "\n[" + receiver +
-           "]\nRxId=12\nManufacturer=MakerA\n[Manufacturers]\n0=MakerA\n";
-}
-
-Names ReceiverNames(const Library& lib) {
-    Names names;
-    QelCursor cursor = nullptr;
-    ReceiverEntry entry{};
-    while (lib.GetNextReceiverEntry(&cursor, &entry, 1) == QEL_FOUND)
-        names.emplace_back(entry.name, strnlen(entry.name, sizeof entry.name));
-    return names;
-}
 
 Names ManufacturerNames(const Library& lib) {
     Names names;
@@ -56,10 +44,6 @@ Names ManufacturerNames(const Library& lib) {
     while (lib.GetNextManufacturerEntry(&cursor, &entry) == QEL_FOUND)
         names.emplace_back(entry.name, strnlen(entry.name, sizeof entry.name));
     return names;
-}
-
-void WriteFile(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
 }
 
 // Rewrites a file and moves its time stamp on: the system's profile

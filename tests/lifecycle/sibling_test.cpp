@@ -3,6 +3,7 @@
 // something exists there; otherwise the file beside the DLL is read. A
 // KORDAL32.DLL anywhere else never runs. The stand-in sibling notes in the
 // process environment when it is loaded and how it is asked.
+#include "lifecycle/fixture.h"
 #include "support/library.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,10 @@ using qeltest::Library;
 using qeltest::Narrow;
 using qeltest::TempDir;
 
-using Names = std::vector<std::string>;
+using lifecycle::Catalogue;
+using lifecycle::Names;
+using lifecycle::ReceiverNames;
+using lifecycle::WriteFile;
 
 const char kLoads[] = "QELTEST_KORDAL32_LOADS";
 const char kCalls[] = "QELTEST_KORDAL32_CALLS";
@@ -29,25 +33,6 @@ const char kSibling[] = "KORDAL32.DLL";
 // The one call of an attach: a buffer of 128 bytes, the folder kind, the
 // file name and 0.
 const char kTheCall[] = "128,Config,receiver.ini,0;";
-
-std::string Catalogue(const std::string& receiver) {
-    return "[Receivers]\n0=" + receiver + "\n[" + receiver +
-           "]\nRxId=12\nManufacturer=MakerA\n[Manufacturers]\n0=MakerA\n";
-}
-
-Names ReceiverNames(const Library& lib) {
-    Names names;
-    QelCursor cursor = nullptr;
-    ReceiverEntry entry{};
-    while (lib.GetNextReceiverEntry(&cursor, &entry, 1) == QEL_FOUND)
-        names.emplace_back(entry.name, strnlen(entry.name, sizeof entry.name));
-    return names;
-}
-
-void WriteFile(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
 
 std::string Environment(const char* variable) {
     char value[8192];
