@@ -16,12 +16,4 @@ inline int CopyReceiver(const ReceiverRecord& r, ReceiverEntry* out) {
     return EnabledResult(r.entry);
 }
 
-// The first receiver in list order with that id, or null.
-inline const ReceiverRecord* FindReceiverById(short id) {
-    for (const ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
-        if (r->entry.id == id) return r;
-    }
-    return nullptr;
-}
-
 }  // namespace qel
