@@ -2,9 +2,10 @@
 # persistent server, so that each program starts in milliseconds. Call
 # wine_stop when done.
 export WINEDEBUG=-all
+export WINEPREFIX="${WINEPREFIX:-${HOME:-/root}/.wine}"
 export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono/Gecko installer prompts
 wine_start() {
-  if [ ! -d "${WINEPREFIX:-$HOME/.wine}/drive_c" ]; then
+  if [ ! -d "$WINEPREFIX/drive_c" ]; then
     echo "Creating the Wine prefix (first run only)..."
     wineboot -i > /tmp/qelvan32-wineboot.log 2>&1 || true
   fi
