@@ -290,19 +290,124 @@ std::string_view EffectiveDefault(const char* def) {
     return std::string_view(def, n);
 }
 
-// Reads the whole stream into bytes; false on a read error, which is how a
-// directory opened with fopen shows itself on POSIX systems.
-bool ReadAll(std::FILE* f, std::string& bytes) {
-    std::size_t step = 64 * 1024;
+// Reads the whole stream into bytes, expected to be about expected bytes
+// long; false on a read error, which is how a directory opened with fopen
+// shows itself on POSIX systems. The buffer is sized once for a file that
+// does not grow meanwhile, so the file takes one allocation of its size.
+bool ReadAll(std::FILE* f, std::size_t expected, std::string& bytes) {
+    std::size_t step = expected + 1;
     for (;;) {
         const std::size_t old = bytes.size();
         bytes.resize(old + step);
         const std::size_t got = std::fread(&bytes[old], 1, step, f);
         bytes.resize(old + got);
         if (got < step) break;
-        if (step < 16 * 1024 * 1024) step *= 2;
+        step = std::max<std::size_t>(step, 64 * 1024);
     }
+    if (bytes.capacity() > bytes.size() + bytes.size() / 8) bytes.shrink_to_fit();
     return !std::ferror(f);
+}
+
+// The first CR or LF in units[i, end), or end.
+template <class Unit>
+std::size_t LineEnd(const Unit* units, std::size_t i, std::size_t end) {
+    while (i < end && units[i] != '\r' && units[i] != '\n') ++i;
+    return i;
+}
+
+// The same for bytes, eight at a time: a byte of x is CR or LF exactly when
+// that byte of x ^ CRs or of x ^ LFs is zero, which the usual
+// "has a zero byte" test finds. The test may also flag a byte above the
+// first zero one, so the exact place is then found byte by byte.
+inline std::size_t LineEnd(const unsigned char* units, std::size_t i, std::size_t end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    constexpr std::uint64_t kCrs = 0x0D0D0D0D0D0D0D0Du, kLfs = 0x0A0A0A0A0A0A0A0Au;
+    while (end - i >= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, units + i, 8);
+        const std::uint64_t cr = x ^ kCrs, lf = x ^ kLfs;
+        if ((((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs) break;
+        i += 8;
+    }
+    while (i < end && units[i] != '\r' && units[i] != '\n') ++i;
+    return i;
+}
+
+// The lines of units[begin, end), as the reader splits them: any of CR LF,
+// LF and a lone CR ends a line, and each line is handed out trimmed of
+// blanks. A section's lines split from its own start just as they do
+// within the whole file, so a section can be split again on its own.
+template <class Unit>
+class Lines {
+public:
+    Lines(const Unit* units, std::size_t begin, std::size_t end, int line)
+        : units_(units), pos_(begin), end_(end), line_(line) {}
+
+    // The next line that is not blank: [b, e) trimmed, start where it
+    // begins. False at the end.
+    bool Next(std::size_t& start, std::size_t& b, std::size_t& e) {
+        while (pos_ < end_) {
+            ++line_;
+            start = b = e = pos_;
+            e = LineEnd(units_, e, end_);
+            pos_ = e;
+            if (pos_ < end_) {
+                const bool crlf =
+                    units_[pos_] == '\r' && pos_ + 1 < end_ && units_[pos_ + 1] == '\n';
+                pos_ += crlf ? 2 : 1;
+            }
+            while (b < e && IsBlank(units_[b])) ++b;
+            while (e > b && IsBlank(units_[e - 1])) --e;
+            if (b != e) return true;
+        }
+        return false;
+    }
+    int Line() const { return line_; }     // of the line Next gave last
+    std::size_t Rest() const { return pos_; }  // where the next line starts
+
+private:
+    const Unit* units_;
+    std::size_t pos_, end_;
+    int line_;
+};
+
+// For a trimmed line [b, e) that is a section header: true, with [nb, ne)
+// the name, trimmed. The name runs to the last ']' on the line; the rest is
+// ignored. A '[' without a ']' starts no section: the line is an ordinary
+// line of the section it stands in.
+template <class Unit>
+bool HeaderName(const Unit* units, std::size_t b, std::size_t e, std::size_t& nb,
+                std::size_t& ne) {
+    if (units[b] != '[') return false;
+    std::size_t close = e - 1;
+    while (close > b && units[close] != ']') --close;
+    if (close <= b) return false;
+    nb = b + 1;
+    ne = close;
+    while (nb < ne && IsBlank(units[nb])) ++nb;
+    while (ne > nb && IsBlank(units[ne - 1])) --ne;
+    return true;
+}
+
+// The first c in units[b, e), or e.
+template <class Unit>
+std::size_t FirstOf(const Unit* units, std::size_t b, std::size_t e, char c) {
+    while (b < e && units[b] != static_cast<Unit>(c)) ++b;
+    return b;
+}
+
+inline std::size_t FirstOf(const unsigned char* units, std::size_t b, std::size_t e, char c) {
+    const void* at = std::memchr(units + b, c, e - b);
+    return at ? static_cast<std::size_t>(static_cast<const unsigned char*>(at) - units) : e;
+}
+
+// A NUL ends a name or a value: the system functions keep them as C
+// strings. The line is split at '=' and ']' before that.
+template <class Unit>
+std::size_t CutAtNul(const Unit* units, std::size_t b, std::size_t e) {
+    std::size_t i = b;
+    while (i < e && units[i] != 0) ++i;
+    return i;
 }
 
 }  // namespace
@@ -315,165 +420,248 @@ struct ProfileFile::Impl {
     // best-fit byte of every code unit, at the same positions as text.
     // Empty otherwise, and string reads then copy from text.
     std::string shown;
-    std::vector<Section> sections;
-    NameIndex sectionIndex;
-    std::vector<std::uint32_t> keyIndexOf;  // per section: 0, or 1 + index into keyIndexes
-    std::vector<NameIndex> keyIndexes;
+    // For a UTF-16 file: its code units, on which the lines of a section are
+    // split again when it is read. Empty for a file of bytes.
+    std::u16string wide;
+    // Whether any unit is NUL; names and values need to be cut only then.
+    bool hasNul = false;
 
-    void Index(std::string bytes);
+    // A section as reads find it: its name, and the lines after its header
+    // up to the next header.
+    struct Part {
+        std::string_view name;
+        int line = 0;               // of the header
+        std::size_t begin = 0, end = 0;
+        std::size_t entries = 0;    // lines in it that are entries
+        std::uint32_t keys = 0;     // 0, or 1 + its index into keyIndexes
+        std::size_t first = 0;      // with keys: where its entries start in indexed
+    };
+    std::vector<Part> parts;
+    NameIndex partIndex;
+    // The entries of the sections with more than kScanLimit of them, each
+    // with a table of its keys.
+    std::vector<Entry> indexed;
+    std::vector<NameIndex> keyIndexes;
+    // With Keep::Structure: every section and entry, parts[i] as sections[i].
+    std::vector<Section> sections;
+
+    void Index(std::string bytes, Keep keep);
     template <class Unit>
-    void Parse(const Unit* units, std::size_t count);
-    const Section* FindSection(std::string_view name) const;
-    const Entry* FindEntry(const Section& section, std::string_view key) const;
+    void Split(const Unit* units, std::size_t count);
+    // Calls f(entry) for every entry of parts[p] in file order, until f
+    // returns true; returns whether it did.
+    template <class F>
+    bool ForEachEntry(std::size_t p, const F& f) const {
+        if (wide.empty()) {
+            return EntriesOf(reinterpret_cast<const unsigned char*>(text.data()), parts[p], f);
+        }
+        return EntriesOf(wide.data(), parts[p], f);
+    }
+    template <class Unit, class F>
+    bool EntriesOf(const Unit* units, const Part& part, const F& f) const;
+    // The part of the first section named name, or npos.
+    std::size_t FindPart(std::string_view name) const {
+        return partIndex.Find(name, [this](std::size_t i) { return parts[i].name; });
+    }
+    // For an indexed part: its first entry named key, or null.
+    const Entry* FindIndexed(const Part& part, std::string_view key) const {
+        const Entry* entries = indexed.data() + part.first;
+        const std::size_t at = keyIndexes[part.keys - 1].Find(
+            key, [entries](std::size_t i) { return entries[i].name; });
+        return at == NameIndex::npos ? nullptr : entries + at;
+    }
+    // The first entry named key in parts[p] and its position there; false
+    // when there is none. entry is a copy, or for an indexed part the
+    // entry itself.
+    bool FindEntry(std::size_t p, std::string_view key, Entry& entry, std::size_t& at) const;
     const char* ShownFor(std::string_view view) const {
         return shown.empty() ? view.data() : shown.data() + (view.data() - text.data());
     }
 };
 
-void ProfileFile::Impl::Index(std::string bytes) {
+void ProfileFile::Impl::Index(std::string bytes, Keep keep) {
     const bool utf16le = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
                          static_cast<unsigned char>(bytes[1]) == 0xFE;
     const bool utf16be = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
                          static_cast<unsigned char>(bytes[1]) == 0xFF;
     if (!utf16le && !utf16be) {
         text = std::move(bytes);
-        Parse(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        hasNul = std::memchr(text.data(), 0, text.size()) != nullptr;
+        Split(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     } else {
         // An odd last byte is no whole code unit and is dropped.
         const std::size_t count = (bytes.size() - 2) / 2;
-        std::u16string units(count, u'\0');
+        wide.assign(count, u'\0');
         text.assign(count, '\0');
         bool inexact = false;
         for (std::size_t i = 0; i < count; ++i) {
             const auto lo = static_cast<unsigned char>(bytes[2 + 2 * i + (utf16le ? 0 : 1)]);
             const auto hi = static_cast<unsigned char>(bytes[2 + 2 * i + (utf16le ? 1 : 0)]);
-            units[i] = static_cast<char16_t>(lo | (hi << 8));
-            const int exact = ExactCp1252(units[i]);
+            wide[i] = static_cast<char16_t>(lo | (hi << 8));
+            if (wide[i] == 0) hasNul = true;
+            const int exact = ExactCp1252(wide[i]);
             if (exact >= 0) text[i] = static_cast<char>(exact);
             else inexact = true;
         }
         if (inexact) {
             shown.resize(count);
             for (std::size_t i = 0; i < count; ++i)
-                shown[i] = static_cast<char>(BestFitCp1252(units[i]));
+                shown[i] = static_cast<char>(BestFitCp1252(wide[i]));
         }
         bytes = std::string();
-        Parse(units.data(), count);
+        Split(wide.data(), count);
     }
 
-    sectionIndex.Build(sections.size(), [this](std::size_t i) { return sections[i].name; });
-    keyIndexOf.assign(sections.size(), 0);
-    for (std::size_t s = 0; s < sections.size(); ++s) {
-        const std::vector<Entry>& entries = sections[s].entries;
-        if (entries.size() <= kScanLimit) continue;
+    partIndex.Build(parts.size(), [this](std::size_t i) { return parts[i].name; });
+    std::size_t total = 0;
+    for (const Part& part : parts) {
+        if (part.entries > kScanLimit) total += part.entries;
+    }
+    indexed.reserve(total);
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        Part& part = parts[p];
+        if (part.entries <= kScanLimit) continue;
+        part.first = indexed.size();
+        ForEachEntry(p, [this](const Entry& e) {
+            indexed.push_back(e);
+            return false;
+        });
+        const Entry* entries = indexed.data() + part.first;
         keyIndexes.emplace_back();
-        keyIndexes.back().Build(entries.size(),
-                                [&entries](std::size_t i) { return entries[i].name; });
-        keyIndexOf[s] = static_cast<std::uint32_t>(keyIndexes.size());
+        keyIndexes.back().Build(indexed.size() - part.first,
+                                [entries](std::size_t i) { return entries[i].name; });
+        part.keys = static_cast<std::uint32_t>(keyIndexes.size());
+    }
+
+    if (keep == Keep::Structure) {
+        sections.resize(parts.size());
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            Section& section = sections[p];
+            section.name = parts[p].name;
+            section.line = parts[p].line;
+            section.entries.reserve(parts[p].entries);
+            ForEachEntry(p, [&section](const Entry& e) {
+                section.entries.push_back(e);
+                return false;
+            });
+        }
     }
 }
 
-// Splits units (text[i] is the stored byte of units[i]) into sections and
-// entries. Every decision is taken on the units; the views point into text.
+// Finds the sections of units (text[i] is the stored byte of units[i]) and
+// counts their entries. Every decision is taken on the units; the views
+// point into text.
 template <class Unit>
-void ProfileFile::Impl::Parse(const Unit* units, std::size_t count) {
-    auto view = [this](std::size_t b, std::size_t e) {
-        return std::string_view(text.data() + b, e - b);
-    };
-    // A NUL ends a name or a value: the system functions keep them as
-    // C strings. The line is split at '=' and ']' before that.
-    auto cutAtNul = [units](std::size_t b, std::size_t e) {
-        std::size_t i = b;
-        while (i < e && units[i] != 0) ++i;
-        return i;
-    };
-
-    std::size_t pos = 0;
-    int line = 0;
-    while (pos < count) {
-        ++line;
-        std::size_t b = pos, e = pos;
-        while (e < count && units[e] != '\r' && units[e] != '\n') ++e;
-        // Any of CR LF, LF and a lone CR ends a line.
-        pos = e;
-        if (pos < count) {
-            const bool crlf = units[pos] == '\r' && pos + 1 < count && units[pos + 1] == '\n';
-            pos += crlf ? 2 : 1;
+void ProfileFile::Impl::Split(const Unit* units, std::size_t count) {
+    Lines<Unit> lines(units, 0, count, 0);
+    std::size_t start, b, e, nb, ne;
+    while (lines.Next(start, b, e)) {
+        if (HeaderName(units, b, e, nb, ne)) {
+            if (!parts.empty()) parts.back().end = start;
+            Part part;
+            part.name = std::string_view(text.data() + nb, CutAtNul(units, nb, ne) - nb);
+            part.line = lines.Line();
+            part.begin = part.end = lines.Rest();
+            parts.push_back(part);
+            continue;
         }
-
-        while (b < e && IsBlank(units[b])) ++b;
-        while (e > b && IsBlank(units[e - 1])) --e;
-        if (b == e) continue;
-
-        if (units[b] == '[') {
-            // The name runs to the last ']' on the line; the rest is ignored.
-            std::size_t close = e - 1;
-            while (close > b && units[close] != ']') --close;
-            if (close > b) {
-                std::size_t nb = b + 1, ne = close;
-                while (nb < ne && IsBlank(units[nb])) ++nb;
-                while (ne > nb && IsBlank(units[ne - 1])) --ne;
-                Section section;
-                section.name = view(nb, cutAtNul(nb, ne));
-                section.line = line;
-                sections.push_back(std::move(section));
-                continue;
-            }
-            // A '[' without a ']' starts no section: the line is an
-            // ordinary line of the section it stands in.
-        }
-
         // Lines before the first header belong to no named section. The
         // system functions keep them in a nameless section, which only a
         // read of section "" could reach (and there Wine and Windows
         // disagree); this library never asks for it.
-        if (sections.empty()) continue;
-
+        if (parts.empty()) continue;
         // Windows skips a line starting with ';' as a comment. Wine keeps it
         // as an entry named ";..." and answers reads of that name, which
         // this library never makes; no other name can match such a line.
         if (units[b] == ';') continue;
+        ++parts.back().entries;
+    }
+    if (!parts.empty()) parts.back().end = count;
+}
 
+template <class Unit, class F>
+bool ProfileFile::Impl::EntriesOf(const Unit* units, const Part& part, const F& f) const {
+    auto view = [this](std::size_t b, std::size_t e) {
+        return std::string_view(text.data() + b, e - b);
+    };
+    auto cut = [this, units](std::size_t b, std::size_t e) {
+        return hasNul ? CutAtNul(units, b, e) : e;
+    };
+    Lines<Unit> lines(units, part.begin, part.end, part.line);
+    std::size_t start, b, e;
+    while (lines.Next(start, b, e)) {
+        // The part ends before the next header, so every line here is an
+        // ordinary one or a comment.
+        if (units[b] == ';') continue;
         Entry entry;
-        entry.line = line;
-        std::size_t eq = b;
-        while (eq < e && units[eq] != '=') ++eq;
+        entry.line = lines.Line();
+        const std::size_t eq = FirstOf(units, b, e, '=');
         if (eq == e) {
             // No '=': an entry without a value. It yields the default and
             // still hides a later entry of the same name.
-            entry.name = view(b, cutAtNul(b, e));
+            entry.name = view(b, cut(b, e));
         } else {
             std::size_t ne = eq, vb = eq + 1;
             while (ne > b && IsBlank(units[ne - 1])) --ne;
             while (vb < e && IsBlank(units[vb])) ++vb;
-            entry.name = view(b, cutAtNul(b, ne));
-            entry.value = view(vb, cutAtNul(vb, e));
+            entry.name = view(b, cut(b, ne));
+            entry.value = view(vb, cut(vb, e));
             entry.hasValue = true;
         }
-        sections.back().entries.push_back(entry);
+        if (f(entry)) return true;
     }
+    return false;
 }
 
-const ProfileFile::Section* ProfileFile::Impl::FindSection(std::string_view name) const {
-    const std::size_t at =
-        sectionIndex.Find(name, [this](std::size_t i) { return sections[i].name; });
-    return at == NameIndex::npos ? nullptr : &sections[at];
+bool ProfileFile::Impl::FindEntry(std::size_t p, std::string_view key, Entry& entry,
+                                  std::size_t& at) const {
+    const Part& part = parts[p];
+    if (part.keys != 0) {
+        const Entry* found = FindIndexed(part, key);
+        if (!found) return false;
+        entry = *found;
+        at = static_cast<std::size_t>(found - (indexed.data() + part.first));
+        return true;
+    }
+    std::size_t i = 0;
+    return ForEachEntry(p, [&](const Entry& e) {
+        if (EqualFolded(e.name, key)) {
+            entry = e;
+            at = i;
+            return true;
+        }
+        ++i;
+        return false;
+    });
 }
 
-const ProfileFile::Entry* ProfileFile::Impl::FindEntry(const Section& section,
-                                                       std::string_view key) const {
-    const std::vector<Entry>& entries = section.entries;
-    const std::size_t s = static_cast<std::size_t>(&section - sections.data());
-    if (keyIndexOf[s] != 0) {
-        const std::size_t at = keyIndexes[keyIndexOf[s] - 1].Find(
-            key, [&entries](std::size_t i) { return entries[i].name; });
-        return at == NameIndex::npos ? nullptr : &entries[at];
+namespace {
+
+// The answer of a string read whose key found entry (null for none);
+// shown is where the display form of its value starts.
+int AnswerString(const ProfileFile::Entry* entry, const char* shownValue, const char* def,
+                 char* out, int size) {
+    std::string_view text = EffectiveDefault(def);
+    const char* shown = text.data();
+    if (entry && entry->hasValue) {
+        text = entry->value;
+        shown = shownValue;
     }
-    for (const Entry& entry : entries) {
-        if (EqualFolded(entry.name, key)) return &entry;
-    }
-    return nullptr;
+    return static_cast<int>(CopyText(text, shown, out, static_cast<std::size_t>(size)));
 }
+
+// The answer of an integer read whose key found entry (null for none).
+unsigned AnswerInt(const ProfileFile::Entry* entry, int def) {
+    if (!entry || !entry->hasValue) return static_cast<unsigned>(def);
+    // The system function reads the value as a string first, into a 30-character
+    // buffer with "" as the default, and converts the exact characters.
+    char buffer[kIntBufferSize];
+    const std::size_t n = CopyText(entry->value, entry->value.data(), buffer, sizeof buffer);
+    if (n == 0) return static_cast<unsigned>(def);
+    return ParseInteger(buffer, n);
+}
+
+}  // namespace
 
 ProfileFile::ProfileFile(ProfileFile&& other) noexcept : impl_(other.impl_) {
     other.impl_ = nullptr;
@@ -499,7 +687,7 @@ ProfileFile::~ProfileFile() { delete impl_; }
 // Only a regular file is opened: opening a FIFO for reading waits until a
 // writer comes, and a device may never end. stat() and S_ISREG are in the C
 // runtime of every target, with the same ANSI path as fopen.
-bool ProfileFile::Load(const char* path) {
+bool ProfileFile::Load(const char* path, Keep keep) {
     Clear();
     if (!path) return false;
     struct stat st;
@@ -507,21 +695,21 @@ bool ProfileFile::Load(const char* path) {
     std::FILE* f = std::fopen(path, "rb");
     if (!f) return false;
     std::string bytes;
-    const bool ok = ReadAll(f, bytes);
+    const bool ok = ReadAll(f, st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0, bytes);
     std::fclose(f);
     if (!ok) return false;
     auto impl = std::make_unique<Impl>();
-    impl->Index(std::move(bytes));
+    impl->Index(std::move(bytes), keep);
     impl_ = impl.release();
     return true;
 }
 
-void ProfileFile::LoadFromMemory(const void* data, std::size_t size) {
+void ProfileFile::LoadFromMemory(const void* data, std::size_t size, Keep keep) {
     Clear();
     std::string bytes;
     if (size != 0) bytes.assign(static_cast<const char*>(data), size);
     auto impl = std::make_unique<Impl>();
-    impl->Index(std::move(bytes));
+    impl->Index(std::move(bytes), keep);
     impl_ = impl.release();
 }
 
@@ -535,27 +723,27 @@ bool ProfileFile::Loaded() const { return impl_ != nullptr; }
 int ProfileFile::GetString(const char* section, const char* key, const char* def,
                            char* out, int size) const {
     if (!out || size <= 0) return 0;
-    std::string_view text = EffectiveDefault(def);
-    const char* shown = text.data();
-    if (section && key) {
-        const Entry* entry = FindEntry(section, key);
-        if (entry && entry->hasValue) {
-            text = entry->value;
-            shown = impl_->ShownFor(text);
-        }
+    Entry entry;
+    std::size_t at = 0;
+    bool found = false;
+    if (impl_ && section && key) {
+        const std::size_t p = impl_->FindPart(TrimBlanks(section));
+        found = p != NameIndex::npos && impl_->FindEntry(p, TrimBlanks(key), entry, at);
     }
-    return static_cast<int>(CopyText(text, shown, out, static_cast<std::size_t>(size)));
+    if (!found) return AnswerString(nullptr, nullptr, def, out, size);
+    return AnswerString(&entry, entry.hasValue ? impl_->ShownFor(entry.value) : nullptr, def, out,
+                        size);
 }
 
 unsigned ProfileFile::GetInt(const char* section, const char* key, int def) const {
-    const Entry* entry = (section && key) ? FindEntry(section, key) : nullptr;
-    if (!entry || !entry->hasValue) return static_cast<unsigned>(def);
-    // The system function reads the value as a string first, into a 30-character
-    // buffer with "" as the default, and converts the exact characters.
-    char buffer[kIntBufferSize];
-    const std::size_t n = CopyText(entry->value, entry->value.data(), buffer, sizeof buffer);
-    if (n == 0) return static_cast<unsigned>(def);
-    return ParseInteger(buffer, n);
+    Entry entry;
+    std::size_t at = 0;
+    bool found = false;
+    if (impl_ && section && key) {
+        const std::size_t p = impl_->FindPart(TrimBlanks(section));
+        found = p != NameIndex::npos && impl_->FindEntry(p, TrimBlanks(key), entry, at);
+    }
+    return AnswerInt(found ? &entry : nullptr, def);
 }
 
 const std::vector<ProfileFile::Section>& ProfileFile::Sections() const {
@@ -564,14 +752,78 @@ const std::vector<ProfileFile::Section>& ProfileFile::Sections() const {
 }
 
 const ProfileFile::Section* ProfileFile::FindSection(std::string_view name) const {
-    if (!impl_) return nullptr;
-    return impl_->FindSection(TrimBlanks(name));
+    if (!impl_ || impl_->sections.empty()) return nullptr;
+    const std::size_t p = impl_->FindPart(TrimBlanks(name));
+    return p == NameIndex::npos ? nullptr : &impl_->sections[p];
 }
 
 const ProfileFile::Entry* ProfileFile::FindEntry(std::string_view section,
                                                  std::string_view key) const {
-    const Section* found = FindSection(section);
-    return found ? impl_->FindEntry(*found, TrimBlanks(key)) : nullptr;
+    if (!impl_ || impl_->sections.empty()) return nullptr;
+    const std::size_t p = impl_->FindPart(TrimBlanks(section));
+    Entry entry;
+    std::size_t at = 0;
+    if (p == NameIndex::npos || !impl_->FindEntry(p, TrimBlanks(key), entry, at)) return nullptr;
+    return &impl_->sections[p].entries[at];
+}
+
+// ---- Cursor ------------------------------------------------------------------
+
+const ProfileFile::Entry* ProfileFile::Cursor::Find(const char* section, const char* key) {
+    const Impl* impl = file_.impl_;
+    if (!impl || !section || !key) return nullptr;
+    if (!known_ || name_ != section) {
+        known_ = false;
+        name_.assign(section);
+        lines_.clear();
+        at_ = impl->FindPart(TrimBlanks(name_));
+        if (at_ != NameIndex::npos && impl->parts[at_].keys == 0) {
+            impl->ForEachEntry(at_, [this](const Entry& e) {
+                lines_.push_back(e);
+                return false;
+            });
+        }
+        known_ = true;
+    }
+    if (at_ == NameIndex::npos) return nullptr;
+    const std::string_view name = TrimBlanks(key);
+    const Impl::Part& part = impl->parts[at_];
+    if (part.keys != 0) return impl->FindIndexed(part, name);
+    // Most names of a section differ in length or in their last character
+    // (Parms0 to Parms9), which decides without a call.
+    if (name.empty()) {
+        for (const Entry& entry : lines_) {
+            if (entry.name.empty()) return &entry;
+        }
+        return nullptr;
+    }
+    const unsigned char last = FoldAscii(static_cast<unsigned char>(name.back()));
+    for (const Entry& entry : lines_) {
+        if (entry.name.size() == name.size() &&
+            FoldAscii(static_cast<unsigned char>(entry.name.back())) == last &&
+            EqualFolded(entry.name, name))
+            return &entry;
+    }
+    return nullptr;
+}
+
+int ProfileFile::Cursor::GetString(const char* section, const char* key, const char* def,
+                                   char* out, int size) {
+    if (!out || size <= 0) return 0;
+    const Entry* entry = Find(section, key);
+    const bool value = entry && entry->hasValue;
+    return AnswerString(entry, value ? file_.impl_->ShownFor(entry->value) : nullptr, def, out,
+                        size);
+}
+
+unsigned ProfileFile::Cursor::GetInt(const char* section, const char* key, int def) {
+    return AnswerInt(Find(section, key), def);
+}
+
+void ProfileFile::Cursor::Forget() {
+    known_ = false;
+    std::string().swap(name_);
+    std::vector<Entry>().swap(lines_);
 }
 
 }  // namespace qel

@@ -4,8 +4,11 @@
 // answers string and integer reads the way the Windows functions
 // GetPrivateProfileStringA and GetPrivateProfileIntA answer them: the same
 // default handling, the same trimming, quoting, comments, duplicate rules and
-// buffer cuts. Every read is answered from the index; no read copies the file
-// or allocates.
+// buffer cuts. The index holds the sections and, for sections too large to
+// search line by line, their keys; a read finds its section through the
+// index and its key there or in the section's few lines. No read of a
+// ProfileFile copies the file or allocates; a Cursor allocates only to keep
+// the entries of the section it read last.
 //
 // The reader is plain C++ and builds on every target; it is the profile
 // backend of the native build and can replace the system functions in the
@@ -35,6 +38,13 @@ public:
         std::vector<Entry> entries;  // in file order, duplicates kept
     };
 
+    // What a load keeps besides what reads need. Reads answer alike either
+    // way; only Sections(), FindSection and FindEntry need the structure,
+    // which costs about three times the file's size in memory.
+    enum class Keep { Structure, ReadsOnly };
+
+    class Cursor;
+
     ProfileFile() = default;
     ProfileFile(const ProfileFile&) = delete;
     ProfileFile& operator=(const ProfileFile&) = delete;
@@ -46,9 +56,9 @@ public:
     // a regular file (missing, a directory, a FIFO or a device, unreadable);
     // the reader is then empty and every read yields its default, as for a
     // missing file.
-    bool Load(const char* path);
+    bool Load(const char* path, Keep keep = Keep::Structure);
     // Indexes a copy of the given bytes as if they were the file's content.
-    void LoadFromMemory(const void* data, std::size_t size);
+    void LoadFromMemory(const void* data, std::size_t size, Keep keep = Keep::Structure);
     // Forgets everything; reads then behave as for a missing file.
     void Clear();
     bool Loaded() const;
@@ -62,7 +72,9 @@ public:
     // GetPrivateProfileIntA(section, key, def, file).
     unsigned GetInt(const char* section, const char* key, int def) const;
 
-    // The parsed structure, for tools that report on a file.
+    // The parsed structure, for tools that report on a file. A reader
+    // loaded with Keep::ReadsOnly has none: no sections, and the two Find
+    // functions give null.
     const std::vector<Section>& Sections() const;
     // First section whose name matches (ASCII case folded, name trimmed),
     // or null; the one that reads consult.
@@ -73,6 +85,29 @@ public:
 private:
     struct Impl;
     Impl* impl_ = nullptr;
+};
+
+// Answers reads of one loaded file as ProfileFile does, for a run of reads
+// that mostly name the section of the read before: it keeps the lines of
+// that section split, so each read only compares key names. A cursor is
+// meant for one thread; call Forget() whenever the file is loaded again or
+// cleared.
+class ProfileFile::Cursor {
+public:
+    explicit Cursor(const ProfileFile& file) : file_(file) {}
+    int GetString(const char* section, const char* key, const char* def, char* out, int size);
+    unsigned GetInt(const char* section, const char* key, int def);
+    // Drops the kept section and returns its memory.
+    void Forget();
+
+private:
+    const Entry* Find(const char* section, const char* key);
+
+    const ProfileFile& file_;
+    bool known_ = false;        // name_ and what follows hold a section lookup
+    std::string name_;          // the section text of the last read, as given
+    std::size_t at_ = 0;        // the section it found, or npos for none
+    std::vector<Entry> lines_;  // that section's entries, unless it is indexed
 };
 
 }  // namespace qel
