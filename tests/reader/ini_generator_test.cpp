@@ -238,4 +238,35 @@ TEST(IniGenerator, ReaderStaysInsideItsBuffers) {
     }
 }
 
+// The library reads through a cursor that keeps the last section split, over
+// a reader that keeps only what reads need; over every generated file and its
+// run of reads (sections asked again, other sections in between) it must
+// answer exactly as the reader that keeps the whole structure.
+TEST(IniGenerator, CursorAnswersLikeTheReader) {
+    const qel::test::DiffRun run = qel::test::DiffRunFromEnvironment();
+    for (int i = 0; i < run.count; ++i) {
+        const GeneratedIni ini = GenerateIni(run.seed + static_cast<std::uint64_t>(i));
+        ProfileFile whole;
+        whole.LoadFromMemory(ini.bytes.data(), ini.bytes.size());
+        ProfileFile lean;
+        lean.LoadFromMemory(ini.bytes.data(), ini.bytes.size(), ProfileFile::Keep::ReadsOnly);
+        ProfileFile::Cursor cursor(lean);
+        for (const GeneratedRead& read : ini.reads) {
+            const char* section = read.section.c_str();
+            const char* key = read.key.c_str();
+            if (read.kind == GeneratedRead::Kind::kInt) {
+                ASSERT_EQ(cursor.GetInt(section, key, read.intDef),
+                          whole.GetInt(section, key, read.intDef))
+                    << "seed " << ini.seed << ": " << qel::test::DescribeRead(read);
+                continue;
+            }
+            std::string a(static_cast<std::size_t>(read.size), '\x5A'), b = a;
+            const int ra = cursor.GetString(section, key, read.def.c_str(), &a[0], read.size);
+            const int rb = whole.GetString(section, key, read.def.c_str(), &b[0], read.size);
+            ASSERT_TRUE(ra == rb && a == b)
+                << "seed " << ini.seed << ": " << qel::test::DescribeRead(read);
+        }
+    }
+}
+
 }  // namespace

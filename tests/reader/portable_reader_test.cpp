@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/profile_reader.h"
@@ -22,21 +23,33 @@ constexpr int kGuard = 8;
 
 // ---- The case table ---------------------------------------------------------
 
-class PortableReaderCase : public ::testing::TestWithParam<std::size_t> {};
+// Tools read a reader that keeps the file's structure directly; the library
+// reads through a cursor over one that keeps only what reads need. Every
+// row must come out the same both ways.
+enum class ReadPath { kDirect, kCursor };
+
+class PortableReaderCase
+    : public ::testing::TestWithParam<std::tuple<std::size_t, ReadPath>> {};
 
 TEST_P(PortableReaderCase, MatchesTable) {
-    const ProfileCase& c = ProfileCases()[GetParam()];
+    const ProfileCase& c = ProfileCases()[std::get<0>(GetParam())];
+    const bool viaCursor = std::get<1>(GetParam()) == ReadPath::kCursor;
     ProfileFile file;
-    file.LoadFromMemory(c.file.data(), c.file.size());
+    file.LoadFromMemory(c.file.data(), c.file.size(),
+                        viaCursor ? ProfileFile::Keep::ReadsOnly : ProfileFile::Keep::Structure);
+    ProfileFile::Cursor cursor(file);
 
     if (c.read == ProfileCase::Read::kInt) {
-        EXPECT_EQ(file.GetInt(c.section, c.key, c.intDef), c.expectedInt);
+        EXPECT_EQ(viaCursor ? cursor.GetInt(c.section, c.key, c.intDef)
+                            : file.GetInt(c.section, c.key, c.intDef),
+                  c.expectedInt);
         return;
     }
     // The buffer is larger than the size passed, and filled with a sentinel,
     // so that any byte written past the terminator shows.
     std::vector<char> buffer(static_cast<std::size_t>(c.size) + kGuard, kSentinel);
-    const int ret = file.GetString(c.section, c.key, c.def, buffer.data(), c.size);
+    const int ret = viaCursor ? cursor.GetString(c.section, c.key, c.def, buffer.data(), c.size)
+                              : file.GetString(c.section, c.key, c.def, buffer.data(), c.size);
     ASSERT_EQ(ret, c.expectedRet);
     std::size_t untouchedFrom = 0;
     if (c.size > 0) {
@@ -49,9 +62,12 @@ TEST_P(PortableReaderCase, MatchesTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, PortableReaderCase, ::testing::Range<std::size_t>(0, ProfileCases().size()),
-    [](const ::testing::TestParamInfo<std::size_t>& info) {
-        return std::string(ProfileCases()[info.param].id);
+    Table, PortableReaderCase,
+    ::testing::Combine(::testing::Range<std::size_t>(0, ProfileCases().size()),
+                       ::testing::Values(ReadPath::kDirect, ReadPath::kCursor)),
+    [](const ::testing::TestParamInfo<std::tuple<std::size_t, ReadPath>>& info) {
+        return std::string(ProfileCases()[std::get<0>(info.param)].id) +
+               (std::get<1>(info.param) == ReadPath::kCursor ? "_Cursor" : "");
     });
 
 // ---- Loading from disk -------------------------------------------------------
