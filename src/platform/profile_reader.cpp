@@ -724,26 +724,21 @@ int ProfileFile::GetString(const char* section, const char* key, const char* def
                            char* out, int size) const {
     if (!out || size <= 0) return 0;
     Entry entry;
-    std::size_t at = 0;
-    bool found = false;
-    if (impl_ && section && key) {
-        const std::size_t p = impl_->FindPart(TrimBlanks(section));
-        found = p != NameIndex::npos && impl_->FindEntry(p, TrimBlanks(key), entry, at);
-    }
-    if (!found) return AnswerString(nullptr, nullptr, def, out, size);
+    if (!Lookup(section, key, entry)) return AnswerString(nullptr, nullptr, def, out, size);
     return AnswerString(&entry, entry.hasValue ? impl_->ShownFor(entry.value) : nullptr, def, out,
                         size);
 }
 
 unsigned ProfileFile::GetInt(const char* section, const char* key, int def) const {
     Entry entry;
+    return AnswerInt(Lookup(section, key, entry) ? &entry : nullptr, def);
+}
+
+bool ProfileFile::Lookup(const char* section, const char* key, Entry& entry) const {
+    if (!impl_ || !section || !key) return false;
     std::size_t at = 0;
-    bool found = false;
-    if (impl_ && section && key) {
-        const std::size_t p = impl_->FindPart(TrimBlanks(section));
-        found = p != NameIndex::npos && impl_->FindEntry(p, TrimBlanks(key), entry, at);
-    }
-    return AnswerInt(found ? &entry : nullptr, def);
+    const std::size_t p = impl_->FindPart(TrimBlanks(section));
+    return p != NameIndex::npos && impl_->FindEntry(p, TrimBlanks(key), entry, at);
 }
 
 const std::vector<ProfileFile::Section>& ProfileFile::Sections() const {

@@ -84,6 +84,8 @@ public:
 
 private:
     struct Impl;
+    // The entry a read of section/key finds, if any.
+    bool Lookup(const char* section, const char* key, Entry& entry) const;
     Impl* impl_ = nullptr;
 };
 
