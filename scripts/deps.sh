@@ -29,5 +29,5 @@ echo "Installing: ${need[*]}"
 [ "$i386" = no ] && dpkg --add-architecture i386
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${need[@]}" > /tmp/qelvan32-apt.log 2>&1 ||
+apt-get install -y -qq "${need[@]}" > /tmp/qelvan32-apt.log 2>&1 ||
   { tail -20 /tmp/qelvan32-apt.log >&2; exit 1; }
