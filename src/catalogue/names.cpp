@@ -47,7 +47,10 @@ char* MakeSearchKey(const char* text, int limit, char* buffer) {
 
 const ManufacturerNode* FindManufacturerByName(const char* name) {
     char key[kNameLimit];
-    MakeSearchKey(name, kNameLimit, key);
+    return FindManufacturerByKey(MakeSearchKey(name, kNameLimit, key));
+}
+
+const ManufacturerNode* FindManufacturerByKey(const char* key) {
     for (const ManufacturerNode* m = ManufacturerList; m != nullptr; m = m->next) {
         if (NamesEqual(m->key, key)) return m;
     }

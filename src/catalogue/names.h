@@ -31,6 +31,8 @@ char* MakeSearchKey(const char* text, int limit, char* buffer);
 
 // The first manufacturer whose key equals the search key of name.
 const ManufacturerNode* FindManufacturerByName(const char* name);
+// The first manufacturer whose key equals key, a search key already made.
+const ManufacturerNode* FindManufacturerByKey(const char* key);
 
 // A bounded copy with zero fill: at most cut bytes of value, the rest of
 // the cut zero; bytes of the field beyond the cut are not touched.

@@ -288,10 +288,7 @@ const ManufacturerNode* FirstManufacturerWithName(const char* key) noexcept {
             HashKey(key), [&](std::uint32_t q) { return NamesEqual(ms[q]->key, key); });
         return p == Table::kNone ? nullptr : ms[p];
     }
-    for (const ManufacturerNode* m = ManufacturerList; m != nullptr; m = m->next) {
-        if (NamesEqual(m->key, key)) return m;
-    }
-    return nullptr;
+    return FindManufacturerByKey(key);
 }
 
 }  // namespace qel
