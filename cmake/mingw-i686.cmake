@@ -13,7 +13,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# ctest runs the Windows programs through a wrapper that keeps Wine's
+# background processes off ctest's pipes.
 find_program(QELVAN32_WINE wine)
 if(QELVAN32_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QELVAN32_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 endif()

@@ -7,8 +7,13 @@ export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono/Gecko installer prompts
 wine_start() {
   if [ ! -d "$WINEPREFIX/drive_c" ]; then
     echo "Creating the Wine prefix (first run only)..."
-    wineboot -i > /tmp/qelvan32-wineboot.log 2>&1 || true
+    wineboot -i > /tmp/qelvan32-wineboot.log 2>&1 < /dev/null || true
+    # wineboot returns before the prefix is set up; wait for all of it.
+    wineserver -w > /dev/null 2>&1 < /dev/null || true
   fi
   wineserver -p > /dev/null 2>&1 < /dev/null || true
+  # Start Wine's background services now, with their output in a file, so
+  # that no later program has to start them on a pipe a caller waits on.
+  wine cmd /c exit > /tmp/qelvan32-wine-warmup.log 2>&1 < /dev/null || true
 }
 wine_stop() { wineserver -k > /dev/null 2>&1 < /dev/null || true; }
