@@ -565,10 +565,10 @@ void ProfileFile::Impl::Split(const Unit* units, std::size_t count) {
             parts.push_back(part);
             continue;
         }
-        // Lines before the first header belong to no named section. The
-        // system functions keep them in a nameless section, which only a
-        // read of section "" could reach (and there Wine and Windows
-        // disagree); this library never asks for it.
+        // Lines before the first header belong to no named section. Wine
+        // answers a read of section "" from them; Windows does not, and
+        // neither does this reader: section "" (which the loader reads for
+        // a list entry that is empty or all blanks) finds `[]` sections only.
         if (parts.empty()) continue;
         // Windows skips a line starting with ';' as a comment. Wine keeps it
         // as an entry named ";..." and answers reads of that name, which
