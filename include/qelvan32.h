@@ -82,7 +82,7 @@ typedef struct ReceiverEntry {
 
 typedef struct AliasEntry {
     short receiverId;         /*   0 id of the owning receiver */
-    short index;              /*   2 N of the key "Alias" N it came from */
+    short index;              /*   2 N of its key "Alias<N>" */
     char text[40];            /*   4 may lack a terminator */
 } AliasEntry;                 /*  44 */
 
