@@ -160,6 +160,10 @@ TEST(DllImage, CarriesItsVersionResource) {
     EXPECT_EQ(VersionString(info, "OriginalFilename"), "QELVAN32.DLL");
     EXPECT_EQ(VersionString(info, "ProductName"), "");
     EXPECT_EQ(VersionString(info, "ProductVersion"), "");
+    // Only the strings above: no description, company or copyright.
+    for (const char* other : {"FileDescription", "CompanyName", "LegalCopyright"}) {
+        EXPECT_EQ(VersionString(info, other), "<missing>") << other;
+    }
 }
 
 TEST(DllImage, CarriesTheStringTable) {
