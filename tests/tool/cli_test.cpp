@@ -222,6 +222,18 @@ TEST(Tool, ShowSaysWhenAnotherReceiverHasTheId) {
     EXPECT_EQ(doc["aliases"][0]["text"], "F1");
 }
 
+TEST(Tool, JsonKeepsInfiniteParameters) {
+    qeltest::TempDir dir;
+    dir.Write("receiver.ini",
+              "[Receivers]\n0=Big\n[Big]\nRxId=3\nParms=1e999;-1e999;2.5\n");
+    const json parms =
+        Parse(RunTool({"--dir", dir.path().string(), "show", "3", "--json"}))["receiver"]["parms"];
+    ASSERT_EQ(parms.size(), 10u);
+    EXPECT_EQ(parms[0], "inf");
+    EXPECT_EQ(parms[1], "-inf");
+    EXPECT_EQ(parms[2], 2.5);
+}
+
 // ---- aliases, manufacturers, bluebook ----
 
 TEST(Tool, Aliases) {

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -76,10 +77,17 @@ std::optional<short> HomeManufacturerId() {
 
 // ---- Records as JSON and as text ----
 
+// JSON has no infinity, and the library stores one for a number too large
+// for a double; such values are written as the strings "inf" and "-inf"
+// (the text output's spelling) so that they do not turn into null.
 json NumbersJson(const double* values, int n) {
     json a = json::array();
-    for (int i = 0; i < n; ++i)
-        a.push_back(values[i]);
+    for (int i = 0; i < n; ++i) {
+        if (std::isfinite(values[i]))
+            a.push_back(values[i]);
+        else
+            a.push_back(std::isnan(values[i]) ? "nan" : values[i] > 0 ? "inf" : "-inf");
+    }
     return a;
 }
 
