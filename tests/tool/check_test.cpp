@@ -10,6 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,8 +37,10 @@ struct Expected {
     const char* key;
     // Where the finding points: the first line that starts with this text
     // after the section's header ("" for the header itself, "@0" for the
-    // file as a whole); a text starting with '[' is a header line itself.
+    // file as a whole); a text starting with '[' starts a header line itself.
     const char* at;
+    // When given, text that the finding's effect or fix holds.
+    const char* says = nullptr;
 };
 
 struct Case {
@@ -53,7 +58,7 @@ int LineOf(const std::string& ini, const std::string& section, const std::string
     std::size_t start = 0;
     if (!at.empty() && at[0] == '[') {
         for (std::size_t i = 0; i < lines.size(); ++i)
-            if (lines[i] == at) return static_cast<int>(i + 1);
+            if (lines[i].rfind(at, 0) == 0) return static_cast<int>(i + 1);
         return -1;
     }
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -80,6 +85,8 @@ std::vector<qelvan::Finding> Check(const std::string& ini) {
 
 const std::string k40 = "AAAAAAAAAABBBBBBBBBBCCCCCCCCCCDDDDDDDDDD";
 
+using namespace std::string_literals;
+
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
         // ---- Lists ----
@@ -96,6 +103,9 @@ const std::vector<Case>& Cases() {
          Catalogue("0=A\n1=", Rx("A", 1)),
          {{"empty-name", "Receivers", "1", "1="}, {"no-section", "Receivers", "1", "1="}}},
         {"list without key 0", Catalogue("", ""), {{"empty-list", "Receivers", "", ""}}},
+        {"list whose key 0 is the end mark",
+         Catalogue("0=.Retired", ""),
+         {{"empty-list", "Receivers", "0", "0=", "'.Retired', starts with '.'"}}},
         {"no receiver list",
          "[Manufacturers]\nCorvane=0\n0=MakerA\n",
          {{"missing-section", "Receivers", "", "@0"}}},
@@ -113,6 +123,11 @@ const std::vector<Case>& Cases() {
          {{"name-length", "Receivers", "0", "0="},
           {"no-section", "Receivers", "0", "0="},
           {"unlisted-section", "ABCDEFGHIJKLMNOPQRSTUV", "", ""}}},
+        {"21 characters whose cut search key is the name key: found by name as written",
+         Catalogue("0=ABCDEFGHIJKLMNOPQRS T", Rx("ABCDEFGHIJKLMNOPQRS", 1)),
+         {{"name-length", "Receivers", "0", "0=",
+           "a lookup by name with the name as written matches it, a lookup by name or alias "
+           "does not"}}},
         {"20 characters with a blank: the name as written is not found by name",
          Catalogue("0=ABCDE FGHIJKLMNOPQRS", Rx("ABCDE FGHIJKLMNOPQRS", 1)),
          {{"name-length", "Receivers", "0", "0="}}},
@@ -122,6 +137,14 @@ const std::vector<Case>& Cases() {
         {"name shadowed by an earlier alias",
          Catalogue("0=A\n1=B", Rx("A", 1, "AliasN=1\nAlias0=b") + Rx("B", 2)),
          {{"shadowed-name", "Receivers", "1", "1="}}},
+        {"name taken by an alias for one lookup and by an earlier name for the other",
+         Catalogue("0=R0\n1=X\n2=X", Rx("R0", 1, "AliasN=1\nAlias0=X") + Rx("X", 2)),
+         {{"shadowed-name", "Receivers", "1", "1=", "only the lookup by name finds this one"},
+          {"shadowed-name", "Receivers", "2", "2=", "neither lookup finds this one"}}},
+        {"two list entries name one section: reported once, its keys checked once",
+         Catalogue("0=X\n1=x", Rx("X", 2, "AliasN=1\nAlias0=xa\nEnable=No")),
+         {{"shadowed-name", "Receivers", "1", "1=", "names the same section [X]"},
+          {"unused-key", "X", "Enable", "Enable="}}},
         {"alias shadowed by an earlier name",
          Catalogue("0=A\n1=B", Rx("A", 1) + Rx("B", 2, "AliasN=1\nAlias0= a ")),
          {{"shadowed-alias", "B", "Alias0", "Alias0="}}},
@@ -133,6 +156,12 @@ const std::vector<Case>& Cases() {
         {"ids left at 255",
          Catalogue("0=A\n1=B", "[A]\nManufacturer=MakerA\n[B]\nManufacturer=MakerA\n"),
          {{"shared-id", "B", "RxId", ""}}},
+        {"id shared with a listed receiver that has no section",
+         Catalogue("0=Ghost\n1=Real",
+                   "[Real]\nRxId=255\nManufacturer=MakerA\nAliasN=1\nAlias0=RealAlias\n"),
+         {{"no-section", "Receivers", "0", "0="},
+          {"shared-id", "Real", "RxId", "RxId=",
+           "'Ghost' (key 0 of [Receivers]), which has no section"}}},
         {"old id of two home receivers with L2",
          Catalogue("0=A\n1=B", Rx("A", 1, "OldRxId=3") + Rx("B", 2, "OldRxId=3")),
          {{"shared-old-id", "B", "OldRxId", "OldRxId="}}},
@@ -150,6 +179,12 @@ const std::vector<Case>& Cases() {
         {"alias skipped by its '.'",
          Catalogue("0=A", Rx("A", 1, "AliasN=2\nAlias0=.x\nAlias1=y")),
          {{"alias-gap", "A", "AliasN", "AliasN="}}},
+        {"alias keys beyond AliasN and a gap below it: one fix for both",
+         Catalogue("0=A", Rx("A", 1, "AliasN=2\nAlias0=a\nAlias2=c\nAlias3=d")),
+         {{"alias-count-low", "A", "AliasN", "AliasN=",
+           "number the aliases Alias0 ... Alias2 without a gap and set AliasN=3"},
+          {"alias-gap", "A", "AliasN", "AliasN=",
+           "number the aliases Alias0 ... Alias2 without a gap and set AliasN=3"}}},
         {"alias key of 40 characters",
          Catalogue("0=A", Rx("A", 1, "AliasN=1\nAlias0=" + k40)),
          {{"alias-length", "A", "Alias0", "Alias0="}}},
@@ -171,6 +206,11 @@ const std::vector<Case>& Cases() {
         {"manufacturer listed twice",
          "[Manufacturers]\nCorvane=0\n0=MakerA\n1=maker a\n[Receivers]\n0=A\n" + Rx("A", 1),
          {{"shadowed-manufacturer", "Manufacturers", "1", "1="}}},
+        {"quoted manufacturer that fills its 20-byte field loses a character",
+         "[Manufacturers]\nCorvane=0\n0=MakerA\n1=ABCDEFGHIJKLMNOPQR\n[Receivers]\n0=A\n[A]\n"
+         "RxId=1\nManufacturer=\"ABCDEFGHIJKLMNOPQRS\"\n",
+         {{"value-cut", "A", "Manufacturer", "Manufacturer=",
+           "linked to 'ABCDEFGHIJKLMNOPQR' (key 1 of [Manufacturers])"}}},
         {"Corvane names no manufacturer",
          "[Manufacturers]\nCorvane=5\n0=MakerA\n[Receivers]\n0=A\n" + Rx("A", 1),
          {{"home-manufacturer", "Manufacturers", "Corvane", "Corvane="}}},
@@ -201,6 +241,13 @@ const std::vector<Case>& Cases() {
         {"integers that do not parse",
          Catalogue("0=A\n1=B", Rx("A", 1, "OldRxId=abc") + "[B]\nRxId=\nManufacturer=MakerA\n"),
          {{"integer-form", "A", "OldRxId", "OldRxId="}, {"integer-form", "B", "RxId", "RxId="}}},
+        {"integers longer than the 29 characters an integer read converts",
+         Catalogue("0=A\n1=B\n2=C",
+                   "[A]\nRxId=" + std::string(29, '0') + "1234\nManufacturer=MakerA\n" +
+                       Rx("B", 2, "OldRxId=\"" + std::string(28, '0') + "1\"") +
+                       Rx("C", 3, "OldRxId=" + std::string(28, '0') + "7")),
+         {{"integer-form", "A", "RxId", "RxId=", "read as 0, not as written"},
+          {"integer-form", "B", "OldRxId", "OldRxId=", "read as 0, not as written"}}},
         {"value longer than the loader's buffer",
          Catalogue("0=A", Rx("A", 1, "Parms=" + std::string(60, '1') + ";" + std::string(70, '2'))),
          {{"value-cut", "A", "Parms", "Parms="}}},
@@ -225,6 +272,12 @@ const std::vector<Case>& Cases() {
         {"line without '='",
          Catalogue("0=A", Rx("A", 1, "L2\nL2=No")),
          {{"no-value-line", "A", "L2", "L2"}, {"duplicate-key", "A", "L2", "L2=No"}}},
+        {"NUL byte after a blank in a key name",
+         Catalogue("0=A", Rx("A", 1, "ab \0=1\nab=2"s)),
+         {{"unused-key", "A", "ab ", "ab ", "NUL byte"}, {"unused-key", "A", "ab", "ab="}}},
+        {"NUL byte after a blank in a section name",
+         Catalogue("0=A", Rx("A", 1) + "[S \0]\nx=1\n"s),
+         {{"unlisted-section", "S ", "", "[S ", "NUL byte"}}},
         {"misspelt and malformed receiver keys",
          Catalogue("0=A", Rx("A", 1, "Enable=No\nAlias01=x\nParms10=1")),
          {{"unused-key", "A", "Enable", "Enable="},
@@ -244,15 +297,26 @@ const std::vector<Case>& Cases() {
 TEST(Check, EachConstructYieldsExactlyItsFindings) {
     for (const Case& c : Cases()) {
         std::vector<std::string> want, got;
+        std::vector<std::pair<std::string, std::string>> texts;  // finding, what it says
         for (const Expected& e : c.expected) {
             const int line = LineOf(c.ini, e.section, e.at);
             ASSERT_GE(line, 0) << c.name << ": the fixture has no line for " << e.at;
             want.push_back(Describe(e.kind, line, e.section, e.key));
+            if (e.says) texts.emplace_back(want.back(), e.says);
         }
-        for (const qelvan::Finding& f : Check(c.ini)) {
+        const std::vector<qelvan::Finding> findings = Check(c.ini);
+        for (const qelvan::Finding& f : findings) {
             got.push_back(Describe(f.kind, f.line, f.section, f.key));
             EXPECT_EQ(f.file, "t.ini") << c.name;
             EXPECT_FALSE(f.effect.empty() || f.fix.empty()) << c.name << ": " << got.back();
+        }
+        for (const auto& [at, says] : texts) {
+            for (std::size_t i = 0; i < findings.size(); ++i) {
+                if (got[i] != at) continue;
+                EXPECT_NE((findings[i].effect + " " + findings[i].fix).find(says),
+                          std::string::npos)
+                    << c.name << ": " << findings[i].effect << " / " << findings[i].fix;
+            }
         }
         std::sort(want.begin(), want.end());
         std::sort(got.begin(), got.end());
@@ -284,6 +348,76 @@ TEST(Check, FindingsSayWhatTheLibraryDoes) {
                     << row.kind << ": " << f.effect << " / " << f.fix;
             }
         EXPECT_TRUE(seen) << row.kind;
+    }
+}
+
+// count lines, line(i) for i = from, from + 1, ...
+std::string Lines(int from, int count, const std::function<std::string(int)>& line) {
+    std::string out;
+    for (int i = from; i < from + count; ++i)
+        out += line(i) + "\n";
+    return out;
+}
+
+// The stem followed by i in six digits: names like these differ only near their end.
+std::string LongName(const char* stem, int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%06d", stem, i);
+    return name;
+}
+
+TEST(Check, LargeCataloguesTakeTimeInProportion) {
+    // Files of shapes in which a check that compares every item with every
+    // other takes 20 seconds or more even in an optimised build; a check
+    // in proportion to the size takes a fraction of a second natively and
+    // under Wine and about two with sanitizers, so a slow machine stays well
+    // inside the limit.
+    constexpr double kLimitSeconds = 10;
+    const struct {
+        const char* name;
+        std::string ini;
+        const char* kind;  // of the findings the file yields
+    } shapes[] = {
+        {"100,000 lines without '=' in one section",
+         Catalogue("0=A", "[A]\n" + Lines(0, 100000,
+                                         [](int i) { return "word" + std::to_string(i); })),
+         "no-value-line"},
+        {"32,768 list entries naming one section of 600 unknown keys",
+         Catalogue(Lines(0, 32768, [](int i) { return std::to_string(i) + "=A"; }),
+                   Rx("A", 1, Lines(0, 600, [](int i) {
+                          return "junk" + std::to_string(i) + "=1";
+                      }))),
+         "shadowed-name"},
+        {"40,000 sections, none listed, and 32,767 list entries past the list's end",
+         Catalogue(Lines(1, 32767,
+                         [](int i) {
+                             return std::to_string(i) + "=" + LongName("ReceiverModel", i);
+                         }),
+                   Lines(0, 40000,
+                         [](int i) { return "[" + LongName("ReceiverModel", 40000 + i) + "]"; })),
+         "unlisted-section"},
+        {"32,768 manufacturers, the last one the first again, and 16,384 receivers linked to "
+         "the one before",
+         "[Manufacturers]\nCorvane=0\n" +
+             Lines(0, 32768, [](int i) {
+                 return std::to_string(i) + "=" + LongName("Manufacturer", i % 32767);
+             }) +
+             "[Receivers]\n" +
+             Lines(0, 16384, [](int i) { return std::to_string(i) + "=R" + std::to_string(i); }) +
+             Lines(0, 16384, [](int i) {
+                 return "[R" + std::to_string(i) + "]\nRxId=" + std::to_string(i) +
+                        "\nManufacturer=" + LongName("Manufacturer", 32766);
+             }),
+         "shadowed-manufacturer"},
+    };
+    for (const auto& shape : shapes) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<qelvan::Finding> findings = Check(shape.ini);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took.count(), kLimitSeconds) << shape.name;
+        EXPECT_TRUE(std::any_of(findings.begin(), findings.end(),
+                                [&](const qelvan::Finding& f) { return f.kind == shape.kind; }))
+            << shape.name;
     }
 }
 

@@ -27,6 +27,8 @@ using Entry = qel::ProfileFile::Entry;
 // How the library reads the file.
 constexpr int kValueSize = 128;         // every text value: 127 characters count
 constexpr int kManufacturerSize = 20;   // "Manufacturer" goes straight into its field
+constexpr int kIntReadSize = 30;        // an integer read converts what a string read of
+                                        // this size gives: its first 29 characters
 constexpr std::size_t kNameWidth = 20;  // receiver and manufacturer names
 constexpr std::size_t kAliasWidth = 40;
 constexpr int kLastListKey = 32767;
@@ -67,6 +69,14 @@ bool NamesEqual(std::string_view a, std::string_view b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
     return true;
+}
+
+// A name with ASCII case folded, as a hash key that matches as NamesEqual does.
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        c = FoldAscii(c);
+    return folded;
 }
 
 // ---- Key names -------------------------------------------------------------
@@ -229,13 +239,15 @@ short Low16(unsigned value) {
 }
 
 // "Alias1, Alias3, Alias4" with at most kMaxListed names, then "...".
-std::string NameList(const std::vector<std::string>& names) {
+// total is how many there are, when names holds only the first of them.
+std::string NameList(const std::vector<std::string>& names, std::size_t total = 0) {
+    total = std::max(total, names.size());
     std::string out;
     for (std::size_t i = 0; i < names.size() && i < kMaxListed; ++i) {
         if (i > 0) out += ", ";
         out += names[i];
     }
-    if (names.size() > kMaxListed) out += ", ... (" + std::to_string(names.size()) + " in all)";
+    if (total > kMaxListed) out += ", ... (" + std::to_string(total) + " in all)";
     return out;
 }
 
@@ -270,6 +282,8 @@ struct Receiver {
     std::string manufacturer;
     int manufacturerId = 0;
     std::vector<Alias> aliases;
+    // The earlier receiver that reads the same section, or npos.
+    std::size_t sharesWith = std::string::npos;
 };
 
 struct Manufacturer {
@@ -290,8 +304,8 @@ public:
         manufacturerList_ = ReadList(kManufacturers, "manufacturer", &unreadManufacturers);
         LoadManufacturers();
         LoadReceivers();
-        for (Receiver& r : receivers_)
-            CheckReceiver(r);
+        for (std::size_t i = 0; i < receivers_.size(); ++i)
+            CheckReceiver(i);
         CheckNamesAndIds();
         CheckSections();
         std::stable_sort(findings_.begin(), findings_.end(),
@@ -329,17 +343,37 @@ private:
 
     void Add(int line, const std::string& section, const std::string& key, const char* kind,
              std::string effect, std::string fix) {
-        if (quiet_) return;
         findings_.push_back({file_, line, section, key, kind, std::move(effect), std::move(fix)});
     }
 
     // ---- The file's structure: what the reader never hands out ----
 
+    // A NUL byte ends a name where it stands, so a blank before it stays at
+    // the name's end; every read trims the names it asks for, so no read
+    // finds such a section or key. found is what a read of the name finds.
+    template <class Named>
+    static bool Unreadable(const Named* found, std::string_view name) {
+        return found == nullptr || found->name.size() != name.size();
+    }
+
+    void ReportUnreadable(int line, const std::string& section, const std::string& key) {
+        Add(line, section, key, key.empty() ? "unlisted-section" : "unused-key",
+            std::string(key.empty() ? "the section's" : "the key's") + " name " +
+                Quoted(key.empty() ? section : key) +
+                " ends in a blank before a NUL byte, and reads trim the names they ask for, so "
+                "no read finds this " +
+                (key.empty() ? "section" : "line"),
+            "remove the NUL byte from the line; the file may not be a text file");
+    }
+
     void CheckStructure() {
-        std::map<std::string, const Section*> firstSection;
         for (const Section& s : profile_.Sections()) {
             const Section* first = profile_.FindSection(s.name);
             const std::string name(s.name);
+            if (Unreadable(first, s.name)) {
+                ReportUnreadable(s.line, name, "");
+                continue;
+            }
             if (first != &s) {
                 Add(s.line, name, "", "duplicate-section",
                     "[" + name + "] appears again (first at line " + std::to_string(first->line) +
@@ -349,11 +383,19 @@ private:
                         std::to_string(first->line));
                 continue;
             }
+            // For each name, where it comes second: the line that a line
+            // without '=' of that name hides.
+            std::unordered_map<std::string, std::size_t> firstAt, secondAt;
             for (std::size_t i = 0; i < s.entries.size(); ++i) {
-                const Entry& e = s.entries[i];
+                const std::string folded = Folded(s.entries[i].name);
+                if (!firstAt.emplace(folded, i).second) secondAt.emplace(folded, i);
+            }
+            for (const Entry& e : s.entries) {
                 const std::string key(e.name);
                 const Entry* winner = profile_.FindEntry(s.name, e.name);
-                if (winner != &e) {
+                if (Unreadable(winner, e.name)) {
+                    ReportUnreadable(e.line, name, key);
+                } else if (winner != &e) {
                     Add(e.line, name, key, "duplicate-key",
                         "line " + std::to_string(winner->line) + " already gives " + Quoted(key) +
                             " in this section and the first one wins, so this line is never read",
@@ -362,12 +404,11 @@ private:
                     std::string effect =
                         "a line without '=' gives no value: the library reads its default for " +
                         Quoted(key);
-                    for (std::size_t k = i + 1; k < s.entries.size(); ++k)
-                        if (NamesEqual(s.entries[k].name, e.name)) {
-                            effect += ", and the " + Quoted(key) + " line " +
-                                      std::to_string(s.entries[k].line) + " is hidden by it";
-                            break;
-                        }
+                    const auto hidden = secondAt.find(Folded(e.name));
+                    if (hidden != secondAt.end())
+                        effect += ", and the " + Quoted(key) + " line " +
+                                  std::to_string(s.entries[hidden->second].line) +
+                                  " is hidden by it";
                     Add(e.line, name, key, "no-value-line", effect,
                         "write " + Quoted(key + "=<value>") + " or delete the line");
                 }
@@ -435,10 +476,17 @@ private:
                                 "the keys after it"
                           : "number the entries 0, 1, 2 ... without a gap");
         } else if (list.empty()) {
-            Add(s->line, section, "", "empty-list",
-                "[" + std::string(section) + "] has no key 0, so the catalogue has no " + what +
-                    "s",
-                "list the " + std::string(what) + "s as 0=<name>, 1=<name>, ...");
+            // Key 0 is missing, or its value starts with the end mark.
+            const Entry* zero = Find(section, "0");
+            if (zero != nullptr && !zero->hasValue) zero = nullptr;  // reads as missing
+            Add(zero ? zero->line : s->line, section, zero ? "0" : "", "empty-list",
+                (zero ? "key 0, " + Quoted(Read(section, "0", ".")) +
+                            ", starts with '.', the end mark, so the list ends before its first "
+                            "entry"
+                      : "[" + std::string(section) + "] has no key 0") +
+                    ", and the catalogue has no " + what + "s",
+                zero ? "give key 0 a name that does not start with '.'"
+                     : "list the " + std::string(what) + "s as 0=<name>, 1=<name>, ...");
         }
         for (const Listed& l : list)
             if (l.value.empty())
@@ -457,16 +505,25 @@ private:
         const Entry* e = Find(section, key);
         if (e == nullptr || !e->hasValue) return stored;
         const std::string text = Read(section, key, "");
-        const std::optional<long long> v = DecimalInteger(text);
+        // What the integer read converts: a string read of its buffer's size.
+        const std::string converted = Read(section, key, "", kIntReadSize);
+        const std::optional<long long> v = DecimalInteger(converted);
         if (text.empty()) {
             Add(e->line, section, key, "integer-form",
                 "the value is empty, so the library uses the default " + std::to_string(def),
                 "write the number, or delete the line to keep the default");
-        } else if (!v) {
+        } else if (!DecimalInteger(text)) {
             Add(e->line, section, key, "integer-form",
                 Quoted(text) + " is not a whole number in decimal: the library reads it as " +
                     std::to_string(stored),
                 "write a whole number in decimal");
+        } else if (converted != text) {
+            Add(e->line, section, key, "integer-form",
+                Quoted(text) + " has " + std::to_string(text.size()) +
+                    " characters and an integer read converts only " + Quoted(converted) +
+                    ", so the value is read as " + std::to_string(stored) + ", not as written",
+                "write the number in at most " + std::to_string(kIntReadSize - 1) +
+                    " characters, without leading zeros or quotes");
         } else if (*v < -32768 || *v > 32767) {
             Add(e->line, section, key, "integer-range",
                 Quoted(text) + " is outside -32768..32767: it is stored by its low 16 bits, as " +
@@ -538,15 +595,26 @@ private:
         }
     }
 
-    void CheckCut(const std::string& section, const char* key, std::size_t cut, const char* field) {
+    // A text value that the loader reads into a buffer of size bytes and
+    // cuts to cut characters; consequence says what the cut value leads to.
+    void CheckCut(const std::string& section, const char* key, int size, std::size_t cut,
+                  const char* field, const std::string& consequence = "") {
         const Entry* e = Find(section, key);
         if (e == nullptr || !e->hasValue) return;
-        const std::string value = Read(section, key, "");
-        if (value.size() > cut)
-            Add(e->line, section, key, "value-cut",
-                "the " + std::string(field) + " keeps " + std::to_string(cut) +
-                    " characters: " + Quoted(value.substr(0, cut)),
-                "shorten the value to at most " + std::to_string(cut) + " characters");
+        const std::string stored = Read(section, key, "", size).substr(0, cut);
+        const std::string whole = ReadWhole(section, key);
+        if (stored == whole) return;
+        std::string effect = "the " + std::string(field) + " keeps " +
+                             Plural(stored.size(), "character", "characters") + ": " +
+                             Quoted(stored);
+        // A quoted value that fills the buffer loses a character of its own.
+        if (stored.size() < std::min(whole.size(), cut))
+            effect += ", as a quoted value that fills the library's " + std::to_string(size) +
+                      "-byte buffer loses its last character";
+        Add(e->line, section, key, "value-cut", effect + consequence,
+            whole.size() <= cut ? std::string("write the value without quotes")
+                                : "shorten the value to at most " + std::to_string(cut) +
+                                      " characters");
     }
 
     // ---- Manufacturers ----
@@ -577,16 +645,14 @@ private:
                     "the name is cut to its first 20 characters, " + Quoted(m.name),
                     "shorten the name to at most 19 characters");
             }
-            for (const Manufacturer& earlier : manufacturers_)
-                if (NamesEqual(earlier.key, m.key)) {
-                    Add(l.line, kManufacturers, key, "shadowed-manufacturer",
-                        "entry " + std::to_string(earlier.listed.index) + ", " +
-                            Quoted(earlier.name) +
-                            ", has the same name, and receivers are linked to it, never to this "
-                            "one",
-                        "give each manufacturer one entry");
-                    break;
-                }
+            const auto first = manufacturerByKey_.emplace(Folded(m.key), manufacturers_.size());
+            if (!first.second) {
+                const Manufacturer& earlier = manufacturers_[first.first->second];
+                Add(l.line, kManufacturers, key, "shadowed-manufacturer",
+                    "entry " + std::to_string(earlier.listed.index) + ", " + Quoted(earlier.name) +
+                        ", has the same name, and receivers are linked to it, never to this one",
+                    "give each manufacturer one entry");
+            }
             manufacturers_.push_back(std::move(m));
         }
         if (!manufacturers_.empty() &&
@@ -599,12 +665,10 @@ private:
         }
     }
 
-    // The manufacturer id the loader links a receiver to, or -1 for none.
-    int LinkManufacturer(const std::string& manufacturer) const {
-        const std::string key = SearchKey(manufacturer, kNameWidth);
-        for (const Manufacturer& m : manufacturers_)
-            if (NamesEqual(m.key, key)) return m.listed.index;
-        return -1;
+    // The manufacturer the loader links a receiver to, or null for none.
+    const Manufacturer* LinkManufacturer(const std::string& manufacturer) const {
+        const auto m = manufacturerByKey_.find(Folded(SearchKey(manufacturer, kNameWidth)));
+        return m == manufacturerByKey_.end() ? nullptr : &manufacturers_[m->second];
     }
 
     // ---- Receivers ----
@@ -620,7 +684,8 @@ private:
         }
     }
 
-    void CheckReceiver(Receiver& r) {
+    void CheckReceiver(std::size_t index) {
+        Receiver& r = receivers_[index];
         const std::string listKey = std::to_string(r.listed.index);
         CheckNameLength(r, listKey);
         const std::string& sec = r.name;
@@ -638,10 +703,24 @@ private:
                     "characters";
             }
             Add(r.listed.line, kReceivers, listKey, "no-section", effect, fix);
+        } else {
+            // A section that several list entries name is read alike for
+            // each: check it once and give the others what the first got.
+            const auto owner = sectionOwner_.emplace(r.section, index);
+            if (!owner.second) {
+                const Receiver& first = receivers_[owner.first->second];
+                r.sharesWith = owner.first->second;
+                r.id = first.id;
+                r.oldId = first.oldId;
+                r.aliasCount = first.aliasCount;
+                r.l2 = first.l2;
+                r.manufacturer = first.manufacturer;
+                r.manufacturerId = first.manufacturerId;
+                r.aliases = first.aliases;
+                return;
+            }
         }
 
-        // A section that two list entries name is read twice; report on it once.
-        quiet_ = r.section != nullptr && !checked_.insert(r.section).second;
         r.id = CheckInteger(sec, "RxId", 255);
         r.oldId = CheckInteger(sec, "OldRxId", 255);
         r.aliasCount = CheckInteger(sec, "AliasN", 0);
@@ -651,15 +730,18 @@ private:
         CheckNumbers(sec, "Parms", kParmCount, false);
         for (int row = 0; row < 10; ++row)
             CheckNumbers(sec, "Parms" + std::to_string(row), kRowValues, true);
-        CheckCut(sec, "Manufacturer", kManufacturerSize - 1, "manufacturer");
-        CheckCut(sec, "BBNGSCode", 3, "Blue Book NGS code");
-        CheckCut(sec, "BBManufacturer", 18, "Blue Book manufacturer");
-        CheckCut(sec, "BBType", 22, "Blue Book type");
-        CheckCut(sec, "BBModel", 8, "Blue Book model");
+        CheckCut(sec, "BBNGSCode", kValueSize, 3, "Blue Book NGS code");
+        CheckCut(sec, "BBManufacturer", kValueSize, 18, "Blue Book manufacturer");
+        CheckCut(sec, "BBType", kValueSize, 22, "Blue Book type");
+        CheckCut(sec, "BBModel", kValueSize, 8, "Blue Book model");
 
-        const int linked = LinkManufacturer(r.manufacturer);
-        r.manufacturerId = linked < 0 ? 0 : linked;
-        if (linked < 0 && r.section != nullptr) {
+        const Manufacturer* linked = LinkManufacturer(r.manufacturer);
+        r.manufacturerId = linked ? linked->listed.index : 0;
+        CheckCut(sec, "Manufacturer", kManufacturerSize, kManufacturerSize - 1, "manufacturer",
+                 linked ? ", so the receiver is linked to " + Quoted(linked->name) + " (key " +
+                              std::to_string(linked->listed.index) + " of [Manufacturers])"
+                        : std::string());
+        if (!linked && r.section != nullptr) {
             const bool written = Find(sec, "Manufacturer") != nullptr;
             std::string effect =
                 (written ? Quoted(r.manufacturer)
@@ -673,20 +755,32 @@ private:
         }
 
         if (r.section != nullptr) {
-            CheckAliasKeys(r);
+            const std::map<int, AliasKey> keys = AliasKeys(r);
+            CheckAliasKeys(r, keys);
             CheckUnusedReceiverKeys(r);
+            LoadAliases(r, keys);
         }
-        LoadAliases(r);
-        quiet_ = false;
     }
 
     void CheckNameLength(const Receiver& r, const std::string& listKey) {
         const std::string& written = r.listed.value;
+        // Whether a lookup with the name as written reaches this receiver's
+        // name key: the search keys are cut before their blanks go.
+        const bool byName = r.nameKey.size() < kNameWidth &&
+                            NamesEqual(SearchKey(written, kNameWidth), r.nameKey);
+        const bool byNameOrAlias = NamesEqual(SearchKey(written, kAliasWidth), r.nameKey);
         std::string effect;
         if (written.size() > kNameWidth) {
-            effect =
-                "the name is cut to its first 20 characters, " + Quoted(r.name) +
-                ", which is also the section read; a search for the name as written finds nothing";
+            effect = "the name is cut to its first 20 characters, " + Quoted(r.name) +
+                     ", which is also the section read; ";
+            effect += byName && byNameOrAlias
+                          ? "both lookups with the name as written still match it"
+                      : byName ? "a lookup by name with the name as written matches it, a lookup "
+                                 "by name or alias does not"
+                      : byNameOrAlias
+                          ? "a lookup by name or alias with the name as written matches it, a "
+                            "lookup by name does not"
+                          : "no lookup with the name as written matches it";
             if (r.nameKey.size() == kNameWidth)
                 effect += ", and the lookup by name never finds it at all";
         } else if (r.nameKey.size() == kNameWidth) {
@@ -694,7 +788,7 @@ private:
                 "the name's key " + Quoted(r.nameKey) +
                 " has 20 characters and a lookup by name keeps at most 19, so it never finds this "
                 "receiver; only the lookup by name or alias does";
-        } else if (!NamesEqual(SearchKey(written, kNameWidth), r.nameKey)) {
+        } else if (!byName) {
             effect =
                 "a lookup by name keeps the first 19 characters of its text, so the name as "
                 "written "
@@ -707,21 +801,51 @@ private:
             "shorten the name to at most 19 characters, blanks not counted");
     }
 
-    void CheckAliasKeys(const Receiver& r) {
-        const std::string& sec = r.name;
-        std::vector<std::string> ignored;
-        int highest = -1;
+    // An alias key of the receiver's section that a read of "Alias<N>" finds.
+    struct AliasKey {
+        std::string value;  // as read
+        int line = 0;
+        bool stored() const { return value.empty() || value[0] != '.'; }
+    };
+
+    // The alias keys present, by N; lines without '=' read as missing.
+    std::map<int, AliasKey> AliasKeys(const Receiver& r) const {
+        std::map<int, AliasKey> keys;
         for (const Entry& e : r.section->entries) {
-            int index = AliasIndex(e.name);
+            const int index = AliasIndex(e.name);
             if (index < 0 || !e.hasValue || profile_.FindEntry(r.section->name, e.name) != &e)
                 continue;
-            const std::string value = Read(sec, std::string(e.name), ".");
-            if (!value.empty() && value[0] == '.') continue;
-            highest = std::max(highest, index);
-            if (index >= r.aliasCount) ignored.push_back("Alias" + std::to_string(index));
+            keys[index] = {Read(r.name, std::string(e.name), "."), e.line};
         }
+        return keys;
+    }
+
+    // What to write so that every alias given is read: the aliases renumbered
+    // from Alias0 without a gap, and AliasN their number.
+    static std::string AliasFix(const std::map<int, AliasKey>& keys) {
+        int count = 0;
+        bool numbered = true;  // the aliases are Alias0 ... Alias<count - 1> already
+        for (const auto& [index, key] : keys) {
+            if (!key.stored()) continue;
+            if (index != count) numbered = false;
+            ++count;
+        }
+        const std::string set = "set AliasN=" + std::to_string(count);
+        if (count == 0) return "write the aliases as Alias0, Alias1, ..., or set AliasN=0";
+        if (numbered) return set;
+        if (count == 1) return "write the alias as Alias0 and " + set;
+        return "number the aliases Alias0 ... Alias" + std::to_string(count - 1) +
+               " without a gap and " + set;
+    }
+
+    void CheckAliasKeys(const Receiver& r, const std::map<int, AliasKey>& keys) {
+        const std::string& sec = r.name;
         const int line = LineOf(sec, "AliasN");
         const bool written = Find(sec, "AliasN") != nullptr;
+        std::vector<std::string> ignored;
+        for (const auto& [index, key] : keys)
+            if (key.stored() && index >= r.aliasCount)
+                ignored.push_back("Alias" + std::to_string(index));
         if (!ignored.empty()) {
             std::string effect =
                 (written ? "AliasN is " + std::to_string(r.aliasCount)
@@ -731,41 +855,41 @@ private:
                                           " are read, and "
                                     : std::string(": no alias key is read, and ")) +
                 NameList(ignored) + (ignored.size() == 1 ? " is" : " are") + " ignored";
-            Add(line, sec, "AliasN", "alias-count-low", effect,
-                "set AliasN=" + std::to_string(highest + 1) +
-                    " (one more than the highest alias number)");
+            Add(line, sec, "AliasN", "alias-count-low", effect, AliasFix(keys));
         }
-        if (r.aliasCount > 0) {
-            std::vector<std::string> missing, skipped;
-            for (int a = 0; a < r.aliasCount; ++a) {
-                const std::string key = "Alias" + std::to_string(a);
-                const std::string value = Read(sec, key, ".");
-                if (value.empty() || value[0] != '.') continue;
-                (Find(sec, key) ? skipped : missing).push_back(key);
+        if (r.aliasCount <= 0) return;
+        // Alias keys below AliasN that store nothing: missing, or starting with '.'.
+        std::vector<std::string> missing, skipped;
+        std::size_t missingCount = 0, stored = 0;
+        int next = 0;  // alias numbers below it are sorted already
+        auto addMissing = [&](int upTo) {
+            for (; next < upTo; ++next) {
+                if (missing.size() < kMaxListed) missing.push_back("Alias" + std::to_string(next));
+                ++missingCount;
             }
-            if (!missing.empty() || !skipped.empty()) {
-                const std::size_t stored =
-                    static_cast<std::size_t>(r.aliasCount) - missing.size() - skipped.size();
-                std::string effect = "AliasN is " + std::to_string(r.aliasCount) + ", but";
-                if (!missing.empty())
-                    effect += " " + NameList(missing) + (missing.size() == 1 ? " is" : " are") +
-                              " missing";
-                if (!missing.empty() && !skipped.empty()) effect += " and";
-                if (!skipped.empty())
-                    effect += " " + NameList(skipped) +
-                              (skipped.size() == 1 ? " starts" : " start") + " with '.' and " +
-                              (skipped.size() == 1 ? "is" : "are") + " skipped";
-                effect += ": the receiver holds " + Plural(stored, "alias", "aliases") +
-                          " while its alias count says " + std::to_string(r.aliasCount);
-                Add(line, sec, "AliasN", "alias-gap", effect,
-                    stored == 0
-                        ? std::string("write the aliases as Alias0, Alias1, ..., or set AliasN=0")
-                    : stored == 1
-                        ? std::string("write the alias as Alias0 and set AliasN=1")
-                        : "number the aliases Alias0 ... Alias" + std::to_string(stored - 1) +
-                              " without a gap and set AliasN=" + std::to_string(stored));
-            }
+        };
+        for (const auto& [index, key] : keys) {
+            if (index >= r.aliasCount) break;
+            addMissing(index);
+            next = index + 1;
+            if (key.stored())
+                ++stored;
+            else
+                skipped.push_back("Alias" + std::to_string(index));
         }
+        addMissing(r.aliasCount);
+        if (missingCount == 0 && skipped.empty()) return;
+        std::string effect = "AliasN is " + std::to_string(r.aliasCount) + ", but";
+        if (missingCount > 0)
+            effect += " " + NameList(missing, missingCount) +
+                      (missingCount == 1 ? " is" : " are") + " missing";
+        if (missingCount > 0 && !skipped.empty()) effect += " and";
+        if (!skipped.empty())
+            effect += " " + NameList(skipped) + (skipped.size() == 1 ? " starts" : " start") +
+                      " with '.' and " + (skipped.size() == 1 ? "is" : "are") + " skipped";
+        effect += ": the receiver holds " + Plural(stored, "alias", "aliases") +
+                  " while its alias count says " + std::to_string(r.aliasCount);
+        Add(line, sec, "AliasN", "alias-gap", effect, AliasFix(keys));
     }
 
     void CheckUnusedReceiverKeys(const Receiver& r) {
@@ -790,20 +914,22 @@ private:
         }
     }
 
-    void LoadAliases(Receiver& r) {
+    // The aliases the loader stores: the keys Alias0 ... Alias<AliasN - 1>
+    // present whose values do not start with '.'.
+    void LoadAliases(Receiver& r, const std::map<int, AliasKey>& keys) {
         const std::string& sec = r.name;
-        for (int a = 0; a < r.aliasCount; ++a) {
-            const std::string key = "Alias" + std::to_string(a);
-            const std::string value = Read(sec, key, ".");
-            if (!value.empty() && value[0] == '.') continue;
-            Alias alias{a, value, FieldKey(value, kAliasWidth), LineOf(sec, key)};
+        for (const auto& [a, key] : keys) {
+            if (a >= r.aliasCount) break;
+            if (!key.stored()) continue;
+            const std::string name = "Alias" + std::to_string(a);
+            Alias alias{a, key.value, FieldKey(key.value, kAliasWidth), key.line};
             if (alias.key.size() == kAliasWidth) {
-                Add(alias.line, sec, key, "alias-length",
+                Add(alias.line, sec, name, "alias-length",
                     "the alias's key has 40 characters and a search keeps at most 39, so the alias "
                     "is never found",
                     "shorten the alias to at most 39 characters, blanks not counted");
-            } else if (!NamesEqual(SearchKey(value, kAliasWidth), alias.key)) {
-                Add(alias.line, sec, key, "alias-length",
+            } else if (!NamesEqual(SearchKey(key.value, kAliasWidth), alias.key)) {
+                Add(alias.line, sec, name, "alias-length",
                     "the alias is cut to 40 characters and a search keeps at most 39, so the alias "
                     "as written "
                     "is not found; only " +
@@ -831,61 +957,53 @@ private:
     struct Holder {
         std::size_t receiver = 0;
         std::string how;  // "its name", or which alias
+        bool byName = true;
     };
 
-    static std::string Folded(const std::string& key) {
-        std::string folded = key;
-        for (char& c : folded)
-            c = FoldAscii(c);
-        return folded;
-    }
-
     void CheckNamesAndIds() {
-        std::unordered_map<std::string, Holder> holders;
+        std::unordered_map<std::string, std::size_t> byName;  // first receiver of each name key
+        std::unordered_map<std::string, Holder> byNameOrAlias;
         std::unordered_map<short, std::size_t> ids;
         std::map<std::pair<short, bool>, std::size_t>
             oldIds;  // home receivers with a written OldRxId
         for (std::size_t i = 0; i < receivers_.size(); ++i) {
             const Receiver& r = receivers_[i];
-            const auto name =
-                holders.emplace(Folded(r.nameKey), Holder{i, "its name"}).first->second;
-            if (name.receiver != i) {
-                const Receiver& other = receivers_[name.receiver];
-                const bool sameName = name.how == "its name";
-                Add(r.listed.line, kReceivers, std::to_string(r.listed.index), "shadowed-name",
-                    (sameName
-                         ? Describe(other) +
-                               " comes first with the same name: lookups by name and by name "
-                               "or alias find it, never this receiver"
-                         : "a lookup by name or alias for " + Quoted(r.name) + " finds " +
-                               Describe(other) + " through " + name.how +
-                               ", never this receiver; only the lookup by name finds this one"),
-                    sameName ? "give each receiver a name of its own"
-                             : "remove that alias or rename one of them");
-            }
+            const std::string folded = Folded(r.nameKey);
+            const std::size_t nameHolder = byName.emplace(folded, i).first->second;
+            const Holder holder =
+                byNameOrAlias.emplace(folded, Holder{i, "its name"}).first->second;
+            if (nameHolder != i || holder.receiver != i) CheckShadowedName(i, nameHolder, holder);
+            // A receiver that reads the section of an earlier one is that
+            // receiver again: its aliases and ids are the earlier one's, and
+            // its name's finding says so.
+            if (r.sharesWith != std::string::npos) continue;
             for (const Alias& a : r.aliases) {
                 const std::string how =
                     "its alias " + Quoted(a.written) + " (Alias" + std::to_string(a.index) + ")";
-                const Holder holder = holders.emplace(Folded(a.key), Holder{i, how}).first->second;
-                if (holder.receiver == i || a.key.size() >= kAliasWidth)
+                const Holder aliasHolder =
+                    byNameOrAlias.emplace(Folded(a.key), Holder{i, how, false}).first->second;
+                if (aliasHolder.receiver == i || a.key.size() >= kAliasWidth)
                     continue;  // never found: reported
                 Add(a.line, r.name, "Alias" + std::to_string(a.index), "shadowed-alias",
                     "a lookup for " + Quoted(a.written) + " finds " +
-                        Describe(receivers_[holder.receiver]) + " through " + holder.how +
+                        Describe(receivers_[aliasHolder.receiver]) + " through " + aliasHolder.how +
                         ", which comes first, never this receiver",
                     "remove the alias or make it unique");
             }
-            if (r.section == nullptr) continue;  // all built-in values, reported already
+            // A receiver without a section holds the default id as much as
+            // any other; its own finding says it has no section.
             const std::size_t sameId = ids.emplace(r.id, i).first->second;
+            if (r.section == nullptr) continue;
             if (sameId != i) {
+                const Receiver& other = receivers_[sameId];
                 const bool written = Find(r.name, "RxId") != nullptr;
                 Add(ReceiverLine(r, "RxId"), r.name, "RxId", "shared-id",
                     (written ? "id " + std::to_string(r.id) + " is also the id of "
                              : std::string("no RxId key, so the id is 255, as for ")) +
-                        Describe(receivers_[sameId]) +
+                        Describe(other) +
+                        (other.section ? "" : ", which has no section and so has id 255") +
                         ": the lookups by id (receiver, Blue Book, extended rows, aliases) answer "
-                        "with that "
-                        "one, never with this receiver",
+                        "with that one, never with this receiver",
                     "give the receiver an RxId that no other receiver has");
             }
             // Only old ids written out count: a receiver without one has none
@@ -902,6 +1020,48 @@ private:
                     "give the receiver an OldRxId of its own (one old id may name one L2 and one "
                     "single-frequency receiver)");
         }
+    }
+
+    // Receiver i's name key is taken: by nameHolder for the lookup by name,
+    // by holder for the lookup by name or alias (either may be i itself).
+    void CheckShadowedName(std::size_t i, std::size_t nameHolder, const Holder& holder) {
+        const Receiver& r = receivers_[i];
+        // A search key keeps at most 19 characters, so the lookup by name
+        // never finds a 20-character name key, this one or an earlier one.
+        const bool findable = r.nameKey.size() < kNameWidth;
+        std::string effect, fix;
+        if (nameHolder != i && holder.receiver == nameHolder && holder.byName) {
+            effect = Describe(receivers_[nameHolder]) + " comes first with the same name: " +
+                     (findable ? "lookups by name and by name or alias find it"
+                               : "the lookup by name or alias finds it") +
+                     ", never this receiver";
+            fix = "give each receiver a name of its own";
+        } else {
+            effect = "a lookup by name or alias for " + Quoted(r.name) + " finds " +
+                     Describe(receivers_[holder.receiver]) + " through " + holder.how +
+                     ", never this receiver";
+            if (!findable)
+                effect += ", and the lookup by name never finds a 20-character name key, so "
+                          "neither lookup finds this one";
+            else if (nameHolder != i)
+                effect += "; a lookup by name finds " + Describe(receivers_[nameHolder]) +
+                          ", which comes first with the same name, so neither lookup finds this "
+                          "one";
+            else
+                effect += "; only the lookup by name finds this one";
+            fix = nameHolder != i ? "give each receiver a name of its own, and remove that alias "
+                                    "or rename the receiver"
+                                  : "remove that alias or rename one of them";
+        }
+        if (r.sharesWith != std::string::npos) {
+            effect += "; it names the same section [" + std::string(r.section->name) + "] as " +
+                      Describe(receivers_[r.sharesWith]) +
+                      ", so it is that receiver again, with the same id and aliases";
+            fix = "delete this entry of [Receivers], or give the receiver a name and a section of "
+                  "its own";
+        }
+        Add(r.listed.line, kReceivers, std::to_string(r.listed.index), "shadowed-name", effect,
+            fix);
     }
 
     // ---- Sections that nothing reads ----
@@ -931,27 +1091,33 @@ private:
                         "move the key to a receiver's section, or delete it");
             }
         }
+        // The sections that list entries name in vain: entries past the
+        // list's end, and names whose cut names another section.
+        std::unordered_map<const Section*, const Listed*> pastEnd;
+        for (const Listed& l : unreadReceivers_)
+            if (const Section* s = profile_.FindSection(l.value.substr(0, kNameWidth)))
+                pastEnd.emplace(s, &l);
+        std::unordered_map<const Section*, const Receiver*> uncut;
+        for (const Receiver& r : receivers_)
+            if (r.listed.value.size() > kNameWidth)
+                if (const Section* s = profile_.FindSection(r.listed.value)) uncut.emplace(s, &r);
         for (const Section& s : profile_.Sections()) {
             if (read.count(&s) || profile_.FindSection(s.name) != &s) continue;
             const std::string name(s.name);
             std::string effect =
                 "no entry of [Receivers] names [" + name + "], so the library never reads it";
             std::string fix = "add it to [Receivers] as the next list key, or delete the section";
-            for (const Listed& l : unreadReceivers_)
-                if (NamesEqual(std::string_view(l.value).substr(0, kNameWidth), s.name)) {
-                    effect = "key " + std::to_string(l.index) +
-                             " of [Receivers] names it, but the list ends before that key, so the "
-                             "library never "
-                             "reads it";
-                    fix = "mend the receiver list (see its finding)";
-                }
-            for (const Receiver& r : receivers_)
-                if (r.listed.value.size() > kNameWidth && NamesEqual(r.listed.value, s.name)) {
-                    effect = "key " + std::to_string(r.listed.index) +
-                             " of [Receivers] names it, but names are cut to 20 characters, so [" +
-                             r.name + "] is read instead";
-                    fix = "shorten the name, in [Receivers] and here, to at most 19 characters";
-                }
+            if (const auto r = uncut.find(&s); r != uncut.end()) {
+                effect = "key " + std::to_string(r->second->listed.index) +
+                         " of [Receivers] names it, but names are cut to 20 characters, so [" +
+                         r->second->name + "] is read instead";
+                fix = "shorten the name, in [Receivers] and here, to at most 19 characters";
+            } else if (const auto l = pastEnd.find(&s); l != pastEnd.end()) {
+                effect = "key " + std::to_string(l->second->index) +
+                         " of [Receivers] names it, but the list ends before that key, so the "
+                         "library never reads it";
+                fix = "mend the receiver list (see its finding)";
+            }
             Add(s.line, name, "", "unlisted-section", effect, fix);
         }
         if (profile_.FindSection(kReceivers) == nullptr)
@@ -967,10 +1133,12 @@ private:
     std::vector<Listed> unreadReceivers_;
     std::vector<Listed> manufacturerList_;
     std::vector<Manufacturer> manufacturers_;
+    // The first manufacturer of each folded name key, as a link finds it.
+    std::unordered_map<std::string, std::size_t> manufacturerByKey_;
     std::vector<Receiver> receivers_;
     short home_ = 1;
-    std::set<const Section*> checked_;
-    bool quiet_ = false;
+    // The first receiver that reads each section.
+    std::unordered_map<const Section*, std::size_t> sectionOwner_;
 };
 
 }  // namespace
