@@ -35,11 +35,8 @@ build/bench-builds/native/bin/qelvan32_bench \
   --qel_figures="$out/native.tsv" --qel_summary="$out/native.md" \
   --benchmark_out="$out/native.json" --benchmark_out_format=json
 
-# A Wine server of our own is stopped at the end; one that was already
-# running is left alone.
-if pgrep -u "$(id -u)" -f wineserver > /dev/null; then own_server=no; else own_server=yes; fi
 wine_start
-if [ "$own_server" = yes ]; then trap wine_stop EXIT; fi
+trap wine_stop EXIT
 
 wine_timing() {  # wine_timing BUILD-DIR NAME TITLE SIZES
   # Wine's output goes to a file: its background processes would hold a pipe open.

@@ -1,10 +1,13 @@
 # Sourced by the scripts that run Windows programs: a quiet Wine with a
 # persistent server, so that each program starts in milliseconds. Call
-# wine_stop when done.
+# wine_stop when done: it stops the server only if wine_start started it,
+# so a server that was already running (a caller's) is left alone.
 export WINEDEBUG=-all
 export WINEPREFIX="${WINEPREFIX:-${HOME:-/root}/.wine}"
 export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono/Gecko installer prompts
 wine_start() {
+  if pgrep -u "$(id -u)" -f wineserver > /dev/null; then qel_own_wineserver=no
+  else qel_own_wineserver=yes; fi
   if [ ! -d "$WINEPREFIX/drive_c" ]; then
     echo "Creating the Wine prefix (first run only)..."
     wineboot -i > /tmp/qelvan32-wineboot.log 2>&1 < /dev/null || true
@@ -16,4 +19,7 @@ wine_start() {
   # that no later program has to start them on a pipe a caller waits on.
   wine cmd /c exit > /tmp/qelvan32-wine-warmup.log 2>&1 < /dev/null || true
 }
-wine_stop() { wineserver -k > /dev/null 2>&1 < /dev/null || true; }
+wine_stop() {
+  [ "${qel_own_wineserver:-no}" = yes ] || return 0
+  wineserver -k > /dev/null 2>&1 < /dev/null || true
+}

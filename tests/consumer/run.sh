@@ -17,7 +17,8 @@ here=tests/consumer
 fixture=$root/$here/fixture
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qelvan32-consumer.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+cleanup() { rm -rf "$work"; if declare -F wine_stop > /dev/null; then wine_stop; fi; }
+trap cleanup EXIT
 failed=0
 fail() { echo "FAILED: $*"; failed=$((failed + 1)); }
 step() {  # step LOG COMMAND...: runs a command quietly, shows its log when it fails

@@ -20,6 +20,9 @@ std::filesystem::path ProgramFolder();
 // The sample catalogue's folder.
 std::filesystem::path SampleFolder();
 
+// A captured output file's text, with "\r\n" turned into "\n".
+std::string ReadOutput(const std::filesystem::path& file);
+
 // Runs qelvan with these arguments.
 RunResult RunTool(const std::vector<std::string>& args);
 

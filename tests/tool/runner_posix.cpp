@@ -9,21 +9,12 @@
 
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace qeltool {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 RunResult Run(const fs::path& program, const std::vector<std::string>& args,
               const std::string& libraryPath) {
@@ -49,8 +40,8 @@ RunResult Run(const fs::path& program, const std::vector<std::string>& args,
     int status = 0;
     if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         result.status = WEXITSTATUS(status);
-    result.out = Slurp(out);
-    result.err = Slurp(err);
+    result.out = ReadOutput(out);
+    result.err = ReadOutput(err);
     return result;
 }
 

@@ -5,24 +5,11 @@
 
 #include <windows.h>
 
-#include <fstream>
-#include <sstream>
-
 namespace qeltool {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string s = text.str(), out;
-    for (std::size_t i = 0; i < s.size(); ++i)
-        if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
-    return out;
-}
 
 // One argument as the C runtime's command-line parser reads it back.
 std::string QuoteArgument(const std::string& arg) {
@@ -74,8 +61,8 @@ RunResult Run(const fs::path& program, const std::vector<std::string>& args) {
     }
     CloseHandle(o);
     CloseHandle(e);
-    result.out = Slurp(out);
-    result.err = Slurp(err);
+    result.out = ReadOutput(out);
+    result.err = ReadOutput(err);
     return result;
 }
 
