@@ -172,11 +172,15 @@ def _manufacturer(e: _native.ManufacturerEntry) -> Manufacturer:
     return Manufacturer(id=e.id, name=_native.decode(e.name))
 
 
+def _ask(fn, entry: ctypes.Structure, *args) -> int:
+    """Calls a query that fills entry (its last argument); its result code."""
+    with _lock.reading():
+        return fn(*args, ctypes.byref(entry))
+
+
 def _ask_receiver(fn, *args) -> Optional[Receiver]:
     entry = _native.ReceiverEntry()
-    with _lock.reading():
-        rc = fn(*args, ctypes.byref(entry))
-    return None if rc == _native.NOT_FOUND else _receiver(entry)
+    return None if _ask(fn, entry, *args) == _native.NOT_FOUND else _receiver(entry)
 
 
 # ---- Lifecycle ------------------------------------------------------------------
@@ -300,9 +304,7 @@ def manufacturer(name_or_id: Union[str, int]) -> Optional[Manufacturer]:
         if arg is None:
             return None
         fn = _lib.qel_GetManufacturerEntryById
-    with _lock.reading():
-        rc = fn(arg, ctypes.byref(entry))
-    return None if rc == _native.NOT_FOUND else _manufacturer(entry)
+    return None if _ask(fn, entry, arg) == _native.NOT_FOUND else _manufacturer(entry)
 
 
 def blue_book(receiver_id: int) -> Optional[BlueBook]:
@@ -311,9 +313,7 @@ def blue_book(receiver_id: int) -> Optional[BlueBook]:
     if value is None:
         return None
     e = _native.BlueBookEntry()
-    with _lock.reading():
-        rc = _lib.qel_GetBlueBookEntryById(value, ctypes.byref(e))
-    if rc == _native.NOT_FOUND:
+    if _ask(_lib.qel_GetBlueBookEntryById, e, value) == _native.NOT_FOUND:
         return None
     return BlueBook(receiver_id=e.receiverId, ngs_code=_native.decode(e.ngsCode),
                     manufacturer=_native.decode(e.manufacturer), type=_native.decode(e.type),
@@ -327,8 +327,7 @@ def extended_rows(receiver_id: int) -> Optional[ExtendedRows]:
     if value is None:
         return None
     e = _native.ExtendedObsParms()
-    with _lock.reading():
-        rc = _lib.qel_GetExtendedObsParms(value, ctypes.byref(e))
+    rc = _ask(_lib.qel_GetExtendedObsParms, e, value)
     if rc == _native.NOT_FOUND:
         return None
     rows = tuple(tuple(row) for row in e.rows)
