@@ -11,6 +11,10 @@ for p in cmake g++ make pkg-config g++-mingw-w64-i686 wine googletest \
          gnuplot-nox; do
   have_pkg "$p" || need+=("$p")
 done
+# The 64-bit Windows build (compilers, 64-bit Wine) and the Python tests.
+for p in g++-mingw-w64-x86-64-posix wine64 python3-pytest; do
+  have_pkg "$p" || need+=("$p")
+done
 i386=yes
 dpkg --print-foreign-architectures | grep -qx i386 || i386=no
 have_pkg wine32:i386 || need+=("wine32:i386")

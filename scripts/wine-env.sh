@@ -23,3 +23,13 @@ wine_stop() {
   [ "${qel_own_wineserver:-no}" = yes ] || return 0
   wineserver -k > /dev/null 2>&1 < /dev/null || true
 }
+# 64-bit programs run only in a 64-bit prefix (what wineboot makes by
+# default, but a prefix made while only 32-bit Wine was installed is
+# 32-bit). Says so and fails for a 32-bit prefix.
+wine_check_win64() {
+  if grep -q '^#arch=win32' "$WINEPREFIX/system.reg" 2> /dev/null; then
+    echo "$WINEPREFIX is a 32-bit Wine prefix, where 64-bit programs cannot run:" \
+         "set WINEPREFIX to a new folder (made 64-bit) and run again"
+    return 1
+  fi
+}
