@@ -3,14 +3,16 @@
 # wine_stop when done: it stops the server only if wine_start started it,
 # so a server that was already running (a caller's) is left alone.
 export WINEDEBUG=-all
-export WINEPREFIX="${WINEPREFIX:-${HOME:-/root}/.wine}"
+# The project's own prefix unless the caller names one: a user's ~/.wine may
+# be a 32-bit prefix, in which the 64-bit DLL's tests cannot run.
+export WINEPREFIX="${WINEPREFIX:-${HOME:-/root}/.wine-qelvan32}"
 export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono/Gecko installer prompts
 wine_start() {
   if pgrep -u "$(id -u)" -f wineserver > /dev/null; then qel_own_wineserver=no
   else qel_own_wineserver=yes; fi
   if [ ! -d "$WINEPREFIX/drive_c" ]; then
     echo "Creating the Wine prefix (first run only)..."
-    wineboot -i > /tmp/qelvan32-wineboot.log 2>&1 < /dev/null || true
+    WINEARCH=win64 wineboot -i > /tmp/qelvan32-wineboot.log 2>&1 < /dev/null || true
     # wineboot returns before the prefix is set up; wait for all of it.
     wineserver -w > /dev/null 2>&1 < /dev/null || true
   fi
