@@ -50,7 +50,9 @@ TEST_F(NearestTest, AReceiverSharingAnIdIsNotCreditedWithTheFirstOnesAliases) {
     EXPECT_EQ(s[0].name, "Model12A");
     EXPECT_EQ(s[0].distance, 0u);
     for (const auto& x : s) {
-        if (x.name == "Twin") EXPECT_FALSE(x.via_alias);
+        if (x.name == "Twin") {
+            EXPECT_FALSE(x.via_alias);
+        }
     }
 }
 
