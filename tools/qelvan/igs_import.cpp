@@ -209,6 +209,9 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 struct Merge {
     std::string text;
+    // The findings "qelvan check" makes of names of 20 characters added: a
+    // lookup by name keeps 19, which no catalogue text can change.
+    std::multiset<std::string> expectedFindings;
     int receiversAdded = 0;
     int makersAdded = 0;
     std::vector<std::string> notes;  // what was left out, and why
@@ -347,7 +350,9 @@ int DoMerge(const Context& ctx, const IgsTable& table, const std::string& tableN
         makerLines += std::to_string(makers + static_cast<int>(i)) + "=" + newMakers[i] + eol;
     const std::vector<std::vector<std::string>> aliases = Aliases(add, taken);
     for (std::size_t i = 0; i < add.size(); ++i) {
-        receiverLines += std::to_string(listed + static_cast<int>(i)) + "=" + add[i]->name + eol;
+        const std::string key = std::to_string(listed + static_cast<int>(i));
+        receiverLines += key + "=" + add[i]->name + eol;
+        if (add[i]->name.size() == kWholeName) merge->expectedFindings.insert("name-length|Receivers|" + key);
         sections += eol + Section(*add[i], highest + 1 + static_cast<int>(i), aliases[i], eol);
     }
     std::vector<std::pair<std::size_t, std::string>> inserts;
@@ -449,6 +454,7 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
                 !Prefix(before.manufacturers, after.manufacturers))
                 return Fail(ctx, "internal error: the catalogue's records would change");
             std::multiset<std::string> was = Findings(catalogue);
+            was.insert(merge.expectedFindings.begin(), merge.expectedFindings.end());
             for (const std::string& f : Findings(text)) {
                 const auto it = was.find(f);
                 if (it == was.end())
@@ -460,6 +466,10 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
     if (!WriteFile(o.output, text, &error)) return Fail(ctx, error);
 
     for (const std::string& note : merge.notes) ctx.err << "qelvan: " << note << "\n";
+    if (!merge.expectedFindings.empty() || o.into.empty())
+        ctx.err << "qelvan: note: a lookup by name keeps 19 characters, so receivers named with 20 "
+                   "are found only by name or alias (each is also its own alias); 'qelvan check' "
+                   "reports them\n";
     if (o.into.empty())
         ctx.out << "wrote " << o.output << ": " << table.receivers.size() << " receivers of "
                 << table.makers.size() << " makers from " << tableName << "\n";
