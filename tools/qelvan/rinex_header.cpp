@@ -141,7 +141,27 @@ private:
     bool markerSeen_ = false;
 };
 
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 }  // namespace
+
+bool IsObservationFileName(const std::string& fileName) {
+    std::string name = fileName;
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (EndsWith(name, ".gz"))
+        name.resize(name.size() - 3);
+    else if (EndsWith(name, ".z"))
+        name.resize(name.size() - 2);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    const std::string ext = name.substr(dot + 1);
+    if (ext == "rnx" || ext == "crx" || ext == "obs") return true;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return ext.size() == 3 && digit(ext[0]) && digit(ext[1]) && (ext[2] == 'o' || ext[2] == 'd');
+}
 
 RinexHeader ReadRinexHeader(ByteSource& source) {
     Parser parser;

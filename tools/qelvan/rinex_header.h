@@ -24,6 +24,10 @@ struct RinexHeader {
     std::string firmware;    // columns 41-60
 };
 
+// True for the names of RINEX observation files, in any case: *.yyo, *.yyd,
+// *.rnx, *.crx, *.obs, each also with .gz or .Z after it.
+bool IsObservationFileName(const std::string& fileName);
+
 // Reads lines from source until END OF HEADER. Lines end in LF or CRLF; a
 // UTF-8 byte-order mark before the first line is skipped; a line shorter
 // than 80 columns reads as if padded with blanks.
