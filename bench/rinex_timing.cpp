@@ -4,9 +4,8 @@
 // the same run. Goal: at most 2 times the reference per file.
 // Usage: qelvan_rinex_timing [--files=N] [--summary=FILE]
 #include "header_input.h"
+#include "rinex_fixture.h"
 #include "rinex_header.h"
-
-#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -23,13 +22,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string Pad(const std::string& s, std::size_t width) {
-    return s.size() >= width ? s.substr(0, width) : s + std::string(width - s.size(), ' ');
-}
-
-std::string Line(const std::string& content, const std::string& label) {
-    return Pad(content, 60) + Pad(label, 20) + "\n";
-}
+using rinexfixture::Gzip;
+using rinexfixture::Line;
+using rinexfixture::Pad;
 
 // A RINEX 3 header of typical size (about 3 KB), then some data.
 std::string Header(int n) {
@@ -50,21 +45,6 @@ std::string Header(int n) {
     h += Line("", "END OF HEADER");
     for (int i = 0; i < 200; ++i) h += "> 2024 01 01 00 00  0.0000000  0 30\nG01  20000000.000 7  105000000.000 7\n";
     return h;
-}
-
-std::string Gzip(const std::string& bytes) {
-    uLongf size = compressBound(static_cast<uLong>(bytes.size())) + 64;
-    std::string out(size, '\0');
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
 }
 
 double OpenAndRead8K(const std::vector<std::string>& files) {

@@ -2,13 +2,13 @@
 // headers, on generated ones of every version and compression, and on every
 // kind of bad input, with the sample catalogue.
 #include "header_input.h"
+#include "rinex_fixture.h"
 #include "rinex_header.h"
 #include "runner.h"
 #include "support/library.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <zlib.h>
 
 #ifdef QELVAN_TEST_LIBARCHIVE
 #include <archive.h>
@@ -31,14 +31,9 @@ using qeltool::RunTool;
 
 // ---- Fixtures -----------------------------------------------------------------
 
-std::string Pad(const std::string& s, std::size_t width) {
-    return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
-}
-
-// One header line: content in columns 1-60, label in 61-80.
-std::string Line(const std::string& content, const std::string& label) {
-    return Pad(Pad(content, 60) + label, 80) + "\n";
-}
+using rinexfixture::Gzip;
+using rinexfixture::Line;
+using rinexfixture::Pad;
 
 std::string RecLine(const std::string& type) {
     return Line(Pad("4711", 20) + Pad(type, 20) + "1.2", "REC # / TYPE / VERS");
@@ -64,20 +59,6 @@ std::string Header(const std::string& version, const std::string& type, bool com
     h += Line("", "END OF HEADER");
     h += "> 2024 01 01 00 00  0.0000000  0  1\n";  // data: never read
     return h;
-}
-
-std::string Gzip(const std::string& bytes) {
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
 }
 
 #ifdef QELVAN_TEST_LIBARCHIVE
