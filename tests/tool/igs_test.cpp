@@ -263,7 +263,11 @@ TEST_F(IgsImport, MergeKeepsEveryByteAndRecordAndFollowsLineEnds) {
 
         // Merging again adds nothing and keeps the bytes.
         const fs::path again = after.path() / "again.ini";
-        ASSERT_EQ(Import({"--into", out.string(), "--output", again.string()}).status, 0);
+        const RunResult second = RunTool({"--json", "import-igs", TablePath(), "--into", out.string(),
+                                          "--output", again.string()});
+        ASSERT_EQ(second.status, 0) << second.err;
+        EXPECT_NE(second.out.find("\"receivers_added\": 0,"), std::string::npos) << second.out;
+        EXPECT_EQ(second.err, "");
         EXPECT_EQ(ReadBytes(again), merged);
     }
 }

@@ -16,6 +16,9 @@
 #endif
 
 #include <cstring>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -347,7 +350,12 @@ TEST_F(RinexFiles, BadFilesAreErrorsOfTheirOwn) {
     expected.push_back(qelvan::ReadsUnixCompress() ? "corrupt or truncated" : "cannot read");
     args.push_back((dir_.path() / "missing.rnx").string());
     expected.push_back("no such file or folder");
-    fs::create_directories(dir_.path() / "sub" / "empty");
+#ifndef _WIN32
+    const fs::path fifo = dir_.path() / "fifo.rnx";  // would block a reader that opened it
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    args.push_back(fifo.string());
+    expected.push_back("not a regular file");
+#endif
     args.push_back(Put("good.rnx", Header("3.04", "M12A")));
 
     int status = -1;

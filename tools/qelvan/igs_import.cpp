@@ -11,6 +11,8 @@
 #include "qelvan32.h"
 #include "text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -480,16 +482,36 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
     if (!WriteFile(o.output, text, &error)) return Fail(ctx, error);
 
     for (const std::string& note : merge.notes) ctx.err << "qelvan: " << note << "\n";
-    if (!merge.expectedFindings.empty() || o.into.empty())
-        ctx.err << "qelvan: note: a lookup by name keeps 19 characters, so receivers named with 20 "
-                   "are found only by name or alias (each is also its own alias); 'qelvan check' "
-                   "reports them\n";
+    const std::size_t added = o.into.empty() ? table.receivers.size() : static_cast<std::size_t>(merge.receiversAdded);
+    const std::size_t makers = o.into.empty() ? table.makers.size() : static_cast<std::size_t>(merge.makersAdded);
+    if (ctx.json) {
+        nlohmann::ordered_json notes = nlohmann::ordered_json::array();
+        for (const std::string& note : merge.notes) notes.push_back(ToUtf8(note));
+        ctx.out << nlohmann::ordered_json{{"output", ToUtf8(o.output)},
+                                          {"into", o.into.empty() ? nlohmann::ordered_json(nullptr)
+                                                                  : nlohmann::ordered_json(ToUtf8(o.into))},
+                                          {"table", ToUtf8(o.table)},
+                                          {"newest_change", table.newestChange},
+                                          {"receivers_added", added},
+                                          {"makers_added", makers},
+                                          {"notes", notes}}
+                       .dump(2)
+                << "\n";
+        return kExitFound;
+    }
     if (o.into.empty())
-        ctx.out << "wrote " << o.output << ": " << table.receivers.size() << " receivers of "
-                << table.makers.size() << " makers from " << tableName << "\n";
+        ctx.out << "wrote " << o.output << ": " << added << " receivers of " << makers
+                << " makers from " << tableName << "\n";
     else
-        ctx.out << "wrote " << o.output << ": " << o.into << " with " << merge.receiversAdded
-                << " receivers and " << merge.makersAdded << " makers added from " << tableName << "\n";
+        ctx.out << "wrote " << o.output << ": " << o.into << " with " << added << " receivers and "
+                << makers << " makers added from " << tableName << "\n";
+    const bool full = o.into.empty()
+                          ? std::any_of(table.receivers.begin(), table.receivers.end(),
+                                        [](const IgsReceiver& r) { return r.name.size() == kWholeName; })
+                          : !merge.expectedFindings.empty();
+    if (full)
+        ctx.err << "qelvan: note: a lookup by name keeps 19 characters, so receivers named with 20 are "
+               "found only by name or alias (each is also its own alias); 'qelvan check' reports them\n";
     return kExitFound;
 }
 

@@ -146,7 +146,7 @@ std::string FileText(const FileReport& f) {
             ", version " + Quoted(f.header.firmware) + "): ";
     const Resolution& r = *f.resolution;
     if (r.result != QEL_NOT_FOUND) {
-        line += f.status + " as " + std::to_string(r.entry.id) + " " + Quoted(Field(r.entry.name)) +
+        line += f.status + ": " + std::to_string(r.entry.id) + " " + Quoted(Field(r.entry.name)) +
                 (r.alias ? " by alias " + Quoted(*r.alias) : std::string(" by name"));
     } else {
         line += "not found";
