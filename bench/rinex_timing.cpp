@@ -2,7 +2,7 @@
 // observation headers (every fifth one gzip-compressed), each read up to
 // END OF HEADER, against opening each file and reading its first 8 KB, in
 // the same run. Goal: at most 2 times the reference per file.
-// Usage: qelvan_rinex_timing [--files=N] [--summary=FILE]
+// Usage: qelvan_rinex_timing [--files=N] [--build=NAME] [--summary=FILE]
 #include "header_input.h"
 #include "rinex_fixture.h"
 #include "rinex_header.h"
@@ -77,10 +77,11 @@ double ReadHeaders(const std::vector<std::string>& files, int* ok) {
 
 int main(int argc, char** argv) {
     int count = 10000;
-    std::string summary;
+    std::string summary, build = "native";
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--files=", 8) == 0) count = std::atoi(argv[i] + 8);
         else if (std::strncmp(argv[i], "--summary=", 10) == 0) summary = argv[i] + 10;
+        else if (std::strncmp(argv[i], "--build=", 8) == 0) build = argv[i] + 8;
     }
     const fs::path dir = fs::temp_directory_path() / ("qelvan-rinex-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
@@ -105,9 +106,9 @@ int main(int argc, char** argv) {
     const double ratio = headers / reference;
     char text[512];
     std::snprintf(text, sizeof text,
-                  "| RINEX headers (%d files, 1 in 5 gzip) | %.1f us/file | open + read 8 KB: %.1f us/file "
+                  "| %s: RINEX headers (%d files, 1 in 5 gzip) | %.1f us/file | open + read 8 KB: %.1f us/file "
                   "| ratio %.2f (goal <= 2) | %s |\n",
-                  count, headers / count * 1e6, reference / count * 1e6, ratio,
+                  build.c_str(), count, headers / count * 1e6, reference / count * 1e6, ratio,
                   ok == count && ratio <= 2 ? "met" : "NOT met");
     std::cout << text;
     if (ok != count) std::cout << "only " << ok << " of " << count << " headers read\n";

@@ -51,6 +51,10 @@ wine_timing() {  # wine_timing BUILD-DIR NAME TITLE SIZES
   cat "$out/$2.md"
 }
 root=$PWD
+echo "=== qelvan rinex: header reading (Windows build under Wine)"
+(cd build/bench-builds/win32/bin &&
+  wine qelvan_rinex_timing.exe --build="Windows build under Wine" \
+    --summary="$root/$out/rinex.md" > "$root/$out/rinex-win32.log" 2>&1) || cat "$out/rinex-win32.log"
 echo "=== Windows DLL under Wine, system profile functions"
 wine_timing win32 win32-system "Windows DLL under Wine, system profile functions" 256,512,1024,2048
 echo "=== Windows DLL under Wine, portable reader"
