@@ -34,6 +34,7 @@ constexpr std::size_t kWholeName = 20;    // a receiver name field
 constexpr int kHighestId = 32767;
 
 const char kConfigName[] = "receiver.ini";
+constexpr std::size_t kMaxConfigPath = 127;  // the library's path buffer, without its terminator
 
 template <std::size_t N>
 std::string Field(const char (&field)[N]) {
@@ -105,21 +106,41 @@ class LoadedCopy {
 public:
     explicit LoadedCopy(const std::string& bytes) {
         std::random_device seed;
-        folder_ = fs::temp_directory_path() / ("qelvan-import-" + std::to_string(seed()));
         std::error_code ec;
-        fs::create_directories(folder_, ec);
-        std::ofstream(folder_ / kConfigName, std::ios::binary) << bytes;
-        loaded_ = !ec && qel_Initialize(folder_.string().c_str()) == 0;
+        folder_ = fs::temp_directory_path(ec) / ("qelvan-import-" + std::to_string(seed()));
+        const std::string path = (folder_ / kConfigName).string();
+        if (ec || !fs::create_directories(folder_, ec) || ec) {
+            problem_ = "cannot make a temporary folder " + Quoted(folder_.string());
+            return;
+        }
+        if (path.size() > kMaxConfigPath) {
+            problem_ = "the temporary folder " + Quoted(folder_.string()) +
+                       " is too long a path for the library (127 characters); set TMP or TEMP "
+                       "to a shorter one";
+            return;
+        }
+        std::ofstream out(folder_ / kConfigName, std::ios::binary);
+        out << bytes;
+        out.close();
+        if (!out) {
+            problem_ = "cannot write into the temporary folder " + Quoted(folder_.string());
+            return;
+        }
+        if (qel_Initialize(folder_.string().c_str()) != 0)
+            problem_ = "it holds no receivers or no manufacturers as the library reads it "
+                       "('qelvan check' shows why)";
     }
     ~LoadedCopy() {
         std::error_code ec;
         fs::remove_all(folder_, ec);
     }
-    bool loaded() const { return loaded_; }
+    bool loaded() const { return problem_.empty(); }
+    // Why it is not loaded.
+    const std::string& problem() const { return problem_; }
 
 private:
     fs::path folder_;
-    bool loaded_ = false;
+    std::string problem_;
 };
 
 // Every record the library answers about its receivers and manufacturers,
@@ -255,8 +276,7 @@ int DoMerge(const Context& ctx, const IgsTable& table, const std::string& tableN
     const std::string eol = catalogue.find("\r\n") != std::string::npos ? "\r\n" : "\n";
     LoadedCopy copy(catalogue);
     if (!copy.loaded())
-        return Fail(ctx, "the catalogue holds no receivers or no manufacturers as the library "
-                         "reads it; run 'qelvan check' on it");
+        return Fail(ctx, "cannot load the catalogue: " + copy.problem());
     *before = DumpLibrary();
 
     int highest = 0, listed = 0;
@@ -458,7 +478,7 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
     // unchanged, and the checker finds nothing new.
     {
         LoadedCopy copy(text);
-        if (!copy.loaded()) return Fail(ctx, "internal error: the output does not load");
+        if (!copy.loaded()) return Fail(ctx, "cannot load the output to verify it: " + copy.problem());
         for (const IgsReceiver& r : table.receivers) {
             ReceiverEntry e;
             if (!merge.leftOut.count(r.name) && qel_GetReceiverEntryByNameOrAlias(r.name.c_str(), &e) == QEL_NOT_FOUND)
