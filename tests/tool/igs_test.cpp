@@ -320,6 +320,13 @@ TEST_F(IgsImport, RefusesWhatWouldLoseData) {
     r = Import({"--into", gap.string(), "--output", (dir_.path() / "y.ini").string()});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("has a key 2 later"), std::string::npos) << r.err;
+    const fs::path empty = dir_.Write("empty.ini", "");
+    r = Import({"--into", empty.string(), "--output", (dir_.path() / "x.ini").string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot load the catalogue: it holds no receivers"), std::string::npos) << r.err;
+    r = Import({"--output", (dir_.path() / "no" / "such" / "x.ini").string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir_.path() / "x.ini"));
     EXPECT_FALSE(fs::exists(dir_.path() / "y.ini"));
 }
