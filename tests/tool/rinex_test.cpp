@@ -392,10 +392,14 @@ TEST_F(RinexFiles, ReadsGzipEverywhereAndUnixCompressWhereBuiltIn) {
     z = UnixCompress(Header("3.04", "M12A"));
 #endif
     const std::string compressed = Put("c.16o.Z", z);
-    doc = RunJson(OnSample({compressed}), &status);
+    const std::string truncated = Put("d.16o.Z", z.substr(0, z.size() / 2));
+    doc = RunJson(OnSample({compressed, truncated}), &status);
     if (qelvan::ReadsUnixCompress()) {
-        EXPECT_EQ(status, 0) << doc.dump();
+        EXPECT_EQ(status, 1) << doc.dump();
         EXPECT_EQ(doc["files"][0]["match"]["name"], "Model12A");
+        EXPECT_EQ(doc["files"][1]["status"], "error");
+        EXPECT_NE(doc["files"][1]["error"].get<std::string>().find("cut short"), std::string::npos)
+            << doc["files"][1]["error"];
     } else {
         EXPECT_EQ(status, 2);
         EXPECT_NE(doc["files"][0]["error"].get<std::string>().find("cannot read"), std::string::npos);
