@@ -305,30 +305,28 @@ TEST_F(IgsImport, RefusesWhatWouldLoseData) {
     for (const fs::path& p : fs::directory_iterator(dir_.path()))
         EXPECT_EQ(p.filename(), "out.ini") << "no temporary file is left";
 
-    // Never over the table or the catalogue, even with --force.
-    EXPECT_EQ(RunTool({"import-igs", TablePath(), "--output", TablePath(), "--force"}).status, 2);
-    r = Import({"--into", out.string(), "--output", out.string(), "--force"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("is the catalogue itself"), std::string::npos) << r.err;
-
-    // A table that cannot be parsed, a catalogue whose list has a gap.
+    // Never over the table or the catalogue, even with --force; a table that
+    // cannot be parsed; a catalogue whose list has a gap, or none at all; an
+    // output that cannot be written.
+    const std::string x = (dir_.path() / "x.ini").string();
     const fs::path bad = dir_.Write("bad.tab", "no table here\n");
-    r = RunTool({"import-igs", bad.string(), "--output", (dir_.path() / "x.ini").string()});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("not an IGS equipment table"), std::string::npos) << r.err;
     const fs::path gap = dir_.Write("gap.ini", "[Manufacturers]\n0=MakerA\n[Receivers]\n0=A\n2=B\n[A]\nRxId=1\n");
-    r = Import({"--into", gap.string(), "--output", (dir_.path() / "y.ini").string()});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("has a key 2 later"), std::string::npos) << r.err;
     const fs::path empty = dir_.Write("empty.ini", "");
-    r = Import({"--into", empty.string(), "--output", (dir_.path() / "x.ini").string()});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("cannot load the catalogue: it holds no receivers"), std::string::npos) << r.err;
-    r = Import({"--output", (dir_.path() / "no" / "such" / "x.ini").string()});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(dir_.path() / "x.ini"));
-    EXPECT_FALSE(fs::exists(dir_.path() / "y.ini"));
+    for (const auto& [args, says] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"import-igs", TablePath(), "--output", TablePath(), "--force"}, "is the table itself"},
+             {{"import-igs", TablePath(), "--into", out.string(), "--output", out.string(), "--force"},
+              "is the catalogue itself"},
+             {{"import-igs", bad.string(), "--output", x}, "not an IGS equipment table"},
+             {{"import-igs", TablePath(), "--into", gap.string(), "--output", x}, "has a key 2 later"},
+             {{"import-igs", TablePath(), "--into", empty.string(), "--output", x},
+              "cannot load the catalogue: it holds no receivers"},
+             {{"import-igs", TablePath(), "--output", (dir_.path() / "no" / "such" / "x.ini").string()},
+              "cannot write"}}) {
+        r = RunTool(args);
+        EXPECT_EQ(r.status, 2) << says;
+        EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(x));
 }
 
 }  // namespace
