@@ -219,8 +219,12 @@ int ListReceivers(const Context& ctx, const ListOptions& options) {
         return Aliases(e.id);
     };
     if (options.namesOnly) {
-        for (const ReceiverEntry& e : receivers)
-            ctx.out << (ctx.json ? json(ToUtf8(Name(e))).dump() : Name(e)) << "\n";
+        json names = json::array();
+        for (const ReceiverEntry& e : receivers) {
+            if (!ctx.json) ctx.out << Name(e) << "\n";
+            names.push_back(ToUtf8(Name(e)));
+        }
+        if (ctx.json) PrintJson(ctx, names);
         return status;
     }
     if (ctx.json) {
