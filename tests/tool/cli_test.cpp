@@ -428,10 +428,13 @@ TEST(Tool, ExitStatusMirrorsTheLibrarysAnswer) {
 
 TEST(Tool, AnEmptyListIsSaidAndLeavesNothingToShow) {
     qeltest::TempDir dir;
-    const std::string noReceivers = dir.Write("a/receiver.ini", "[Manufacturers]\n0=MakerA\n").string();
-    const std::string noMakers =
-        dir.Write("b/receiver.ini", "[Receivers]\n0=Model12A\n[Model12A]\nRxId=10\n").string();
-    const std::string blank = dir.Write("c/receiver.ini", "; nothing\n").string();
+    // The files as the tool names them, with this system's separators.
+    const std::string noReceivers =
+        dir.Write("a/receiver.ini", "[Manufacturers]\n0=MakerA\n").make_preferred().string();
+    const std::string noMakers = dir.Write("b/receiver.ini", "[Receivers]\n0=Model12A\n[Model12A]\nRxId=10\n")
+                                     .make_preferred()
+                                     .string();
+    const std::string blank = dir.Write("c/receiver.ini", "; nothing\n").make_preferred().string();
     const auto run = [](const std::string& file, std::vector<std::string> args) {
         args.insert(args.begin(), {"--dir", fs::path(file).parent_path().string()});
         return RunTool(args);
