@@ -2,8 +2,11 @@
 # Installs the native and the win32 build into temporary prefixes, checks
 # what each installation holds, and builds and runs a host program against
 # it: with find_package(qelvan32 CONFIG) natively and for win32 (run under
-# Wine), and with pkg-config's flags natively. The installed qelvan tool is
-# run on the installed sample catalogue as well.
+# Wine, configured with the installed toolchain file), and with pkg-config's
+# flags natively; native hosts and tools run without LD_LIBRARY_PATH. The
+# installed qelvan tool is run on the installed sample catalogue, its manual
+# page rendered and its completion loaded; a native build configured with
+# -DCMAKE_INSTALL_PREFIX is installed there and its tool run without --dir.
 #
 # Usage: tests/consumer/run.sh, after the native and win32 preset builds
 # (build/native, build/win32; other build folders through QELVAN32_NATIVE_BUILD
