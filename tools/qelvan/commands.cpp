@@ -125,6 +125,21 @@ int AnswerMiss(const Context& ctx, json doc, const std::string& what, const std:
     return kExitNotFound;
 }
 
+// Answers a lookup that found e with the library's result r: the query
+// document with the record, or a one-row table.
+int AnswerFound(const Context& ctx, json doc, int r, const ReceiverEntry& e) {
+    if (ctx.json) {
+        doc["found"] = true;
+        doc["receiver"] = ReceiverJson(e);
+        PrintJson(ctx, doc);
+    } else {
+        Table table = ReceiverTable();
+        table.Add(Row(e));
+        ctx.out << table.Render();
+    }
+    return FoundStatus(r);
+}
+
 // A miss of a receiver named by id, name or alias; a number gets no
 // suggestions, since names are not near numbers.
 int AnswerResolveMiss(const Context& ctx, json doc, const std::string& idOrName) {
@@ -275,21 +290,13 @@ int FindReceiver(const Context& ctx, const std::string& text, bool nameOnly) {
         return AnswerMiss(ctx, std::move(doc), nameOnly ? "name" : "name or alias", text, true);
     const std::optional<std::string> alias =
         nameOnly ? std::nullopt : MatchedAlias(text, e);
-    if (ctx.json) {
-        doc["found"] = true;
-        doc["via"] = alias ? "alias" : "name";
-        if (alias) doc["alias"] = alias->empty() ? json(nullptr) : json(ToUtf8(*alias));
-        doc["receiver"] = ReceiverJson(e);
-        PrintJson(ctx, doc);
-    } else {
-        Table table = ReceiverTable();
-        table.Add(Row(e));
-        ctx.out << table.Render();
-        if (alias)
-            ctx.out << "matched by " << (alias->empty() ? "an alias" : "its alias " + Quoted(*alias))
-                    << "\n";
-    }
-    return FoundStatus(r);
+    doc["via"] = alias ? "alias" : "name";
+    if (alias) doc["alias"] = alias->empty() ? json(nullptr) : json(ToUtf8(*alias));
+    const int status = AnswerFound(ctx, std::move(doc), r, e);
+    if (alias && !ctx.json)
+        ctx.out << "matched by " << (alias->empty() ? "an alias" : "its alias " + Quoted(*alias))
+                << "\n";
+    return status;
 }
 
 int FindByOldId(const Context& ctx, int oldId, bool l2) {
@@ -309,16 +316,7 @@ int FindByOldId(const Context& ctx, int oldId, bool l2) {
         }
         return kExitNotFound;
     }
-    if (ctx.json) {
-        doc["found"] = true;
-        doc["receiver"] = ReceiverJson(e);
-        PrintJson(ctx, doc);
-    } else {
-        Table table = ReceiverTable();
-        table.Add(Row(e));
-        ctx.out << table.Render();
-    }
-    return FoundStatus(r);
+    return AnswerFound(ctx, std::move(doc), r, e);
 }
 
 int ShowReceiver(const Context& ctx, const std::string& idOrName) {
@@ -472,7 +470,9 @@ int ShowBlueBook(const Context& ctx, const std::string& idOrName) {
     const Lookup found = Resolve(idOrName);
     if (found.result == QEL_NOT_FOUND)
         return AnswerResolveMiss(ctx, {{"query", ToUtf8(idOrName)}}, idOrName);
-    const ReceiverEntry& e = found.entry;
+    // The descriptors the library gives for the id: an earlier receiver's
+    // when it has the same id.
+    const ReceiverEntry e = EarlierWithSameId(found.entry).value_or(found.entry);
     BlueBookEntry bb;
     const int r = qel_GetBlueBookEntryById(e.id, &bb);
     if (ctx.json) {
