@@ -22,11 +22,12 @@ fi
 # Every command and option of the help is in the page and the completion.
 commands=$("$qelvan" --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NR > 1 && /^  [a-z]/ {print $1}')
 [ -n "$commands" ] || fail "no commands found in qelvan --help"
+roff() { sed 's/-/\\\\-/g' <<< "$1"; }  # a word as the page writes it: '-' as '\-'
 for c in $commands; do
-  grep -q "^\.B[IR]* $c\b" "$page" || fail "the manual page has no entry for the command $c"
+  grep -q "^\.B[IR]* $(roff "$c")\b" "$page" || fail "the manual page has no entry for the command $c"
   grep -q "\b$c\b" "$completion" || fail "the completion does not know the command $c"
   for o in $("$qelvan" "$c" --help | grep -o -- '--[a-z][a-z0-9-]*' | sort -u); do
-    grep -q -- "$(sed 's/-/\\\\-/g' <<< "$o")" "$page" || fail "the manual page does not describe $c $o"
+    grep -q -- "$(roff "$o")" "$page" || fail "the manual page does not describe $c $o"
     grep -q -- "$o" "$completion" || fail "the completion does not offer $c $o"
   done
 done

@@ -3,14 +3,14 @@
 # --dir folder's, else the one the library loads).
 _qelvan() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="list find show aliases manufacturers bluebook oldid export check"
+    local commands="list find show aliases manufacturers bluebook oldid export check rinex import-igs"
     local global="--dir --json --help --version"
     local command="" dir="" positional=0 i word
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
             --dir) dir=${COMP_WORDS[i + 1]}; ((i++)) ;;
-            --format) ((i++)) ;;
+            --format | --igs | --output | --into) ((i++)) ;;
             -*) ;;
             *) if [[ -z $command ]]; then command=$word; else ((positional++)); fi ;;
         esac
@@ -19,6 +19,7 @@ _qelvan() {
     case $prev in
         --dir) mapfile -t COMPREPLY < <(compgen -d -- "$cur"); return ;;
         --format) mapfile -t COMPREPLY < <(compgen -W "json csv ini" -- "$cur"); return ;;
+        --igs | --output | --into) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
     esac
     local options=$global
     case $command in
@@ -27,6 +28,8 @@ _qelvan() {
         find) options+=" --name-only" ;;
         oldid) options+=" --l2" ;;
         export) options+=" --format" ;;
+        rinex) options+=" --igs" ;;
+        import-igs) options+=" --output --into --force" ;;
     esac
     if [[ $cur == -* || -z $command ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
@@ -41,7 +44,7 @@ _qelvan() {
                 [[ ${name,,} == "${cur,,}"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
             done
             ;;
-        check) mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
+        check | rinex | import-igs) mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
     esac
 }
 complete -F _qelvan qelvan

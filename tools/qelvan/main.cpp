@@ -1,7 +1,9 @@
 // qelvan: queries the QELVAN32 receiver catalogue and checks receiver.ini
 // files. The command line is CLI11's; the commands are in commands.cpp.
 #include "commands.h"
+#include "igs_import.h"
 #include "nearest.h"
+#include "rinex.h"
 
 #include <CLI/CLI.hpp>
 
@@ -155,6 +157,31 @@ int main(int argc, char** argv) {
                       "a receiver.ini, or a folder holding one (default: the --dir folder, "
                       "else the file the library read)");
 
+    std::vector<std::string> rinexPaths;
+    std::string igsTable;
+    CLI::App* rinex = app.add_subcommand(
+        "rinex", "how the receivers named in RINEX observation files resolve in the catalogue");
+    rinex->add_option("PATH", rinexPaths,
+                      "observation files (read whatever their name), or folders to search for "
+                      "*.yyo, *.yyd, *.rnx, *.crx, *.obs files, also .gz or .Z")
+        ->required();
+    rinex->add_option("--igs", igsTable, "the IGS table (rcvr_ant.tab): also say whether each "
+                                         "type is an IGS standard name")
+        ->option_text("TABLE");
+
+    std::string importTable, importOutput, importInto;
+    bool importForce = false;
+    CLI::App* importIgs = app.add_subcommand(
+        "import-igs", "write a receiver.ini of the IGS standard receiver names, or add them to one");
+    importIgs->add_option("TABLE", importTable, "the IGS table (rcvr_ant.tab)")->required();
+    importIgs->add_option("--output", importOutput, "the receiver.ini to write")
+        ->option_text("FILE")
+        ->required();
+    importIgs->add_option("--into", importInto,
+                          "a catalogue to add the names it lacks to, keeping every byte of it")
+        ->option_text("CATALOGUE");
+    importIgs->add_flag("--force", importForce, "write over an existing output file");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -190,6 +217,8 @@ int main(int argc, char** argv) {
     const Context ctx{std::cout, std::cerr, json};
     try {
         if (check->parsed()) return CheckCatalogue(ctx, path, dir);
+        if (importIgs->parsed())
+            return ImportIgs(ctx, {importTable, importOutput, importInto, importForce});
         if (int status = OpenCatalogue(ctx, dir); status != kExitFound) return status;
         if (list->parsed()) return ListReceivers(ctx, listOptions);
         if (find->parsed()) return FindReceiver(ctx, text, nameOnly);
@@ -199,6 +228,7 @@ int main(int argc, char** argv) {
         if (bluebook->parsed()) return ShowBlueBook(ctx, what);
         if (oldid->parsed()) return FindByOldId(ctx, id, l2);
         if (exportCommand->parsed()) return ExportCatalogue(ctx, format);
+        if (rinex->parsed()) return ReportRinex(ctx, rinexPaths, igsTable);
     } catch (const std::exception& e) {
         return Fail(ctx, std::string("unexpected error: ") + e.what());
     }
