@@ -104,7 +104,9 @@ void ProcessAttach(platform::Module module) {
     BuildCatalogue();
 }
 
-void ProcessDetach() { ReleaseCatalogue(); }
+void ProcessDetach(bool processTerminating) {
+    if (!processTerminating) ReleaseCatalogue();
+}
 
 }  // namespace qel
 

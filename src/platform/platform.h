@@ -8,6 +8,14 @@ namespace qel::platform {
 // The separator the library appends to a folder to name a file in it.
 extern const char kDirSeparator;
 
+// Called first by every query. Natively it arranges, once and only after
+// the host has started querying, to learn when the process begins to exit
+// (an exit handler registered then runs before the library's destructor);
+// on Windows the system tells the library itself and this does nothing.
+void NoteQuery();
+// True once the process has begun to exit (natively; see NoteQuery).
+bool ProcessExiting();
+
 // A handle to the library's own module (the DLL, the shared object, or the
 // program a static build is linked into).
 using Module = void*;

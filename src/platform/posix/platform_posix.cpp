@@ -8,7 +8,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #ifndef QELVAN32_SYSCONFDIR
@@ -18,6 +20,27 @@
 namespace qel::platform {
 
 const char kDirSeparator = '/';
+
+namespace {
+
+std::atomic<bool> g_exiting{false};
+
+void OnExit() { g_exiting.store(true); }
+
+}  // namespace
+
+// The dynamic loader runs the constructors of the libraries a program links
+// before the C library registers the handler that runs their destructors
+// at exit, so a handler registered from the constructor would run too late.
+// One registered during the host's first query runs before them. When the
+// library is unloaded with dlclose, its destructor runs before the handlers
+// it registered, so the flag stays clear there.
+void NoteQuery() {
+    static const bool registered = std::atexit(OnExit) == 0;
+    (void)registered;
+}
+
+bool ProcessExiting() { return g_exiting.load(); }
 
 Module CurrentModule() {
     // Any address inside this library names it for dladdr.

@@ -12,6 +12,10 @@ namespace qel::platform {
 
 const char kDirSeparator = '\\';
 
+// DllMain learns from the system whether the process is terminating.
+void NoteQuery() {}
+bool ProcessExiting() { return false; }
+
 Module CurrentModule() {
     HMODULE module = nullptr;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
