@@ -3,6 +3,9 @@
 // rest of the library does not know which target it is built for.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 namespace qel::platform {
 
 // The separator the library appends to a folder to name a file in it.
@@ -47,5 +50,19 @@ void EndProfileReads();
 int ReadProfileString(const char* section, const char* key, const char* def, char* out,
                       int size, const char* path);
 unsigned ReadProfileInt(const char* section, const char* key, int def, const char* path);
+
+// What a session can tell about a section without a read per key. Which
+// section a read of section finds, as a token: two names with the same
+// positive token read the same lines; 0 when the file has no such section;
+// -1 when the reads cannot tell.
+long ProfileSectionToken(const char* section, const char* path);
+// The key names of that section as reads match them, or false when the
+// reads cannot list them cheaply. They last until EndProfileReads.
+bool ProfileKeyNames(const char* section, const char* path,
+                     std::vector<std::string_view>& names);
+
+// Test seam: the number of profile reads (string and integer) made since
+// the last call.
+long CountProfileReads();
 
 }  // namespace qel::platform

@@ -756,6 +756,23 @@ bool ProfileFile::Lookup(const char* section, const char* key, Entry& entry) con
     return p != NameIndex::npos && impl_->FindEntry(p, TrimBlanks(key), entry, at);
 }
 
+std::size_t ProfileFile::SectionNumber(const char* section) const {
+    if (!impl_ || !section) return 0;
+    const std::size_t p = impl_->FindPart(TrimBlanks(section));
+    return p == NameIndex::npos ? 0 : p + 1;
+}
+
+std::vector<std::string_view> ProfileFile::KeyNames(const char* section) const {
+    std::vector<std::string_view> names;
+    const std::size_t number = SectionNumber(section);
+    if (number == 0) return names;
+    impl_->ForEachEntry(number - 1, [&names](const Entry& e) {
+        names.push_back(e.name);
+        return false;
+    });
+    return names;
+}
+
 const std::vector<ProfileFile::Section>& ProfileFile::Sections() const {
     static const std::vector<Section> kNone;
     return impl_ ? impl_->sections : kNone;
