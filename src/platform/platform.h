@@ -3,6 +3,7 @@
 // rest of the library does not know which target it is built for.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +11,17 @@ namespace qel::platform {
 
 // The separator the library appends to a folder to name a file in it.
 extern const char kDirSeparator;
+
+// Whether path[0, length) ends in a folder separator: '/' natively; '\\'
+// or '/' on Windows, where the second byte of a double-byte character of the
+// ANSI code page is never taken for one.
+bool EndsInSeparator(const char* path, std::size_t length);
+// The length of path's folder with its last separator (the same rule), or
+// the whole length when it holds none.
+std::size_t FolderLength(const char* path);
+
+// The longest path of the library's own file that the library takes.
+constexpr int kModulePathSize = 4096;
 
 // Called first by every query. Natively it arranges, once and only after
 // the host has started querying, to learn when the process begins to exit

@@ -21,6 +21,16 @@ namespace qel::platform {
 
 const char kDirSeparator = '/';
 
+// A backslash is an ordinary character of a file name here.
+bool EndsInSeparator(const char* path, std::size_t length) {
+    return length > 0 && path[length - 1] == '/';
+}
+
+std::size_t FolderLength(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? static_cast<std::size_t>(slash + 1 - path) : std::strlen(path);
+}
+
 namespace {
 
 std::atomic<bool> g_exiting{false};
