@@ -237,15 +237,12 @@ void ReadAliases(const Strings& s, ReceiverRecord& r, const char* path) {
     }
 }
 
-// Which section a receiver's reads find, as a text that is the same for
-// two receivers exactly when their reads are: the reader's own token for
-// the section when it has one, else the section name itself.
+// Which section a receiver's reads find: the same text for two receivers
+// whose reads are answered alike.
 std::string SectionIdentity(const ReceiverRecord& r, const char* path) {
     char section[kBufferSize];
     NameText(r.entry, section);
-    const long token = platform::ProfileSectionToken(section, path);
-    if (token >= 0) return "#" + std::to_string(token);
-    return std::string("=") + section;
+    return platform::ProfileSectionIdentity(section, path);
 }
 
 }  // namespace

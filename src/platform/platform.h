@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -64,10 +65,11 @@ int ReadProfileString(const char* section, const char* key, const char* def, cha
 unsigned ReadProfileInt(const char* section, const char* key, int def, const char* path);
 
 // What a session can tell about a section without a read per key. Which
-// section a read of section finds, as a token: two names with the same
-// positive token read the same lines; 0 when the file has no such section;
-// -1 when the reads cannot tell.
-long ProfileSectionToken(const char* section, const char* path);
+// section a read of section finds, as a text: reads of two names with the
+// same text are answered from the same lines (the reader's own number for
+// the section, or the name with ASCII case folded, which the system
+// functions ignore).
+std::string ProfileSectionIdentity(const char* section, const char* path);
 // The key names of that section as reads match them, or false when the
 // reads cannot list them cheaply. They last until EndProfileReads.
 bool ProfileKeyNames(const char* section, const char* path,

@@ -5,6 +5,7 @@
 #include "platform/profile_reader.h"
 
 #include <cstring>
+#include <string>
 
 namespace qel::platform {
 namespace {
@@ -74,9 +75,10 @@ unsigned ReadProfileInt(const char* section, const char* key, int def, const cha
     return scratch.GetInt(section, key, def);
 }
 
-long ProfileSectionToken(const char* section, const char* path) {
-    if (!InSession(path)) return -1;
-    return static_cast<long>(g_file.SectionNumber(section));
+std::string ProfileSectionIdentity(const char* section, const char* path) {
+    // Outside a session the name itself: equal names read alike.
+    if (!InSession(path)) return std::string("=") + section;
+    return "#" + std::to_string(g_file.SectionNumber(section));
 }
 
 bool ProfileKeyNames(const char* section, const char* path, std::vector<std::string_view>& names) {

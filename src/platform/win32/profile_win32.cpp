@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace qel::platform {
 
 namespace {
@@ -27,9 +29,17 @@ unsigned ReadProfileInt(const char* section, const char* key, int def, const cha
     return GetPrivateProfileIntA(section, key, def, path);
 }
 
-// The system functions name no section and list keys only through a read
-// into a buffer of a size fixed in advance, so the loader reads every key.
-long ProfileSectionToken(const char*, const char*) { return -1; }
+// Section names match without regard to ASCII case.
+std::string ProfileSectionIdentity(const char* section, const char*) {
+    std::string identity(section);
+    for (char& c : identity) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return identity;
+}
+
+// The system functions list keys only through a read into a buffer of a
+// size fixed in advance, so the loader reads every alias key.
 
 bool ProfileKeyNames(const char*, const char*, std::vector<std::string_view>&) { return false; }
 
