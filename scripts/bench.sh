@@ -35,6 +35,11 @@ build/bench-builds/native/bin/qelvan32_bench \
   --qel_figures="$out/native.tsv" --qel_summary="$out/native.md" \
   --benchmark_out="$out/native.json" --benchmark_out_format=json
 
+echo "=== native, files that say more than they hold"
+build/bench-builds/native/bin/qelvan32_amplification_bench > "$out/amplification.txt" 2>&1 ||
+  { cat "$out/amplification.txt"; exit 1; }
+grep -E '^\||^Goals' "$out/amplification.txt"
+
 wine_start
 trap wine_stop EXIT
 
