@@ -29,7 +29,11 @@ constexpr int kModulePathSize = 4096;
 // (an exit handler registered then runs before the library's destructor);
 // on Windows the system tells the library itself and this does nothing.
 void NoteQuery();
-// True once the process has begun to exit (natively; see NoteQuery).
+// True once the process has begun to exit while other threads, which may
+// be inside a query, still run (natively; see NoteQuery). A process that
+// exits with one thread left can release everything, which keeps leak
+// checkers quiet; one that unloads the library from an exit handler while
+// threads run leaves the catalogue to the system.
 bool ProcessExiting();
 
 // A handle to the library's own module (the DLL, the shared object, or the

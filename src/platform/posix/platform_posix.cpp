@@ -3,6 +3,7 @@
 // and stat(2).
 #include "platform/platform.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -50,7 +51,20 @@ void NoteQuery() {
     (void)registered;
 }
 
-bool ProcessExiting() { return g_exiting.load(); }
+// Whether a thread other than the caller may still be running; true when
+// the system cannot tell.
+bool OtherThreadsRun() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return true;
+    int threads = 0;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] != '.') ++threads;
+    }
+    closedir(tasks);
+    return threads != 1;
+}
+
+bool ProcessExiting() { return g_exiting.load() && OtherThreadsRun(); }
 
 Module CurrentModule() {
     // Any address inside this library names it for dladdr.
