@@ -1,5 +1,7 @@
 #include "lifecycle/location.h"
 
+#include "catalogue/strings.h"
+
 #include <cstring>
 
 namespace qel {
@@ -27,6 +29,12 @@ void FindConfigLocations(platform::Module module, const char* fileName, ConfigLo
     char path[platform::kModulePathSize];
     if (!platform::GetModulePath(module, path, platform::kModulePathSize)) return;
     JoinConfigPath(path, platform::FolderLength(path), fileName, out->besideLibrary);
+}
+
+void FindConfigLocations(platform::Module module, ConfigLocations* out) {
+    char fileName[kPathSize];
+    platform::LoadTableString(module, IDS_CONFIG_FILE, fileName, kPathSize);
+    FindConfigLocations(module, fileName, out);
 }
 
 }  // namespace qel

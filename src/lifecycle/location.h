@@ -21,6 +21,8 @@ struct ConfigLocations {
     char besideLibrary[kPathSize];
 };
 void FindConfigLocations(platform::Module module, const char* fileName, ConfigLocations* out);
+// The same for the file name of the module's string table.
+void FindConfigLocations(platform::Module module, ConfigLocations* out);
 
 // out <- folder[0, length), a separator unless it already ends in one, and
 // fileName. A path that would not fit kPathSize is never cut into another

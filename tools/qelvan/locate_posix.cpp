@@ -2,7 +2,6 @@
 // library this process has loaded (any address inside it names it).
 #include "locate.h"
 
-#include "catalogue/strings.h"
 #include "lifecycle/location.h"
 #include "platform/platform.h"
 #include "qelvan32.h"
@@ -13,10 +12,8 @@ LoadLocations FindLoadLocations() {
     LoadLocations where;
     where.configSource = "the installation's configuration folder";
     auto* const library = reinterpret_cast<qel::platform::Module>(&qel_Initialize);
-    char fileName[qel::kPathSize];
-    qel::platform::LoadTableString(library, qel::IDS_CONFIG_FILE, fileName, qel::kPathSize);
     qel::ConfigLocations places;
-    qel::FindConfigLocations(library, fileName, &places);
+    qel::FindConfigLocations(library, &places);
     where.configFile = places.service;
     where.besideLibrary = places.besideLibrary;
     return where;

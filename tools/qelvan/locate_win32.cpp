@@ -3,7 +3,6 @@
 // KORDAL32.DLL beside it names, then QELVAN32.DLL's own folder.
 #include "locate.h"
 
-#include "catalogue/strings.h"
 #include "lifecycle/location.h"
 #include "platform/platform.h"
 
@@ -16,10 +15,8 @@ LoadLocations FindLoadLocations() {
     where.configSource = "the Config folder that KORDAL32.DLL names";
     HMODULE library = GetModuleHandleA("QELVAN32.DLL");
     if (library == nullptr) return where;
-    char fileName[qel::kPathSize];
-    qel::platform::LoadTableString(library, qel::IDS_CONFIG_FILE, fileName, qel::kPathSize);
     qel::ConfigLocations places;
-    qel::FindConfigLocations(library, fileName, &places);
+    qel::FindConfigLocations(library, &places);
     where.configFile = places.service;
     where.besideLibrary = places.besideLibrary;
     if (where.configFile.empty() && !where.besideLibrary.empty()) {
