@@ -191,9 +191,10 @@ void ReadReceiverSection(const Strings& s, FallbackRows& fallback, ReceiverRecor
 // reads match key names by ASCII case alone, so an entry whose name does not
 // end in those digits can never be read under it: the other numbers would
 // only read defaults.
+// Both vectors are the caller's, so that one load reuses their memory.
 bool AliasNumbersPresent(const char* section, int count, const char* path,
-                         std::vector<int>& numbers) {
-    std::vector<std::string_view> names;
+                         std::vector<std::string_view>& names, std::vector<int>& numbers) {
+    numbers.clear();
     if (!platform::ProfileKeyNames(section, path, names)) return false;
     for (std::string_view name : names) {
         std::size_t digits = 0;
@@ -210,7 +211,13 @@ bool AliasNumbersPresent(const char* section, int count, const char* path,
     return true;
 }
 
-void ReadAliases(const Strings& s, ReceiverRecord& r, const char* path) {
+// Scratch memory of one load's alias reads.
+struct AliasScratch {
+    std::vector<std::string_view> names;
+    std::vector<int> numbers;
+};
+
+void ReadAliases(const Strings& s, AliasScratch& scratch, ReceiverRecord& r, const char* path) {
     char section[kBufferSize];
     char key[kKeySize];
     char value[kBufferSize];
@@ -229,9 +236,8 @@ void ReadAliases(const Strings& s, ReceiverRecord& r, const char* path) {
         CopyCut(node->entry.text, value, sizeof node->entry.text);
         MakeFieldKey(node->entry.text, sizeof node->entry.text, node->key);
     };
-    std::vector<int> numbers;
-    if (AliasNumbersPresent(section, r.entry.aliasCount, path, numbers)) {
-        for (int a : numbers) readAlias(a);
+    if (AliasNumbersPresent(section, r.entry.aliasCount, path, scratch.names, scratch.numbers)) {
+        for (int a : scratch.numbers) readAlias(a);
     } else {
         for (int a = 0; a < r.entry.aliasCount; ++a) readAlias(a);
     }
@@ -279,6 +285,7 @@ void LoadReceivers(platform::Module module, const char* path) {
     // others share its list: a load costs what the file holds, not what its
     // list entries repeat.
     std::unordered_map<std::string, ReceiverRecord*> owners;
+    AliasScratch scratch;
     for (ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
         if (r->entry.aliasCount <= 0) continue;
         const auto owner = owners.emplace(SectionIdentity(*r, path), r);
@@ -287,7 +294,7 @@ void LoadReceivers(platform::Module module, const char* path) {
             r->sharesAliases = true;
             continue;
         }
-        ReadAliases(s, *r, path);
+        ReadAliases(s, scratch, *r, path);
     }
 }
 

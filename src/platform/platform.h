@@ -74,8 +74,9 @@ unsigned ReadProfileInt(const char* section, const char* key, int def, const cha
 // the section, or the name with ASCII case folded, which the system
 // functions ignore).
 std::string ProfileSectionIdentity(const char* section, const char* path);
-// The key names of that section as reads match them, or false when the
-// reads cannot list them cheaply. They last until EndProfileReads.
+// names <- the key names of that section as reads match them (its memory
+// reused), or false when the reads cannot list them cheaply. They last
+// until EndProfileReads.
 bool ProfileKeyNames(const char* section, const char* path,
                      std::vector<std::string_view>& names);
 

@@ -83,7 +83,7 @@ std::string ProfileSectionIdentity(const char* section, const char* path) {
 
 bool ProfileKeyNames(const char* section, const char* path, std::vector<std::string_view>& names) {
     if (!InSession(path)) return false;
-    names = g_file.KeyNames(section);
+    g_file.KeyNames(section, names);
     return true;
 }
 

@@ -762,15 +762,14 @@ std::size_t ProfileFile::SectionNumber(const char* section) const {
     return p == NameIndex::npos ? 0 : p + 1;
 }
 
-std::vector<std::string_view> ProfileFile::KeyNames(const char* section) const {
-    std::vector<std::string_view> names;
+void ProfileFile::KeyNames(const char* section, std::vector<std::string_view>& names) const {
+    names.clear();
     const std::size_t number = SectionNumber(section);
-    if (number == 0) return names;
+    if (number == 0) return;
     impl_->ForEachEntry(number - 1, [&names](const Entry& e) {
         names.push_back(e.name);
         return false;
     });
-    return names;
 }
 
 const std::vector<ProfileFile::Section>& ProfileFile::Sections() const {

@@ -77,10 +77,10 @@ public:
     // one, so that two names with the same number read the same lines; 0
     // when there is no such section.
     std::size_t SectionNumber(const char* section) const;
-    // The names of that section's entries as reads match them, in file
-    // order; empty when there is no such section. They view the loaded
+    // names <- the names of that section's entries as reads match them, in
+    // file order; empty when there is no such section. They view the loaded
     // file and last until it is loaded again or cleared.
-    std::vector<std::string_view> KeyNames(const char* section) const;
+    void KeyNames(const char* section, std::vector<std::string_view>& names) const;
 
     // The parsed structure, for tools that report on a file. A reader
     // loaded with Keep::ReadsOnly has none: no sections, and the two Find
