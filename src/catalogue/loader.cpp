@@ -5,7 +5,12 @@
 #include "catalogue/records.h"
 #include "catalogue/strings.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace qel {
 
@@ -180,25 +185,70 @@ void ReadReceiverSection(const Strings& s, FallbackRows& fallback, ReceiverRecor
     CopyCut(r.blueBook.type, value, 22);
 }
 
-void ReadAliases(const Strings& s, ReceiverRecord& r, const char* path) {
+// The alias numbers below count whose key some entry of the section may
+// have, in increasing order, or false when the reads cannot list the
+// section's keys. A key formed for alias a ends in a's decimal digits, and
+// reads match key names by ASCII case alone, so an entry whose name does not
+// end in those digits can never be read under it: the other numbers would
+// only read defaults.
+// Both vectors are the caller's, so that one load reuses their memory.
+bool AliasNumbersPresent(const char* section, int count, const char* path,
+                         std::vector<std::string_view>& names, std::vector<int>& numbers) {
+    numbers.clear();
+    if (!platform::ProfileKeyNames(section, path, names)) return false;
+    for (std::string_view name : names) {
+        std::size_t digits = 0;
+        while (digits < name.size() && digits < 6 && name[name.size() - 1 - digits] >= '0' &&
+               name[name.size() - 1 - digits] <= '9')
+            ++digits;
+        if (digits == 0) continue;
+        int a = 0;
+        for (std::size_t i = name.size() - digits; i < name.size(); ++i) a = a * 10 + (name[i] - '0');
+        if (a < count) numbers.push_back(a);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return true;
+}
+
+// Scratch memory of one load's alias reads.
+struct AliasScratch {
+    std::vector<std::string_view> names;
+    std::vector<int> numbers;
+};
+
+void ReadAliases(const Strings& s, AliasScratch& scratch, ReceiverRecord& r, const char* path) {
     char section[kBufferSize];
     char key[kKeySize];
     char value[kBufferSize];
     NameText(r.entry, section);
     AliasNode** tail = &r.aliases;
-    for (int a = 0; a < r.entry.aliasCount; ++a) {
+    auto readAlias = [&](int a) {
         FormatKey(key, s.alias, a);
         ReadText(section, key, s.listEnd, value, path);
-        if (EndsList(value)) continue;
+        if (EndsList(value)) return;
         AliasNode* node = NewAliasNode();
-        if (node == nullptr) continue;  // this alias is lost; the next may still fit
+        if (node == nullptr) return;  // this alias is lost; the next may still fit
         *tail = node;
         tail = &node->next;
         node->entry.receiverId = r.entry.id;
         node->entry.index = static_cast<short>(a);
         CopyCut(node->entry.text, value, sizeof node->entry.text);
         MakeFieldKey(node->entry.text, sizeof node->entry.text, node->key);
+    };
+    if (AliasNumbersPresent(section, r.entry.aliasCount, path, scratch.names, scratch.numbers)) {
+        for (int a : scratch.numbers) readAlias(a);
+    } else {
+        for (int a = 0; a < r.entry.aliasCount; ++a) readAlias(a);
     }
+}
+
+// Which section a receiver's reads find: the same text for two receivers
+// whose reads are answered alike.
+std::string SectionIdentity(const ReceiverRecord& r, const char* path) {
+    char section[kBufferSize];
+    NameText(r.entry, section);
+    return platform::ProfileSectionIdentity(section, path);
 }
 
 }  // namespace
@@ -230,9 +280,21 @@ void LoadReceivers(platform::Module module, const char* path) {
         ReadReceiverSection(s, fallback, *r, path);
     }
 
-    // Phase C: aliases.
+    // Phase C: aliases. Receivers read from the same section read the same
+    // keys with the same results, so the first one reads them and the
+    // others share its list: a load costs what the file holds, not what its
+    // list entries repeat.
+    std::unordered_map<std::string, ReceiverRecord*> owners;
+    AliasScratch scratch;
     for (ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
-        if (r->entry.aliasCount > 0) ReadAliases(s, *r, path);
+        if (r->entry.aliasCount <= 0) continue;
+        const auto owner = owners.emplace(SectionIdentity(*r, path), r);
+        if (!owner.second) {
+            r->aliases = owner.first->second->aliases;
+            r->sharesAliases = true;
+            continue;
+        }
+        ReadAliases(s, scratch, *r, path);
     }
 }
 
