@@ -10,11 +10,12 @@ set ylabel "qel\\_Initialize (ms)"
 set title "Catalogue load time, one run on the development machine"
 set key bottom right box opaque
 set grid xtics ytics mxtics mytics lc rgb "#dddddd"
-set xrange [200:40000]
+set xrange [80:40000]
 set format y "%g"
 set yrange [0.05:50000]
-set xtics (256, 512, 1024, 2048, 4096, 8192, 16384, 32768)
+set xtics (100, 300, 1000, 4096, 32768)
 plot dir."/win32-system.load.dat"   using 1:2 with linespoints lw 2 pt 7 title "Windows DLL under Wine, system profile functions", \
      dir."/win32-portable.load.dat" using 1:2 with linespoints lw 2 pt 5 title "Windows DLL under Wine, portable reader", \
      dir."/native.load.dat"         using 1:2 with linespoints lw 2 pt 9 title "Linux, native build", \
+     dir."/native.inih.dat"         using 1:2 with linespoints lw 1 dt 4 pt 2 lc rgb "#aa5500" title "Linux: inih's ini\\_parse, handler that does nothing", \
      dir."/native.reference.dat"    using 1:2 with linespoints lw 1 dt 2 pt 1 lc rgb "#777777" title "Linux: read the file, count its lines"
