@@ -434,6 +434,7 @@ struct ProfileFile::Impl {
         std::size_t begin = 0, end = 0;
         std::size_t entries = 0;    // lines in it that are entries
         std::uint32_t keys = 0;     // 0, or 1 + its index into keyIndexes
+        bool firstOfName = false;   // no earlier section has its name
         std::size_t first = 0;      // with keys: where its entries start in indexed
     };
     std::vector<Part> parts;
@@ -462,6 +463,15 @@ struct ProfileFile::Impl {
     // The part of the first section named name, or npos.
     std::size_t FindPart(std::string_view name) const {
         return partIndex.Find(name, [this](std::size_t i) { return parts[i].name; });
+    }
+    // The same, trying the part after `after` first (npos: the first part),
+    // since the loader reads the sections mostly in file order.
+    std::size_t FindPartAfter(std::size_t after, std::string_view name) const {
+        if (after + 1 < parts.size()) {
+            const Part& next = parts[after + 1];
+            if (next.firstOfName && EqualFolded(next.name, name)) return after + 1;
+        }
+        return FindPart(name);
     }
     // For an indexed part: its first entry named key, or null.
     const Entry* FindIndexed(const Part& part, std::string_view key) const {
@@ -513,6 +523,7 @@ void ProfileFile::Impl::Index(std::string bytes, Keep keep) {
     }
 
     partIndex.Build(parts.size(), [this](std::size_t i) { return parts[i].name; });
+    for (std::size_t p = 0; p < parts.size(); ++p) parts[p].firstOfName = FindPart(parts[p].name) == p;
     std::size_t total = 0;
     for (const Part& part : parts) {
         if (part.entries > kScanLimit) total += part.entries;
@@ -767,11 +778,12 @@ const ProfileFile::Entry* ProfileFile::FindEntry(std::string_view section,
 const ProfileFile::Entry* ProfileFile::Cursor::Find(const char* section, const char* key) {
     const Impl* impl = file_.impl_;
     if (!impl || !section || !key) return nullptr;
-    if (!known_ || name_ != section) {
+    if (!known_ || std::strcmp(name_.c_str(), section) != 0) {
+        const std::size_t before = known_ ? at_ : NameIndex::npos;
         known_ = false;
         name_.assign(section);
         lines_.clear();
-        at_ = impl->FindPart(TrimBlanks(name_));
+        at_ = impl->FindPartAfter(before, TrimBlanks(name_));
         if (at_ != NameIndex::npos && impl->parts[at_].keys == 0) {
             impl->ForEachEntry(at_, [this](const Entry& e) {
                 lines_.push_back(e);
