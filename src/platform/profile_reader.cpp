@@ -18,6 +18,11 @@ namespace {
 // which beats hashing at the sizes a catalogue uses; larger ones get a table.
 constexpr std::size_t kScanLimit = 64;
 
+// A file loaded for reads only has its entries counted only in sections of
+// more than this many bytes, the only ones that can get a table; a smaller
+// section is scanned whatever its number of entries (a few microseconds).
+constexpr std::size_t kCountBytes = 4096;
+
 // Integer reads go through a string read of this size, so only the first
 // 29 characters of a value count.
 constexpr std::size_t kIntBufferSize = 30;
@@ -430,9 +435,11 @@ struct ProfileFile::Impl {
     // up to the next header.
     struct Part {
         std::string_view name;
-        int line = 0;               // of the header
+        int line = 0;               // of the header; 0 for a file of bytes read with ReadsOnly
         std::size_t begin = 0, end = 0;
-        std::size_t entries = 0;    // lines in it that are entries
+        // Lines in it that are entries; for a file of bytes read with
+        // ReadsOnly counted only in parts of more than kCountBytes, else 0.
+        std::size_t entries = 0;
         std::uint32_t keys = 0;     // 0, or 1 + its index into keyIndexes
         bool firstOfName = false;   // no earlier section has its name
         std::size_t first = 0;      // with keys: where its entries start in indexed
@@ -449,6 +456,7 @@ struct ProfileFile::Impl {
     void Index(std::string bytes, Keep keep);
     template <class Unit>
     void Split(const Unit* units, std::size_t count);
+    void FindHeaders(const unsigned char* units, std::size_t count);
     // Calls f(entry) for every entry of parts[p] in file order, until f
     // returns true; returns whether it did.
     template <class F>
@@ -497,7 +505,9 @@ void ProfileFile::Impl::Index(std::string bytes, Keep keep) {
     if (!utf16le && !utf16be) {
         text = std::move(bytes);
         hasNul = std::memchr(text.data(), 0, text.size()) != nullptr;
-        Split(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        const auto* units = reinterpret_cast<const unsigned char*>(text.data());
+        if (keep == Keep::Structure) Split(units, text.size());
+        else FindHeaders(units, text.size());
     } else {
         // An odd last byte is no whole code unit and is dropped.
         const std::size_t count = (bytes.size() - 2) / 2;
@@ -588,6 +598,49 @@ void ProfileFile::Impl::Split(const Unit* units, std::size_t count) {
         ++parts.back().entries;
     }
     if (!parts.empty()) parts.back().end = count;
+}
+
+// What Split finds in a file of bytes, without splitting the lines that
+// reads may never ask for: the headers are found from the '[' that starts
+// their line (after blanks), and only parts of more than kCountBytes have
+// their entries counted. Line numbers are not kept.
+void ProfileFile::Impl::FindHeaders(const unsigned char* units, std::size_t count) {
+    auto breaks = [](unsigned char c) { return c == '\r' || c == '\n'; };
+    auto close = [&](std::size_t end) {
+        if (parts.empty()) return;
+        Part& last = parts.back();
+        last.end = end;
+        if (last.end - last.begin <= kCountBytes) return;
+        Lines<unsigned char> lines(units, last.begin, last.end, 0);
+        std::size_t start, b, e;
+        while (lines.Next(start, b, e)) {
+            if (units[b] != ';') ++last.entries;
+        }
+    };
+    std::size_t at = 0;
+    while (at < count) {
+        const void* found = std::memchr(units + at, '[', count - at);
+        if (!found) break;
+        const std::size_t b = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - units);
+        std::size_t start = b;
+        while (start > 0 && !breaks(units[start - 1]) && IsBlank(units[start - 1])) --start;
+        const std::size_t lineEnd = LineEnd(units, b, count);
+        at = lineEnd;
+        // Only a '[' with nothing but blanks before it on its line starts a header.
+        if (start > 0 && !breaks(units[start - 1])) continue;
+        std::size_t e = lineEnd, nb, ne;
+        while (e > b && IsBlank(units[e - 1])) --e;
+        if (!HeaderName(units, b, e, nb, ne)) continue;
+        close(start);
+        std::size_t next = lineEnd;
+        if (next < count) next += units[next] == '\r' && next + 1 < count && units[next + 1] == '\n' ? 2 : 1;
+        Part part;
+        part.name = std::string_view(text.data() + nb, CutAtNul(units, nb, ne) - nb);
+        part.begin = part.end = next;
+        parts.push_back(part);
+        at = next;
+    }
+    close(count);
 }
 
 template <class Unit, class F>
@@ -775,6 +828,19 @@ const ProfileFile::Entry* ProfileFile::FindEntry(std::string_view section,
 
 // ---- Cursor ------------------------------------------------------------------
 
+namespace {
+
+// One of 64 bits for a name, from its length and its first and last
+// characters, folded: names equal under EqualFolded have the same bit.
+std::uint64_t NameBit(std::string_view name) {
+    if (name.empty()) return 1;
+    const unsigned first = FoldAscii(static_cast<unsigned char>(name.front()));
+    const unsigned last = FoldAscii(static_cast<unsigned char>(name.back()));
+    return std::uint64_t{1} << ((name.size() * 7 + first * 3 + last) & 63);
+}
+
+}  // namespace
+
 const ProfileFile::Entry* ProfileFile::Cursor::Find(const char* section, const char* key) {
     const Impl* impl = file_.impl_;
     if (!impl || !section || !key) return nullptr;
@@ -784,9 +850,11 @@ const ProfileFile::Entry* ProfileFile::Cursor::Find(const char* section, const c
         name_.assign(section);
         lines_.clear();
         at_ = impl->FindPartAfter(before, TrimBlanks(name_));
+        present_ = 0;
         if (at_ != NameIndex::npos && impl->parts[at_].keys == 0) {
             impl->ForEachEntry(at_, [this](const Entry& e) {
                 lines_.push_back(e);
+                present_ |= NameBit(e.name);
                 return false;
             });
         }
@@ -796,6 +864,9 @@ const ProfileFile::Entry* ProfileFile::Cursor::Find(const char* section, const c
     const std::string_view name = TrimBlanks(key);
     const Impl::Part& part = impl->parts[at_];
     if (part.keys != 0) return impl->FindIndexed(part, name);
+    // Most keys the loader asks for and does not find (Parms0 to Parms9)
+    // have no bit of their own among the section's names.
+    if ((present_ & NameBit(name)) == 0) return nullptr;
     // Most names of a section differ in length or in their last character
     // (Parms0 to Parms9), which decides without a call.
     if (name.empty()) {
@@ -831,6 +902,7 @@ void ProfileFile::Cursor::Forget() {
     known_ = false;
     std::string().swap(name_);
     std::vector<Entry>().swap(lines_);
+    present_ = 0;
 }
 
 }  // namespace qel

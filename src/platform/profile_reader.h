@@ -110,6 +110,7 @@ private:
     std::string name_;          // the section text of the last read, as given
     std::size_t at_ = 0;        // the section it found, or npos for none
     std::vector<Entry> lines_;  // that section's entries, unless it is indexed
+    std::uint64_t present_ = 0; // the NameBit of every name in lines_
 };
 
 }  // namespace qel
