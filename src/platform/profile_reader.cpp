@@ -42,6 +42,8 @@ inline unsigned char FoldAscii(unsigned char c) {
 // Names match with ASCII case folding only: 0xC9 and 0xE9 are different.
 bool EqualFolded(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
+    // Names nearly always come in the same case as the file's.
+    if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (FoldAscii(static_cast<unsigned char>(a[i])) !=
             FoldAscii(static_cast<unsigned char>(b[i])))
@@ -75,9 +77,14 @@ class NameIndex {
 public:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-    // nameAt(i) returns the i-th name of the list, for i < count.
+    // nameAt(i) returns the i-th name of the list, for i < count;
+    // first(i) is called for each i whose name no earlier one has.
     template <class NameAt>
     void Build(std::size_t count, const NameAt& nameAt) {
+        Build(count, nameAt, [](std::size_t) {});
+    }
+    template <class NameAt, class First>
+    void Build(std::size_t count, const NameAt& nameAt, const First& first) {
         std::size_t capacity = 8;
         while (capacity < count * 2) capacity *= 2;
         slots_.assign(capacity, Slot{});
@@ -89,6 +96,7 @@ public:
                 if (slot.position == 0) {
                     slot.hash = hash;
                     slot.position = static_cast<std::uint32_t>(i) + 1;
+                    first(i);
                     break;
                 }
                 if (slot.hash == hash && EqualFolded(nameAt(slot.position - 1), name)) break;
@@ -532,8 +540,9 @@ void ProfileFile::Impl::Index(std::string bytes, Keep keep) {
         Split(wide.data(), count);
     }
 
-    partIndex.Build(parts.size(), [this](std::size_t i) { return parts[i].name; });
-    for (std::size_t p = 0; p < parts.size(); ++p) parts[p].firstOfName = FindPart(parts[p].name) == p;
+    partIndex.Build(
+        parts.size(), [this](std::size_t i) { return parts[i].name; },
+        [this](std::size_t i) { parts[i].firstOfName = true; });
     std::size_t total = 0;
     for (const Part& part : parts) {
         if (part.entries > kScanLimit) total += part.entries;
