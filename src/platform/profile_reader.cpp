@@ -469,13 +469,24 @@ struct ProfileFile::Impl {
     // returns true; returns whether it did.
     template <class F>
     bool ForEachEntry(std::size_t p, const F& f) const {
+        std::size_t pos = parts[p].begin;
+        int line = parts[p].line;
+        return ForEachEntryFrom(p, pos, line, f);
+    }
+    // The same from the line that starts at pos (line: the number of the
+    // line before it); when f returns true, pos and line are left after
+    // that entry's line, so that a later call goes on from there.
+    template <class F>
+    bool ForEachEntryFrom(std::size_t p, std::size_t& pos, int& line, const F& f) const {
         if (wide.empty()) {
-            return EntriesOf(reinterpret_cast<const unsigned char*>(text.data()), parts[p], f);
+            return EntriesOf(reinterpret_cast<const unsigned char*>(text.data()), parts[p], pos,
+                             line, f);
         }
-        return EntriesOf(wide.data(), parts[p], f);
+        return EntriesOf(wide.data(), parts[p], pos, line, f);
     }
     template <class Unit, class F>
-    bool EntriesOf(const Unit* units, const Part& part, const F& f) const;
+    bool EntriesOf(const Unit* units, const Part& part, std::size_t& pos, int& line,
+                   const F& f) const;
     // The part of the first section named name, or npos.
     std::size_t FindPart(std::string_view name) const {
         return partIndex.Find(name, [this](std::size_t i) { return parts[i].name; });
@@ -653,14 +664,15 @@ void ProfileFile::Impl::FindHeaders(const unsigned char* units, std::size_t coun
 }
 
 template <class Unit, class F>
-bool ProfileFile::Impl::EntriesOf(const Unit* units, const Part& part, const F& f) const {
+bool ProfileFile::Impl::EntriesOf(const Unit* units, const Part& part, std::size_t& pos,
+                                  int& line, const F& f) const {
     auto view = [this](std::size_t b, std::size_t e) {
         return std::string_view(text.data() + b, e - b);
     };
     auto cut = [this, units](std::size_t b, std::size_t e) {
         return hasNul ? CutAtNul(units, b, e) : e;
     };
-    Lines<Unit> lines(units, part.begin, part.end, part.line);
+    Lines<Unit> lines(units, pos, part.end, line);
     std::size_t start, b, e;
     while (lines.Next(start, b, e)) {
         // The part ends before the next header, so every line here is an
@@ -681,8 +693,13 @@ bool ProfileFile::Impl::EntriesOf(const Unit* units, const Part& part, const F& 
             entry.value = view(vb, cut(vb, e));
             entry.hasValue = true;
         }
-        if (f(entry)) return true;
+        if (f(entry)) {
+            pos = lines.Rest();
+            line = lines.Line();
+            return true;
+        }
     }
+    pos = part.end;
     return false;
 }
 
@@ -850,6 +867,12 @@ std::uint64_t NameBit(std::string_view name) {
 
 }  // namespace
 
+// The cursor splits a section only as far as reads need: a read searches
+// the entries split so far, starting after the one the read before found
+// (the loader asks for keys mostly in file order), and splits more only
+// when they do not hold the key. An entry found at or after that start is
+// the answer only if no earlier entry has its name, which is settled once
+// when the entry is split.
 const ProfileFile::Entry* ProfileFile::Cursor::Find(const char* section, const char* key) {
     const Impl* impl = file_.impl_;
     if (!impl || !section || !key) return nullptr;
@@ -858,14 +881,13 @@ const ProfileFile::Entry* ProfileFile::Cursor::Find(const char* section, const c
         known_ = false;
         name_.assign(section);
         lines_.clear();
-        at_ = impl->FindPartAfter(before, TrimBlanks(name_));
         present_ = 0;
-        if (at_ != NameIndex::npos && impl->parts[at_].keys == 0) {
-            impl->ForEachEntry(at_, [this](const Entry& e) {
-                lines_.push_back(e);
-                present_ |= NameBit(e.name);
-                return false;
-            });
+        hint_ = 0;
+        at_ = impl->FindPartAfter(before, TrimBlanks(name_));
+        whole_ = at_ == NameIndex::npos || impl->parts[at_].keys != 0;
+        if (!whole_) {
+            next_ = impl->parts[at_].begin;
+            nextLine_ = impl->parts[at_].line;
         }
         known_ = true;
     }
@@ -873,25 +895,62 @@ const ProfileFile::Entry* ProfileFile::Cursor::Find(const char* section, const c
     const std::string_view name = TrimBlanks(key);
     const Impl::Part& part = impl->parts[at_];
     if (part.keys != 0) return impl->FindIndexed(part, name);
-    // Most keys the loader asks for and does not find (Parms0 to Parms9)
-    // have no bit of their own among the section's names.
-    if ((present_ & NameBit(name)) == 0) return nullptr;
+
     // Most names of a section differ in length or in their last character
-    // (Parms0 to Parms9), which decides without a call.
-    if (name.empty()) {
-        for (const Entry& entry : lines_) {
-            if (entry.name.empty()) return &entry;
+    // (Parms0 to Parms9), which decides without a call; most keys the
+    // loader asks for and does not find have no bit of their own among the
+    // section's names.
+    const std::uint64_t bit = NameBit(name);
+    const unsigned char last = name.empty() ? 0 : FoldAscii(static_cast<unsigned char>(name.back()));
+    auto matches = [&name, last](std::string_view other) {
+        return other.size() == name.size() &&
+               (name.empty() || (FoldAscii(static_cast<unsigned char>(other.back())) == last &&
+                                 EqualFolded(other, name)));
+    };
+    if (present_ & bit) {
+        const std::size_t count = lines_.size();
+        std::size_t from = std::min(hint_, count);
+        for (std::size_t j = from; j < count; ++j) {
+            if (!matches(lines_[j].entry.name)) continue;
+            if (lines_[j].first) {
+                hint_ = j + 1;
+                return &lines_[j].entry;
+            }
+            break;  // the first entry of that name comes before `from`
         }
+        for (std::size_t j = 0; j < from; ++j) {
+            if (matches(lines_[j].entry.name)) {
+                hint_ = j + 1;
+                return &lines_[j].entry;
+            }
+        }
+    }
+    if (whole_) return nullptr;
+
+    // Not among the entries split so far: split on until it comes. The
+    // first entry of that name split now is the first of the section.
+    const bool found = impl->ForEachEntryFrom(at_, next_, nextLine_, [&](const Entry& e) {
+        const std::uint64_t b = NameBit(e.name);
+        bool first = (present_ & b) == 0;
+        if (!first) {
+            first = true;
+            for (const Kept& k : lines_) {
+                if (k.entry.name.size() == e.name.size() && EqualFolded(k.entry.name, e.name)) {
+                    first = false;
+                    break;
+                }
+            }
+        }
+        present_ |= b;
+        lines_.push_back(Kept{e, first});
+        return first && matches(e.name);
+    });
+    if (!found) {
+        whole_ = true;
         return nullptr;
     }
-    const unsigned char last = FoldAscii(static_cast<unsigned char>(name.back()));
-    for (const Entry& entry : lines_) {
-        if (entry.name.size() == name.size() &&
-            FoldAscii(static_cast<unsigned char>(entry.name.back())) == last &&
-            EqualFolded(entry.name, name))
-            return &entry;
-    }
-    return nullptr;
+    hint_ = lines_.size();
+    return &lines_.back().entry;
 }
 
 int ProfileFile::Cursor::GetString(const char* section, const char* key, const char* def,
@@ -910,8 +969,10 @@ unsigned ProfileFile::Cursor::GetInt(const char* section, const char* key, int d
 void ProfileFile::Cursor::Forget() {
     known_ = false;
     std::string().swap(name_);
-    std::vector<Entry>().swap(lines_);
+    std::vector<Kept>().swap(lines_);
     present_ = 0;
+    whole_ = true;
+    hint_ = 0;
 }
 
 }  // namespace qel
