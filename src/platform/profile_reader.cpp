@@ -858,7 +858,7 @@ namespace {
 
 // One of 64 bits for a name, from its length and its first and last
 // characters, folded: names equal under EqualFolded have the same bit.
-std::uint64_t NameBit(std::string_view name) {
+inline std::uint64_t NameBit(std::string_view name) {
     if (name.empty()) return 1;
     const unsigned first = FoldAscii(static_cast<unsigned char>(name.front()));
     const unsigned last = FoldAscii(static_cast<unsigned char>(name.back()));
