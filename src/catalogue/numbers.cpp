@@ -14,17 +14,17 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsLeadingBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
-}  // namespace
-
 // fast_float reads the longest decimal prefix, correctly rounded (its
 // shortcut through double arithmetic is taken only where that rounds once,
 // as with SSE2, which every build uses); a value too large for a double
 // reads as infinity, one too small as zero or a subnormal. Its only
 // exponent letters are e and E, so a Fortran d or D exponent is read again
 // from a copy with an 'e' in its place.
-double ReadNumber(const char* token, std::size_t len) {
+// ReadNumber of [token, end), which also gives where the number ends
+// (token when there is none).
+double ReadPrefix(const char* token, const char* end, const char*& stopped) {
+    stopped = token;
     const char* p = token;
-    const char* const end = token + len;
     while (p < end && IsLeadingBlank(*p)) ++p;
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
@@ -35,6 +35,7 @@ double ReadNumber(const char* token, std::size_t len) {
     const auto read = fast_float::from_chars(p, end, value, fast_float::chars_format::general);
     if (read.ec != std::errc()) return 0.0;  // no digit
     const char* letter = read.ptr;
+    stopped = letter;
     if (letter < end && (*letter == 'd' || *letter == 'D') &&
         std::find_if(p, letter, [](char c) { return c == 'e' || c == 'E'; }) == letter) {
         const char* digits = letter + 1;
@@ -56,20 +57,30 @@ double ReadNumber(const char* token, std::size_t len) {
             std::memcpy(copy, p, n);
             copy[letter - p] = 'e';
             fast_float::from_chars(copy, copy + n, value, fast_float::chars_format::general);
+            stopped = stop;
         }
     }
     return negative ? -value : value;
 }
 
+}  // namespace
+
+double ReadNumber(const char* token, std::size_t len) {
+    const char* stopped;
+    return ReadPrefix(token, token + len, stopped);
+}
+
+// A number never takes a ';', so each is read up to the value's end and
+// only what follows it in its token is skipped.
 int SplitNumbers(const char* value, double* slots, int limit) {
     int count = 0;
     const char* p = value;
+    const char* const end = value + std::strlen(value);
     while (count < limit) {
         while (*p == ';') ++p;
         if (*p == '\0') break;
-        const char* start = p;
+        slots[count++] = ReadPrefix(p, end, p);
         while (*p != '\0' && *p != ';') ++p;
-        slots[count++] = ReadNumber(start, static_cast<std::size_t>(p - start));
     }
     return count;
 }
