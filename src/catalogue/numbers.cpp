@@ -53,7 +53,8 @@ bool ReadShortDecimal(const char* text, std::size_t begin, std::size_t end, long
 
 }  // namespace
 
-double ReadNumber(const char* token, std::size_t len) {
+double ReadNumber(const char* token, std::size_t len, std::size_t* used) {
+    if (used != nullptr) *used = 0;
     std::size_t i = 0;
     while (i < len && IsLeadingBlank(token[i])) ++i;
     bool negative = false;
@@ -92,6 +93,7 @@ double ReadNumber(const char* token, std::size_t len) {
         }
     }
     if (exponentNegative) exponent = -exponent;
+    if (used != nullptr) *used = exponentEnd;
 
     double value = 0.0;
     if (ReadShortDecimal(token, mantissaStart, mantissaEnd, exponent, value))
@@ -132,16 +134,21 @@ double ReadNumber(const char* token, std::size_t len) {
     return negative ? -value : value;
 }
 
+bool NextNumberToken(const char*& p, const char*& start, std::size_t& len) {
+    while (*p == ';') ++p;
+    if (*p == '\0') return false;
+    start = p;
+    while (*p != '\0' && *p != ';') ++p;
+    len = static_cast<std::size_t>(p - start);
+    return true;
+}
+
 int SplitNumbers(const char* value, double* slots, int limit) {
     int count = 0;
     const char* p = value;
-    while (count < limit) {
-        while (*p == ';') ++p;
-        if (*p == '\0') break;
-        const char* start = p;
-        while (*p != '\0' && *p != ';') ++p;
-        slots[count++] = ReadNumber(start, static_cast<std::size_t>(p - start));
-    }
+    const char* start = nullptr;
+    std::size_t len = 0;
+    while (count < limit && NextNumberToken(p, start, len)) slots[count++] = ReadNumber(start, len);
     return count;
 }
 

@@ -1,17 +1,25 @@
-// The checker reads the file through the project's profile reader, which
-// answers exactly as the library's reads do, and rebuilds what the loader
-// would make of it: the receiver and manufacturer lists, each receiver's
-// id, name key, aliases and manufacturer link. Every finding compares that
-// with what the text most likely meant.
+// The checker runs the library's own loader over the file, through a
+// profile source that records every read (section, key, default, size, the
+// value and the line it came from) and what the loader made of it. Its
+// view of the catalogue is what that loader built; every finding compares
+// that record, and the file's structure, with what the text most likely
+// meant.
 #include "check.h"
 
+#include "record.h"
 #include "text.h"
+
+#include "catalogue/loader.h"
+#include "catalogue/names.h"
+#include "catalogue/numbers.h"
+#include "catalogue/records.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -24,58 +32,49 @@ namespace {
 using Section = qel::ProfileFile::Section;
 using Entry = qel::ProfileFile::Entry;
 
-// How the library reads the file.
-constexpr int kValueSize = 128;         // every text value: 127 characters count
-constexpr int kManufacturerSize = 20;   // "Manufacturer" goes straight into its field
-constexpr int kIntReadSize = 30;        // an integer read converts what a string read of
-                                        // this size gives: its first 29 characters
-constexpr std::size_t kNameWidth = 20;  // receiver and manufacturer names
-constexpr std::size_t kAliasWidth = 40;
-constexpr int kLastListKey = 32767;
-constexpr int kParmCount = 10;
-constexpr int kRowValues = 4;
+// How the library reads the file: the loader's limits.
+constexpr int kValueSize = qel::kValueSize;  // every text value: 127 characters count
+constexpr int kManufacturerSize = sizeof(ReceiverEntry::manufacturer);
+// An integer read converts what a string read of this size gives: its first
+// 29 characters (the profile functions' own limit).
+constexpr int kIntReadSize = 30;
+constexpr std::size_t kNameWidth = sizeof(ReceiverEntry::name);
+constexpr std::size_t kAliasWidth = sizeof(AliasEntry::text);
+constexpr int kLastListKey = qel::kMaxListEntries - 1;
+constexpr int kParmCount = sizeof(ReceiverEntry::parms) / sizeof(double);
+constexpr int kRowValues = sizeof(ExtendedObsParms::rows[0]) / sizeof(double);
 constexpr std::size_t kMaxListed = 5;  // names quoted in one message before "..."
 
-const char kReceivers[] = "Receivers";
-const char kManufacturers[] = "Manufacturers";
-const char kUnknown[] = "Unknown";
-const char kHomeKey[] = "Corvane";
+const char* const kReceivers = LoaderTexts().receivers;
+const char* const kManufacturers = LoaderTexts().manufacturers;
+const char* const kUnknown = LoaderTexts().unknown;
+const char* const kHomeKey = LoaderTexts().home;
 
-// ---- Name keys, as the library makes and compares them ---------------------
-
-bool IsNameBlank(unsigned char c) { return c == 32 || (c >= 8 && c <= 13); }
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string NameKey(std::string_view text) {
-    std::string key;
-    for (char c : text)
-        if (!IsNameBlank(static_cast<unsigned char>(c))) key += c;
-    return key;
-}
+// ---- Name keys: the library's own ----------------------------------------
 
 // The key of a stored field: the text cut to the field's width.
 std::string FieldKey(const std::string& text, std::size_t width) {
-    return NameKey(std::string_view(text).substr(0, width));
+    std::vector<char> key(width + 1);
+    qel::MakeFieldKey(text.c_str(), width, key.data());
+    return key.data();
 }
 
 // The key a search makes from its text: at most limit - 1 bytes count.
 std::string SearchKey(const std::string& text, std::size_t limit) {
-    return NameKey(std::string_view(text).substr(0, limit - 1));
+    std::vector<char> key(limit);
+    return qel::MakeSearchKey(text.c_str(), static_cast<int>(limit), key.data());
 }
 
 // Name keys, section names and key names all match with ASCII case folded.
 bool NamesEqual(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
+    return qel::NamesEqual(std::string(a).c_str(), std::string(b).c_str());
 }
 
 // A name with ASCII case folded, as a hash key that matches as NamesEqual does.
 std::string Folded(std::string_view name) {
     std::string folded(name);
     for (char& c : folded)
-        c = FoldAscii(c);
+        c = qel::FoldCase(c);
     return folded;
 }
 
@@ -124,11 +123,6 @@ const char* const kReceiverKeys[] = {"RxId",    "OldRxId", "AliasN",    "Manufac
                                      "Enabled", "Parms",   "BBNGSCode", "BBManufacturer", "BBModel",
                                      "BBType"};
 
-bool IsReceiverKey(std::string_view name) {
-    for (const char* k : kReceiverKeys)
-        if (NamesEqual(name, k)) return true;
-    return RowIndex(name) >= 0 || AliasIndex(name) >= 0;
-}
 
 std::size_t EditDistance(std::string_view a, std::string_view b) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -139,7 +133,7 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
         row[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
             std::size_t up = row[j];
-            std::size_t same = FoldAscii(a[i - 1]) == FoldAscii(b[j - 1]) ? 0 : 1;
+            std::size_t same = qel::FoldCase(a[i - 1]) == qel::FoldCase(b[j - 1]) ? 0 : 1;
             row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + same});
             diagonal = up;
         }
@@ -160,65 +154,32 @@ std::string NearestReceiverKey(std::string_view name) {
 
 // ---- Numbers ---------------------------------------------------------------
 
-bool IsNumberBlank(unsigned char c) { return c == 32 || (c >= 9 && c <= 13); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A list value split at ';' as strtok splits it: runs of separators count as
-// one and no token is empty.
+// A list value's tokens, as the loader splits it.
 std::vector<std::string> SplitList(const std::string& value) {
     std::vector<std::string> tokens;
-    std::size_t i = 0;
-    while (i < value.size()) {
-        while (i < value.size() && value[i] == ';')
-            ++i;
-        std::size_t start = i;
-        while (i < value.size() && value[i] != ';')
-            ++i;
-        if (i > start) tokens.push_back(value.substr(start, i - start));
-    }
+    const char* p = value.c_str();
+    const char* start = nullptr;
+    std::size_t len = 0;
+    while (qel::NextNumberToken(p, start, len))
+        tokens.emplace_back(start, len);
     return tokens;
 }
 
-// How the library reads a token: the longest prefix of the form
-// [blanks][sign]digits[.digits][(e|E|d|D)[sign]digits] is converted and the
-// rest ignored; no digit gives 0.
+// How the library reads a token: its number, and whether the number's form
+// covers the token (trailing blanks aside) or the rest is ignored.
 struct TokenReading {
     double value = 0.0;
-    bool whole = false;  // the form covers the token (trailing blanks aside)
+    bool whole = false;
 };
 
 TokenReading ReadToken(const std::string& token) {
-    const std::size_t n = token.size();
-    std::size_t i = 0;
-    while (i < n && IsNumberBlank(static_cast<unsigned char>(token[i])))
-        ++i;
-    const std::size_t start = i;
-    if (i < n && (token[i] == '+' || token[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < n && IsDigit(token[i]))
-        ++i, ++digits;
-    if (i < n && token[i] == '.') {
-        ++i;
-        while (i < n && IsDigit(token[i]))
-            ++i, ++digits;
-    }
+    std::size_t used = 0;
     TokenReading reading;
-    if (digits == 0) return reading;
-    if (i < n && std::string_view("eEdD").find(token[i]) != std::string_view::npos) {
-        std::size_t j = i + 1;
-        if (j < n && (token[j] == '+' || token[j] == '-')) ++j;
-        const std::size_t exponent = j;
-        while (j < n && IsDigit(token[j]))
-            ++j;
-        if (j > exponent) i = j;
-    }
-    std::string form = token.substr(start, i - start);
-    for (char& c : form)
-        if (c == 'd' || c == 'D') c = 'e';
-    reading.value = std::strtod(form.c_str(), nullptr);
-    reading.whole =
-        std::all_of(token.begin() + static_cast<std::ptrdiff_t>(i), token.end(),
-                    [](char c) { return IsNumberBlank(static_cast<unsigned char>(c)); });
+    reading.value = qel::ReadNumber(token.data(), token.size(), &used);
+    reading.whole = used > 0 && std::all_of(token.begin() + static_cast<std::ptrdiff_t>(used),
+                                            token.end(), [](char c) {
+                                                return c == ' ' || (c >= 9 && c <= 13);
+                                            });
     return reading;
 }
 
@@ -234,10 +195,6 @@ std::optional<long long> DecimalInteger(const std::string& text) {
     return text[0] == '-' ? -v : v;
 }
 
-short Low16(unsigned value) {
-    return static_cast<short>(static_cast<unsigned short>(value & 0xFFFFu));
-}
-
 // "Alias1, Alias3, Alias4" with at most kMaxListed names, then "...".
 // total is how many there are, when names holds only the first of them.
 std::string NameList(const std::vector<std::string>& names, std::size_t total = 0) {
@@ -249,6 +206,19 @@ std::string NameList(const std::vector<std::string>& names, std::size_t total = 
     }
     if (total > kMaxListed) out += ", ... (" + std::to_string(total) + " in all)";
     return out;
+}
+
+// A fixed-width text field up to its first zero byte.
+template <std::size_t N>
+std::string FieldText(const char (&field)[N]) {
+    std::size_t n = 0;
+    while (n < N && field[n] != '\0') ++n;
+    return std::string(field, n);
+}
+
+std::string TrimRight(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    return text;
 }
 
 std::string Plural(std::size_t n, const char* one, const char* many) {
@@ -271,6 +241,7 @@ struct Alias {
 };
 
 struct Receiver {
+    const qel::ReceiverRecord* record = nullptr;  // what the loader built
     Listed listed;
     std::string name;  // the stored 20-byte name, which is also its section's name
     std::string nameKey;
@@ -295,7 +266,7 @@ struct Manufacturer {
 class Checker {
 public:
     Checker(const qel::ProfileFile& profile, std::string file)
-        : profile_(profile), file_(std::move(file)) {}
+        : profile_(profile), record_(profile), file_(std::move(file)) {}
 
     std::vector<Finding> Run() {
         CheckStructure();
@@ -308,6 +279,7 @@ public:
             CheckReceiver(i);
         CheckNamesAndIds();
         CheckSections();
+        CheckComments();
         std::stable_sort(findings_.begin(), findings_.end(),
                          [](const Finding& a, const Finding& b) { return a.line < b.line; });
         return std::move(findings_);
@@ -421,24 +393,33 @@ private:
     // The list as the loader reads it; entries past its end go to unreadOut.
     std::vector<Listed> ReadList(const char* section, const char* what,
                                  std::vector<Listed>* unreadOut) {
+        const bool receivers = section == kReceivers;
+        const qel::Field entryField =
+            receivers ? qel::Field::ReceiverName : qel::Field::ManufacturerName;
+        const qel::Field endField =
+            receivers ? qel::Field::ReceiverListEnd : qel::Field::ManufacturerListEnd;
         std::vector<Listed> list;
-        const Section* s = profile_.FindSection(section);
-        int stop = 0;
-        for (; stop <= kLastListKey; ++stop) {
-            const std::string key = std::to_string(stop);
-            std::string value = Read(section, key, ".");
-            if (!value.empty() && value[0] == '.') break;
-            list.push_back({stop, value, LineOf(section, key)});
+        int stop = kLastListKey + 1;
+        for (const ProfileRead& read : record_.Reads()) {
+            if (read.field == entryField)
+                list.push_back({std::atoi(read.key->c_str()), *read.value,
+                                read.line ? read.line : LineOf(section, *read.key)});
+            else if (read.field == endField)
+                stop = std::atoi(read.key->c_str());
         }
+        const Section* s = profile_.FindSection(section);
         if (s == nullptr) return list;
 
-        // List keys past the end, and keys the list never forms.
+        // The keys of the section that no read took: past the list's end,
+        // or keys the list never forms.
         std::vector<std::string> unread;
         int firstUnreadLine = 0;
         std::string firstUnreadKey;
         for (const Entry& e : s->entries) {
             // Duplicates and lines without '=' are reported already.
-            if (profile_.FindEntry(s->name, e.name) != &e || !e.hasValue) continue;
+            if (profile_.FindEntry(s->name, e.name) != &e || !e.hasValue ||
+                record_.LineRead(e.line))
+                continue;
             const std::string key(e.name);
             int index = ListIndex(e.name);
             if (index > stop) {
@@ -448,13 +429,12 @@ private:
                 unreadOut->push_back({index, value, e.line});
                 if (firstUnreadLine == 0 || e.line < firstUnreadLine)
                     firstUnreadLine = e.line, firstUnreadKey = key;
-            } else if (index < 0 &&
-                       !(NamesEqual(e.name, kHomeKey) && section == std::string(kManufacturers))) {
+            } else {
                 std::string why =
                     AllDigits(e.name)
                         ? "list keys are 0, 1, 2 ... up to 32767, written without leading zeros"
                         : "[" + std::string(section) + "] holds only the list keys 0, 1, 2 ...";
-                if (section == std::string(kManufacturers)) why += " and " + std::string(kHomeKey);
+                if (!receivers) why += " and " + std::string(kHomeKey);
                 Add(e.line, section, key, "unused-key", Quoted(key) + " is never read: " + why,
                     "renumber it as the next list key or delete it");
             }
@@ -500,15 +480,18 @@ private:
 
     // ---- Integers and flags ----
 
-    short CheckInteger(const std::string& section, const char* key, int def) {
-        const short stored = Low16(profile_.GetInt(section.c_str(), key, def));
+    // An integer key the loader stored as stored.
+    void CheckInteger(const std::string& section, const char* key, int def, short stored) {
         const Entry* e = Find(section, key);
-        if (e == nullptr || !e->hasValue) return stored;
+        if (e == nullptr || !e->hasValue) return;
         const std::string text = Read(section, key, "");
         // What the integer read converts: a string read of its buffer's size.
         const std::string converted = Read(section, key, "", kIntReadSize);
         const std::optional<long long> v = DecimalInteger(converted);
-        if (text.empty()) {
+        if (const std::size_t semicolon = text.find(';'); semicolon != std::string::npos) {
+            AddComment(e->line, section, key, text, "the number read is " +
+                                                        std::to_string(stored));
+        } else if (text.empty()) {
             Add(e->line, section, key, "integer-form",
                 "the value is empty, so the library uses the default " + std::to_string(def),
                 "write the number, or delete the line to keep the default");
@@ -530,21 +513,79 @@ private:
                     std::to_string(stored),
                 "use a number from -32768 to 32767");
         }
-        return stored;
     }
 
-    bool CheckFlag(const std::string& section, const char* key, const char* meaning) {
+    // A flag key the loader set or left clear.
+    void CheckFlag(const std::string& section, const char* key, const char* meaning, bool set) {
         const std::string value = Read(section, key, "Yes");
-        const bool set = NamesEqual(value, "Yes");
         const Entry* e = Find(section, key);
-        if (e != nullptr && e->hasValue && !set && !NamesEqual(value, "No"))
+        if (e == nullptr || !e->hasValue || set) return;
+        if (value.find(';') != std::string::npos)
+            AddComment(e->line, section, key, value,
+                       "the flag is clear, so the receiver " + std::string(meaning));
+        else if (!NamesEqual(value, "No"))
             Add(e->line, section, key, "flag-value",
                 Quoted(value) +
                     " is neither Yes nor No: only Yes (in any case) sets the flag, so the "
                     "receiver " +
                     meaning,
                 "write " + std::string(key) + "=Yes or " + key + "=No");
-        return set;
+    }
+
+    // A ';' after a value starts no comment: the text after it is part of
+    // the value. consequence says what the loader made of the value.
+    void AddComment(int line, const std::string& section, const std::string& key,
+                    const std::string& value, const std::string& consequence) {
+        if (!commented_.insert(line).second) return;  // a section read for several receivers
+        Add(line, section, key, "inline-comment",
+            "a ';' after a value starts no comment, so the text after it is part of the value: "
+            "the value is " + Quoted(value) + "; " + consequence,
+            "put the comment on a line of its own that starts with ';', and write the value "
+            "alone: " + Quoted(key + "=" + TrimRight(value.substr(0, value.find(';')))));
+    }
+
+    // Every text value the loader stored that holds a ';'.
+    void CheckComments() {
+        for (const ProfileRead& read : record_.Reads()) {
+            if (read.line == 0 || read.size == 0) continue;
+            const std::string& section = *read.section;
+            const std::string& key = *read.key;
+            std::string consequence;
+            switch (read.field) {
+            case qel::Field::ReceiverName:
+                consequence = "the receiver's name, and the section read for it, is " +
+                              Quoted(read.value->substr(0, static_cast<std::size_t>(read.amount)));
+                break;
+            case qel::Field::ManufacturerName:
+                consequence = "the manufacturer's name is " +
+                              Quoted(read.value->substr(0, static_cast<std::size_t>(read.amount)));
+                break;
+            case qel::Field::Alias:
+                consequence = "the alias is stored as " +
+                              Quoted(read.value->substr(0, static_cast<std::size_t>(read.amount))) +
+                              " with the key " +
+                              Quoted(FieldKey(*read.value, kAliasWidth)) +
+                              ", so a lookup for the text before the ';' does not find it";
+                break;
+            case qel::Field::Manufacturer:
+                consequence = "the receiver's manufacturer is " + Quoted(*read.value);
+                break;
+            case qel::Field::NgsCode:
+            case qel::Field::BlueBookMaker:
+            case qel::Field::BlueBookModel:
+            case qel::Field::BlueBookType:
+                consequence = "the Blue Book field keeps the first " +
+                              Plural(static_cast<std::size_t>(read.amount), "character",
+                                     "characters") +
+                              " of it, upper-cased except for the NGS code";
+                break;
+            default:
+                continue;  // number lists use ';' as their separator; flags are checked apart
+            }
+            const std::string whole = ReadWhole(section, key);
+            if (whole.find(';') != std::string::npos)
+                AddComment(read.line, section, key, whole, consequence);
+        }
     }
 
     // ---- Number lists: "Parms" and the row keys ----
@@ -629,9 +670,12 @@ private:
                 "reports 1",
                 "add [Manufacturers] with Corvane=<home id> and 0=<name>, 1=<name>, ...");
         }
-        home_ = CheckInteger(kManufacturers, kHomeKey, 1);
+        home_ = record_.Home();
+        CheckInteger(kManufacturers, kHomeKey, 1, home_);
+        const qel::ManufacturerNode* node = record_.Manufacturers();
         for (const Listed& l : manufacturerList_) {
-            Manufacturer m{l, l.value.substr(0, kNameWidth), FieldKey(l.value, kNameWidth)};
+            Manufacturer m{l, FieldText(node->entry.name), node->key};
+            node = node->next;
             const std::string key = std::to_string(l.index);
             if (m.key.size() == kNameWidth) {
                 Add(l.line, kManufacturers, key, "manufacturer-name",
@@ -666,19 +710,22 @@ private:
     }
 
     // The manufacturer the loader links a receiver to, or null for none.
-    const Manufacturer* LinkManufacturer(const std::string& manufacturer) const {
-        const auto m = manufacturerByKey_.find(Folded(SearchKey(manufacturer, kNameWidth)));
-        return m == manufacturerByKey_.end() ? nullptr : &manufacturers_[m->second];
+    const Manufacturer* LinkManufacturer(const qel::ReceiverRecord& r) const {
+        if (!record_.Linked(&r)) return nullptr;
+        return &manufacturers_[static_cast<std::size_t>(r.entry.manufacturerId)];
     }
 
     // ---- Receivers ----
 
     void LoadReceivers() {
+        const qel::ReceiverRecord* record = record_.Receivers();
         for (const Listed& l : receiverList_) {
             Receiver r;
+            r.record = record;
+            record = record->next;
             r.listed = l;
-            r.name = l.value.substr(0, kNameWidth);
-            r.nameKey = FieldKey(r.name, kNameWidth);
+            r.name = FieldText(r.record->entry.name);
+            r.nameKey = r.record->nameKey;
             r.section = profile_.FindSection(r.name);
             receivers_.push_back(std::move(r));
         }
@@ -721,12 +768,17 @@ private:
             }
         }
 
-        r.id = CheckInteger(sec, "RxId", 255);
-        r.oldId = CheckInteger(sec, "OldRxId", 255);
-        r.aliasCount = CheckInteger(sec, "AliasN", 0);
-        r.manufacturer = Read(sec, "Manufacturer", kUnknown, kManufacturerSize);
-        r.l2 = CheckFlag(sec, "L2", "counts as single-frequency (no L2)");
-        CheckFlag(sec, "Enabled", "is disabled");
+        const ReceiverEntry& entry = r.record->entry;
+        r.id = entry.id;
+        r.oldId = entry.oldId;
+        r.aliasCount = entry.aliasCount;
+        r.manufacturer = FieldText(entry.manufacturer);
+        r.l2 = (entry.flags & QEL_FLAG_L2) != 0;
+        CheckInteger(sec, "RxId", 255, r.id);
+        CheckInteger(sec, "OldRxId", 255, r.oldId);
+        CheckInteger(sec, "AliasN", 0, r.aliasCount);
+        CheckFlag(sec, "L2", "counts as single-frequency (no L2)", r.l2);
+        CheckFlag(sec, "Enabled", "is disabled", (entry.flags & QEL_FLAG_ENABLED) != 0);
         CheckNumbers(sec, "Parms", kParmCount, false);
         for (int row = 0; row < 10; ++row)
             CheckNumbers(sec, "Parms" + std::to_string(row), kRowValues, true);
@@ -735,8 +787,8 @@ private:
         CheckCut(sec, "BBType", kValueSize, 22, "Blue Book type");
         CheckCut(sec, "BBModel", kValueSize, 8, "Blue Book model");
 
-        const Manufacturer* linked = LinkManufacturer(r.manufacturer);
-        r.manufacturerId = linked ? linked->listed.index : 0;
+        const Manufacturer* linked = LinkManufacturer(*r.record);
+        r.manufacturerId = entry.manufacturerId;
         CheckCut(sec, "Manufacturer", kManufacturerSize, kManufacturerSize - 1, "manufacturer",
                  linked ? ", so the receiver is linked to " + Quoted(linked->name) + " (key " +
                               std::to_string(linked->listed.index) + " of [Manufacturers])"
@@ -758,7 +810,7 @@ private:
             const std::map<int, AliasKey> keys = AliasKeys(r);
             CheckAliasKeys(r, keys);
             CheckUnusedReceiverKeys(r);
-            LoadAliases(r, keys);
+            LoadAliases(r);
         }
     }
 
@@ -894,8 +946,9 @@ private:
 
     void CheckUnusedReceiverKeys(const Receiver& r) {
         for (const Entry& e : r.section->entries) {
+            // Alias keys beyond AliasN have a finding of their own.
             if (profile_.FindEntry(r.section->name, e.name) != &e || !e.hasValue ||
-                IsReceiverKey(e.name))
+                record_.LineRead(e.line) || AliasIndex(e.name) >= 0)
                 continue;
             const std::string key(e.name);
             std::string fix = "delete the line";
@@ -914,27 +967,27 @@ private:
         }
     }
 
-    // The aliases the loader stores: the keys Alias0 ... Alias<AliasN - 1>
-    // present whose values do not start with '.'.
-    void LoadAliases(Receiver& r, const std::map<int, AliasKey>& keys) {
+    // The aliases the loader stored.
+    void LoadAliases(Receiver& r) {
         const std::string& sec = r.name;
-        for (const auto& [a, key] : keys) {
-            if (a >= r.aliasCount) break;
-            if (!key.stored()) continue;
-            const std::string name = "Alias" + std::to_string(a);
-            Alias alias{a, key.value, FieldKey(key.value, kAliasWidth), key.line};
+        for (const qel::AliasNode* node = r.record->aliases; node != nullptr; node = node->next) {
+            const std::string name = std::string(LoaderTexts().alias) +
+                                     std::to_string(node->entry.index);
+            const ProfileRead* read = record_.Find(sec, name);
+            Alias alias{node->entry.index, read ? *read->value : FieldText(node->entry.text),
+                        node->key, read ? read->line : 0};
             if (alias.key.size() == kAliasWidth) {
                 Add(alias.line, sec, name, "alias-length",
                     "the alias's key has 40 characters and a search keeps at most 39, so the alias "
                     "is never found",
-                    "shorten the alias to at most 39 characters, blanks not counted");
-            } else if (!NamesEqual(SearchKey(key.value, kAliasWidth), alias.key)) {
+                    "shorten the alias to at most 39 characters, blanks counted");
+            } else if (!NamesEqual(SearchKey(alias.written, kAliasWidth), alias.key)) {
                 Add(alias.line, sec, name, "alias-length",
                     "the alias is cut to 40 characters and a search keeps at most 39, so the alias "
                     "as written "
                     "is not found; only " +
                         Quoted(alias.key) + " finds it",
-                    "shorten the alias to at most 39 characters, blanks not counted");
+                    "shorten the alias to at most 39 characters, blanks counted");
             }
             r.aliases.push_back(std::move(alias));
         }
@@ -1067,14 +1120,17 @@ private:
     // ---- Sections that nothing reads ----
 
     void CheckSections() {
+        // The sections some read of the loader named.
         std::set<const Section*> read;
-        for (const char* name : {kReceivers, kManufacturers})
-            if (const Section* s = profile_.FindSection(name)) read.insert(s);
-        bool unknownListed = false;
-        for (const Receiver& r : receivers_) {
-            if (r.section) read.insert(r.section);
-            unknownListed = unknownListed || NamesEqual(r.name, kUnknown);
+        const std::string* last = nullptr;
+        for (const ProfileRead& r : record_.Reads()) {
+            if (r.section == last) continue;
+            last = r.section;
+            if (const Section* s = profile_.FindSection(*r.section)) read.insert(s);
         }
+        bool unknownListed = false;
+        for (const Receiver& r : receivers_)
+            unknownListed = unknownListed || NamesEqual(r.name, kUnknown);
         if (const Section* unknown = profile_.FindSection(kUnknown); unknown && !unknownListed) {
             read.insert(unknown);
             for (const Entry& e : unknown->entries) {
@@ -1127,8 +1183,10 @@ private:
     }
 
     const qel::ProfileFile& profile_;
+    const LoadRecord record_;
     std::string file_;
     std::vector<Finding> findings_;
+    std::set<int> commented_;  // lines with an inline-comment finding
     std::vector<Listed> receiverList_;
     std::vector<Listed> unreadReceivers_;
     std::vector<Listed> manufacturerList_;

@@ -1,0 +1,126 @@
+#include "record.h"
+
+#include "catalogue/loader.h"
+#include "catalogue/names.h"
+#include "catalogue/strings.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qelvan {
+namespace {
+
+// The string table, from the list the library's own table is made from.
+struct TableText {
+    int id;
+    const char* text;
+};
+
+constexpr TableText kTable[] = {
+#define QEL_STRING(id, symbol, text) {id, text},
+#include "catalogue/strings.inc"
+#undef QEL_STRING
+};
+
+int TableString(void*, int id, char* out, int size) {
+    out[0] = '\0';
+    for (const TableText& t : kTable) {
+        if (t.id != id) continue;
+        const int n = std::min(static_cast<int>(std::strlen(t.text)), size - 1);
+        std::memcpy(out, t.text, static_cast<std::size_t>(n));
+        out[n] = '\0';
+        return n;
+    }
+    return 0;
+}
+
+std::string Folded(const char* text) {
+    std::string folded(text);
+    for (char& c : folded) c = qel::FoldCase(c);
+    return folded;
+}
+
+std::string Slot(const char* section, const char* key) {
+    return std::string(section) + '\n' + key;
+}
+
+}  // namespace
+
+const qel::LoadTexts& LoaderTexts() {
+    static const qel::LoadTexts texts(TableString, nullptr);
+    return texts;
+}
+
+LoadRecord::LoadRecord(const qel::ProfileFile& file) : file_(file) {
+    qel::FreeReceivers();
+    qel::FreeManufacturers();
+    qel::LoadReceivers(LoaderTexts(), *this, this);
+    qel::LoadManufacturers(LoaderTexts(), *this, this);
+    Link();
+}
+
+// What LinkManufacturers does, the first manufacturer whose key equals the
+// receiver's search key under NamesEqual, through a table of the keys with
+// case folded: the library's walk of the list for every receiver takes
+// seconds on a catalogue of 16384 receivers and 32768 manufacturers.
+void LoadRecord::Link() {
+    std::unordered_map<std::string, const qel::ManufacturerNode*> first;
+    for (const qel::ManufacturerNode* m = qel::ManufacturerList; m != nullptr; m = m->next)
+        first.emplace(Folded(m->key), m);
+    for (qel::ReceiverRecord* r = qel::ReceiverList; r != nullptr; r = r->next) {
+        char key[qel::kNameLimit];
+        const auto m = first.find(Folded(qel::MakeSearchKey(r->entry.manufacturer, qel::kNameLimit, key)));
+        if (m == first.end()) continue;
+        r->entry.manufacturerId = m->second->entry.id;
+        linked_.insert(r);
+    }
+}
+
+LoadRecord::~LoadRecord() {
+    qel::FreeReceivers();
+    qel::FreeManufacturers();
+}
+
+const ProfileRead* LoadRecord::Find(const std::string& section, const std::string& key) const {
+    const auto it = last_.find(section + '\n' + key);
+    return it == last_.end() ? nullptr : &reads_[it->second];
+}
+
+ProfileRead& LoadRecord::Log(const char* section, const char* key) {
+    ProfileRead read;
+    read.section = Text(section);
+    read.key = Text(key);
+    const qel::ProfileFile::Entry* e = file_.FindEntry(section, key);
+    if (e != nullptr && e->hasValue) {
+        read.line = e->line;
+        linesRead_.insert(e->line);
+    }
+    last_[Slot(section, key)] = reads_.size();
+    reads_.push_back(read);
+    return reads_.back();
+}
+
+int LoadRecord::ReadString(const char* section, const char* key, const char* def, char* out,
+                           int size) {
+    const int n = file_.GetString(section, key, def, out, size);
+    ProfileRead& read = Log(section, key);
+    read.def = Text(def);
+    read.size = size;
+    read.value = Text(std::string(out, static_cast<std::size_t>(n)));
+    return n;
+}
+
+unsigned LoadRecord::ReadInt(const char* section, const char* key, int def) {
+    const unsigned n = file_.GetInt(section, key, def);
+    ProfileRead& read = Log(section, key);
+    read.def = Text(std::to_string(def));
+    read.number = n;
+    return n;
+}
+
+void LoadRecord::Took(qel::Field field, int amount) {
+    reads_.back().field = field;
+    reads_.back().amount = amount;
+}
+
+}  // namespace qelvan
