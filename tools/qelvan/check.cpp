@@ -638,13 +638,20 @@ private:
 
     // A text value that the loader reads into a buffer of size bytes and
     // cuts to cut characters; consequence says what the cut value leads to.
-    void CheckCut(const std::string& section, const char* key, int size, std::size_t cut,
-                  const char* field, const std::string& consequence = "") {
+    // A text value that the loader cut into a field: the read tells the
+    // buffer's size and the bytes kept.
+    void CheckCut(const std::string& section, const char* key, const char* field,
+                  const std::string& consequence = "") {
         const Entry* e = Find(section, key);
-        if (e == nullptr || !e->hasValue) return;
-        const std::string stored = Read(section, key, "", size).substr(0, cut);
+        const ProfileRead* read = record_.Find(section, key);
+        if (e == nullptr || !e->hasValue || read == nullptr || read->line != e->line) return;
+        const std::size_t kept = static_cast<std::size_t>(read->amount);
+        const std::string stored = read->value->substr(0, kept);
         const std::string whole = ReadWhole(section, key);
         if (stored == whole) return;
+        // The field's cut when the loader cut the value, else the buffer's.
+        const int size = read->size;
+        const std::size_t cut = kept < read->value->size() ? kept : static_cast<std::size_t>(size - 1);
         std::string effect = "the " + std::string(field) + " keeps " +
                              Plural(stored.size(), "character", "characters") + ": " +
                              Quoted(stored);
@@ -782,14 +789,14 @@ private:
         CheckNumbers(sec, "Parms", kParmCount, false);
         for (int row = 0; row < 10; ++row)
             CheckNumbers(sec, "Parms" + std::to_string(row), kRowValues, true);
-        CheckCut(sec, "BBNGSCode", kValueSize, 3, "Blue Book NGS code");
-        CheckCut(sec, "BBManufacturer", kValueSize, 18, "Blue Book manufacturer");
-        CheckCut(sec, "BBType", kValueSize, 22, "Blue Book type");
-        CheckCut(sec, "BBModel", kValueSize, 8, "Blue Book model");
+        CheckCut(sec, "BBNGSCode", "Blue Book NGS code");
+        CheckCut(sec, "BBManufacturer", "Blue Book manufacturer");
+        CheckCut(sec, "BBType", "Blue Book type");
+        CheckCut(sec, "BBModel", "Blue Book model");
 
         const Manufacturer* linked = LinkManufacturer(*r.record);
         r.manufacturerId = entry.manufacturerId;
-        CheckCut(sec, "Manufacturer", kManufacturerSize, kManufacturerSize - 1, "manufacturer",
+        CheckCut(sec, "Manufacturer", "manufacturer",
                  linked ? ", so the receiver is linked to " + Quoted(linked->name) + " (key " +
                               std::to_string(linked->listed.index) + " of [Manufacturers])"
                         : std::string());
@@ -896,7 +903,7 @@ private:
         const bool written = Find(sec, "AliasN") != nullptr;
         std::vector<std::string> ignored;
         for (const auto& [index, key] : keys)
-            if (key.stored() && index >= r.aliasCount)
+            if (key.stored() && !record_.LineRead(key.line))
                 ignored.push_back("Alias" + std::to_string(index));
         if (!ignored.empty()) {
             std::string effect =
@@ -910,26 +917,23 @@ private:
             Add(line, sec, "AliasN", "alias-count-low", effect, AliasFix(keys));
         }
         if (r.aliasCount <= 0) return;
-        // Alias keys below AliasN that store nothing: missing, or starting with '.'.
+        // The alias keys the loader read that store nothing: missing, or
+        // skipped for their end mark.
         std::vector<std::string> missing, skipped;
         std::size_t missingCount = 0, stored = 0;
-        int next = 0;  // alias numbers below it are sorted already
-        auto addMissing = [&](int upTo) {
-            for (; next < upTo; ++next) {
-                if (missing.size() < kMaxListed) missing.push_back("Alias" + std::to_string(next));
+        for (int a = 0; a < r.aliasCount; ++a) {
+            const std::string name = LoaderTexts().alias + std::to_string(a);
+            const ProfileRead* read = record_.Find(sec, name);
+            if (read == nullptr) continue;
+            if (read->line == 0) {
+                if (missing.size() < kMaxListed) missing.push_back(name);
                 ++missingCount;
-            }
-        };
-        for (const auto& [index, key] : keys) {
-            if (index >= r.aliasCount) break;
-            addMissing(index);
-            next = index + 1;
-            if (key.stored())
+            } else if (read->field == qel::Field::AliasSkipped) {
+                skipped.push_back(name);
+            } else {
                 ++stored;
-            else
-                skipped.push_back("Alias" + std::to_string(index));
+            }
         }
-        addMissing(r.aliasCount);
         if (missingCount == 0 && skipped.empty()) return;
         std::string effect = "AliasN is " + std::to_string(r.aliasCount) + ", but";
         if (missingCount > 0)
