@@ -20,6 +20,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -265,10 +267,13 @@ struct Manufacturer {
 
 class Checker {
 public:
-    Checker(const qel::ProfileFile& profile, std::string file)
-        : profile_(profile), record_(profile), file_(std::move(file)) {}
+    // bytes, when given, are the file's content, for what the reader's
+    // structure does not show.
+    Checker(const qel::ProfileFile& profile, std::string file, std::string_view bytes = {})
+        : profile_(profile), record_(profile), file_(std::move(file)), bytes_(bytes) {}
 
     std::vector<Finding> Run() {
+        CheckMark();
         CheckStructure();
         receiverList_ = ReadList(kReceivers, "receiver", &unreadReceivers_);
         std::vector<Listed> unreadManufacturers;
@@ -319,6 +324,64 @@ private:
     }
 
     // ---- The file's structure: what the reader never hands out ----
+
+    // The file's lines as the reader counts them: CR LF, CR and LF each end one.
+    static std::vector<std::string_view> SplitLines(std::string_view bytes) {
+        std::vector<std::string_view> lines;
+        std::size_t start = 0;
+        while (start < bytes.size()) {
+            std::size_t end = bytes.find_first_of("\r\n", start);
+            if (end == std::string_view::npos) end = bytes.size();
+            lines.push_back(bytes.substr(start, end - start));
+            start = end + (bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        }
+        return lines;
+    }
+
+    static std::string_view Trimmed(std::string_view text) {
+        const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+        while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+        while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+        return text;
+    }
+
+    // A UTF-8 byte-order mark before a section header on line 1: the
+    // library reads the three bytes as the start of the line, so the line is
+    // no header and the lines after it, up to the next header, belong to no
+    // section.
+    void CheckMark() {
+        static constexpr std::string_view kMark = "\xEF\xBB\xBF";
+        if (bytes_.substr(0, kMark.size()) != kMark) return;
+        const std::vector<std::string_view> lines = SplitLines(bytes_);
+        const std::string_view first = Trimmed(lines[0].substr(kMark.size()));
+        const std::size_t close = first.rfind(']');
+        if (first.empty() || first[0] != '[' || close == std::string_view::npos) return;
+        const std::string name(Trimmed(first.substr(1, close - 1)));
+        const int next = profile_.Sections().empty() ? static_cast<int>(lines.size()) + 1
+                                                     : profile_.Sections().front().line;
+        std::size_t keys = 0;
+        for (int l = 2; l < next; ++l) {
+            const std::string_view line = Trimmed(lines[static_cast<std::size_t>(l - 1)]);
+            if (!line.empty() && line[0] != ';') ++keys;
+        }
+        std::string effect =
+            "the file starts with a UTF-8 byte-order mark (the bytes EF BB BF), which the "
+            "library, like the Windows profile functions, does not skip: line 1 reads as those bytes followed by " + Quoted(std::string(first)) +
+            ", which is no section header, so the library does not see [" + name + "]";
+        if (keys > 0)
+            effect += ", and the " + Plural(keys, "key line", "key lines") + " after it (line" +
+                      (next - 2 > 1 ? "s 2 to " + std::to_string(next - 1) : std::string(" 2")) +
+                      ") belong to no section and are never read";
+        if (profile_.FindSection(name) == nullptr) {
+            hidden_ = name;
+            if (NamesEqual(name, kReceivers)) effect += "; the catalogue has no receivers";
+            if (NamesEqual(name, kManufacturers))
+                effect += "; the catalogue has no manufacturers, and the home manufacturer id is 1";
+        }
+        Add(1, name, "", "byte-order-mark", effect,
+            "save the file without the byte-order mark (as ANSI text, or UTF-8 without a "
+            "signature)");
+    }
 
     // A NUL byte ends a name where it stands, so a blank before it stays at
     // the name's end; every read trims the names it asks for, so no read
@@ -565,7 +628,9 @@ private:
                               Quoted(read.value->substr(0, static_cast<std::size_t>(read.amount))) +
                               " with the key " +
                               Quoted(FieldKey(*read.value, kAliasWidth)) +
-                              ", so a lookup for the text before the ';' does not find it";
+                              ", so a lookup for " +
+                              Quoted(TrimRight(read.value->substr(0, read.value->find(';')))) +
+                              " does not find it";
                 break;
             case qel::Field::Manufacturer:
                 consequence = "the receiver's manufacturer is " + Quoted(*read.value);
@@ -669,11 +734,10 @@ private:
 
     void LoadManufacturers() {
         const Section* s = profile_.FindSection(kManufacturers);
-        if (s == nullptr) {
+        if (s == nullptr && !NamesEqual(hidden_, kManufacturers)) {
             Add(0, kManufacturers, "", "missing-section",
-                "there is no [Manufacturers] section: every receiver gets manufacturer id 0, the "
-                "home "
-                "manufacturer id is 1, so no receiver is a home receiver, and qel_Initialize "
+                "there is no [Manufacturers] section, so the catalogue has no manufacturers: every "
+                "receiver gets manufacturer id 0, the home manufacturer id is 1, so no receiver is a home receiver, and qel_Initialize "
                 "reports 1",
                 "add [Manufacturers] with Corvane=<home id> and 0=<name>, 1=<name>, ...");
         }
@@ -844,20 +908,48 @@ private:
                 effect += ", and the lookup by name never finds it at all";
         } else if (r.nameKey.size() == kNameWidth) {
             effect =
-                "the name's key " + Quoted(r.nameKey) +
-                " has 20 characters and a lookup by name keeps at most 19, so it never finds this "
-                "receiver; only the lookup by name or alias does";
+                "the name is stored whole, and its key " + Quoted(r.nameKey) +
+                " has 20 characters; a lookup by name keeps at most 19 characters of its text, so "
+                "it never finds this receiver; only the lookup by name or alias does";
         } else if (!byName) {
-            effect =
-                "a lookup by name keeps the first 19 characters of its text, so the name as "
-                "written "
-                "is not found by name; only " +
-                Quoted(r.nameKey) + " finds it";
+            const std::string cut = written.substr(0, kNameWidth - 1);
+            effect = "the name is stored whole, " + Quoted(r.name) + ", with the key " +
+                     Quoted(r.nameKey) +
+                     "; a lookup by name keeps the first 19 characters of its text, " +
+                     Quoted(cut) + ", whose key " + Quoted(SearchKey(written, kNameWidth)) +
+                     " is one short, so the lookup by name does not find the receiver by the "
+                     "name as written, only by " +
+                     Quoted(r.nameKey) + "; the lookup by name or alias finds it";
         } else {
             return;
         }
-        Add(r.listed.line, kReceivers, listKey, "name-length", effect,
-            "shorten the name to at most 19 characters, blanks not counted");
+        Add(r.listed.line, kReceivers, listKey, "name-length", effect, NameFix(r, byNameOrAlias));
+    }
+
+    // What to write so that both lookups find a receiver whose name does not
+    // fit: a name of at most 19 characters, blanks counted, and, when its key
+    // differs from that of the name as written, the full name as an alias.
+    std::string NameFix(const Receiver& r, bool foundByNameOrAlias) const {
+        const std::string& written = r.listed.value;
+        std::vector<char> packed(written.begin(), written.end());
+        packed.push_back('\0');
+        std::string fits = qel::StripWhitespace(packed.data());
+        if (fits.size() >= kNameWidth) fits = TrimRight(written.substr(0, kNameWidth - 1));
+        std::string fix = "write the name in at most 19 characters, blanks counted, in "
+                          "[Receivers] and in its section header, for example " +
+                          Quoted(fits);
+        if (!NamesEqual(FieldKey(fits, kNameWidth), SearchKey(written, kAliasWidth))) {
+            const std::string alias = LoaderTexts().alias + std::to_string(std::max<int>(r.record->entry.aliasCount, 0));
+            fix += ", and give the full name as an alias (" + alias + "=" + written + " and AliasN=" +
+                   std::to_string(std::max<int>(r.record->entry.aliasCount, 0) + 1) +
+                   ") so that the lookup by name or alias still finds it by the full name";
+        } else {
+            fix += ": then the lookup by name finds it by that text, and the lookup by name or "
+                   "alias by either text";
+        }
+        if (foundByNameOrAlias && written.size() <= kNameWidth)
+            fix += "; a host that only looks up by name or alias needs no change";
+        return fix;
     }
 
     // An alias key of the receiver's section that a read of "Alias<N>" finds.
@@ -1180,7 +1272,7 @@ private:
             }
             Add(s.line, name, "", "unlisted-section", effect, fix);
         }
-        if (profile_.FindSection(kReceivers) == nullptr)
+        if (profile_.FindSection(kReceivers) == nullptr && !NamesEqual(hidden_, kReceivers))
             Add(0, kReceivers, "", "missing-section",
                 "there is no [Receivers] section, so the catalogue has no receivers",
                 "add [Receivers] with 0=<name>, 1=<name>, ... and one section per receiver");
@@ -1191,6 +1283,8 @@ private:
     std::string file_;
     std::vector<Finding> findings_;
     std::set<int> commented_;  // lines with an inline-comment finding
+    std::string_view bytes_;
+    std::string hidden_;  // the section a byte-order mark hides, if any
     std::vector<Listed> receiverList_;
     std::vector<Listed> unreadReceivers_;
     std::vector<Listed> manufacturerList_;
@@ -1209,11 +1303,21 @@ std::vector<Finding> CheckProfile(const qel::ProfileFile& profile, const std::st
     return Checker(profile, file).Run();
 }
 
+std::vector<Finding> CheckText(std::string_view bytes, const std::string& file) {
+    qel::ProfileFile profile;
+    profile.LoadFromMemory(bytes.data(), bytes.size());
+    return Checker(profile, file, bytes).Run();
+}
+
 bool CheckFile(const std::string& path, const std::string& file, std::vector<Finding>* findings) {
     findings->clear();
-    qel::ProfileFile profile;
-    if (!profile.Load(path.c_str())) return false;
-    *findings = CheckProfile(profile, file);
+    qel::ProfileFile probe;  // refuses what is no regular file, as the library's reads do
+    if (!probe.Load(path.c_str(), qel::ProfileFile::Keep::ReadsOnly)) return false;
+    probe.Clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    *findings = CheckText(bytes, file);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qelvan {
@@ -25,6 +26,10 @@ struct Finding {
 
 // Checks a file already read into the reader; findings come in line order.
 std::vector<Finding> CheckProfile(const qel::ProfileFile& profile, const std::string& file);
+
+// Checks the file's content; unlike CheckProfile it also sees what the
+// reader's structure does not show (a byte-order mark).
+std::vector<Finding> CheckText(std::string_view bytes, const std::string& file);
 
 // Reads the file at path and checks it. Returns false, with no findings,
 // when the file cannot be read.
