@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace qelvan {
 namespace {
@@ -121,6 +122,26 @@ unsigned LoadRecord::ReadInt(const char* section, const char* key, int def) {
 void LoadRecord::Took(qel::Field field, int amount) {
     reads_.back().field = field;
     reads_.back().amount = amount;
+}
+
+std::vector<ReceiverView> ViewReceivers(const qel::ProfileFile& file) {
+    const LoadRecord record(file);
+    std::vector<ReceiverView> views;
+    for (const qel::ReceiverRecord* r = record.Receivers(); r != nullptr; r = r->next) {
+        ReceiverView v;
+        v.entry = r->entry;
+        v.extended = r->extended;
+        v.blueBook = r->blueBook;
+        v.rowGiven = std::find(std::begin(r->rowGiven), std::end(r->rowGiven), true) !=
+                     std::end(r->rowGiven);
+        v.nameKey = r->nameKey;
+        for (const qel::AliasNode* a = r->aliases; a != nullptr; a = a->next) {
+            v.aliases.push_back(a->entry);
+            v.aliasKeys.push_back(a->key);
+        }
+        views.push_back(std::move(v));
+    }
+    return views;
 }
 
 }  // namespace qelvan

@@ -76,4 +76,18 @@ private:
     std::unordered_set<const qel::ReceiverRecord*> linked_;
 };
 
+// What the loader made of one receiver, as the checker sees it.
+struct ReceiverView {
+    ReceiverEntry entry;
+    ExtendedObsParms extended;
+    BlueBookEntry blueBook;
+    bool rowGiven = false;  // some row came from the file
+    std::string nameKey;
+    std::vector<AliasEntry> aliases;
+    std::vector<std::string> aliasKeys;
+};
+
+// Every receiver the loader builds from file, in list order.
+std::vector<ReceiverView> ViewReceivers(const qel::ProfileFile& file);
+
 }  // namespace qelvan
