@@ -285,9 +285,11 @@ const std::vector<Case>& Cases() {
          Catalogue("0=A", Rx("A", 1) + "[Unknown]\nRxId=3\nParms3=1;x\n"),
          {{"unused-key", "Unknown", "RxId", "RxId="},
           {"number-token", "Unknown", "Parms3", "Parms3="}}},
+
         // ---- A byte-order mark ----
         {"UTF-8 byte-order mark before [Manufacturers]",
-         "\xEF\xBB\xBF[Manufacturers]\nCorvane=0\n; makers\n0=MakerA\n1=MakerB\n\n[Receivers]\n0=A\n" +
+         "\xEF\xBB\xBF[Manufacturers]\nCorvane=0\n; makers\n0=MakerA\n1=MakerB\n\n"
+         "[Receivers]\n0=A\n" +
              Rx("A", 1),
          {{"byte-order-mark", "Manufacturers", "", "\xEF\xBB\xBF[",
            "does not see [Manufacturers], and the 3 key lines after it (lines 2 to 6) belong to "
@@ -315,13 +317,15 @@ const std::vector<Case>& Cases() {
         {"';' after a manufacturer, a list entry and a Blue Book value",
          "[Manufacturers]\nCorvane=0\n0=MakerA\n1=MakerB ; spare\n[Receivers]\n0=A\n"
          "[A]\nRxId=1\nManufacturer=MakerA ; home\nBBModel=M1;x\n",
-         {{"inline-comment", "Manufacturers", "1", "1=", "the manufacturer's name is 'MakerB ; spare'"},
+         {{"inline-comment", "Manufacturers", "1", "1=",
+           "the manufacturer's name is 'MakerB ; spare'"},
           {"inline-comment", "A", "Manufacturer", "Manufacturer=",
            "the receiver's manufacturer is 'MakerA ; home'"},
           {"unknown-manufacturer", "A", "Manufacturer", "Manufacturer="},
           {"inline-comment", "A", "BBModel", "BBModel=", "'BBModel=M1'"}}},
         {"';' after a number and after flags",
-         Catalogue("0=A", "[A]\nRxId=5 ; new\nManufacturer=MakerA\nL2=Yes ; dual\nEnabled=No;off\n"),
+         Catalogue("0=A",
+                   "[A]\nRxId=5 ; new\nManufacturer=MakerA\nL2=Yes ; dual\nEnabled=No;off\n"),
          {{"inline-comment", "A", "RxId", "RxId=", "the number read is 5"},
           {"inline-comment", "A", "L2", "L2=", "the flag is clear"},
           {"inline-comment", "A", "Enabled", "Enabled=", "'Enabled=No'"}}},

@@ -318,9 +318,10 @@ private:
         return 0;
     }
 
-    void Add(int line, const std::string& section, const std::string& key, const char* kind,
+    void Add(int line, const std::string& section, const std::string& key, FindingKind kind,
              std::string effect, std::string fix) {
-        findings_.push_back({file_, line, section, key, kind, std::move(effect), std::move(fix)});
+        findings_.push_back(
+            {file_, line, section, key, KindName(kind), std::move(effect), std::move(fix)});
     }
 
     // ---- The file's structure: what the reader never hands out ----
@@ -366,7 +367,9 @@ private:
         }
         std::string effect =
             "the file starts with a UTF-8 byte-order mark (the bytes EF BB BF), which the "
-            "library, like the Windows profile functions, does not skip: line 1 reads as those bytes followed by " + Quoted(std::string(first)) +
+            "library, like the Windows profile functions, does not skip: line 1 reads as those "
+            "bytes followed by " +
+            Quoted(std::string(first)) +
             ", which is no section header, so the library does not see [" + name + "]";
         if (keys > 0)
             effect += ", and the " + Plural(keys, "key line", "key lines") + " after it (line" +
@@ -378,7 +381,7 @@ private:
             if (NamesEqual(name, kManufacturers))
                 effect += "; the catalogue has no manufacturers, and the home manufacturer id is 1";
         }
-        Add(1, name, "", "byte-order-mark", effect,
+        Add(1, name, "", FindingKind::ByteOrderMark, effect,
             "save the file without the byte-order mark (as ANSI text, or UTF-8 without a "
             "signature)");
     }
@@ -392,7 +395,7 @@ private:
     }
 
     void ReportUnreadable(int line, const std::string& section, const std::string& key) {
-        Add(line, section, key, key.empty() ? "unlisted-section" : "unused-key",
+        Add(line, section, key, key.empty() ? FindingKind::UnlistedSection : FindingKind::UnusedKey,
             std::string(key.empty() ? "the section's" : "the key's") + " name " +
                 Quoted(key.empty() ? section : key) +
                 " ends in a blank before a NUL byte, and reads trim the names they ask for, so "
@@ -410,7 +413,7 @@ private:
                 continue;
             }
             if (first != &s) {
-                Add(s.line, name, "", "duplicate-section",
+                Add(s.line, name, "", FindingKind::DuplicateSection,
                     "[" + name + "] appears again (first at line " + std::to_string(first->line) +
                         "); only the first is read, so the " +
                         Plural(s.entries.size(), "key here is", "keys here are") + " never read",
@@ -431,7 +434,7 @@ private:
                 if (Unreadable(winner, e.name)) {
                     ReportUnreadable(e.line, name, key);
                 } else if (winner != &e) {
-                    Add(e.line, name, key, "duplicate-key",
+                    Add(e.line, name, key, FindingKind::DuplicateKey,
                         "line " + std::to_string(winner->line) + " already gives " + Quoted(key) +
                             " in this section and the first one wins, so this line is never read",
                         "keep one " + Quoted(key) + " line in [" + name + "]");
@@ -444,7 +447,7 @@ private:
                         effect += ", and the " + Quoted(key) + " line " +
                                   std::to_string(s.entries[hidden->second].line) +
                                   " is hidden by it";
-                    Add(e.line, name, key, "no-value-line", effect,
+                    Add(e.line, name, key, FindingKind::NoValueLine, effect,
                         "write " + Quoted(key + "=<value>") + " or delete the line");
                 }
             }
@@ -498,7 +501,8 @@ private:
                         ? "list keys are 0, 1, 2 ... up to 32767, written without leading zeros"
                         : "[" + std::string(section) + "] holds only the list keys 0, 1, 2 ...";
                 if (!receivers) why += " and " + std::string(kHomeKey);
-                Add(e.line, section, key, "unused-key", Quoted(key) + " is never read: " + why,
+                Add(e.line, section, key, FindingKind::UnusedKey,
+                    Quoted(key) + " is never read: " + why,
                     "renumber it as the next list key or delete it");
             }
         }
@@ -510,7 +514,7 @@ private:
             std::string why = stopEntry ? "its value starts with '.', the end mark"
                                         : "there is no key " + stopKey;
             int line = stopEntry ? stopEntry->line : firstUnreadLine;
-            Add(line, section, stopEntry ? stopKey : firstUnreadKey, "list-cut",
+            Add(line, section, stopEntry ? stopKey : firstUnreadKey, FindingKind::ListCut,
                 "the " + std::string(what) + " list ends at key " + stopKey + " (" + why +
                     "), so " + Plural(unread.size(), "entry is", "entries are") +
                     " never read: " + NameList(unread),
@@ -522,7 +526,7 @@ private:
             // Key 0 is missing, or its value starts with the end mark.
             const Entry* zero = Find(section, "0");
             if (zero != nullptr && !zero->hasValue) zero = nullptr;  // reads as missing
-            Add(zero ? zero->line : s->line, section, zero ? "0" : "", "empty-list",
+            Add(zero ? zero->line : s->line, section, zero ? "0" : "", FindingKind::EmptyList,
                 (zero ? "key 0, " + Quoted(Read(section, "0", ".")) +
                             ", starts with '.', the end mark, so the list ends before its first "
                             "entry"
@@ -533,7 +537,7 @@ private:
         }
         for (const Listed& l : list)
             if (l.value.empty())
-                Add(l.line, section, std::to_string(l.index), "empty-name",
+                Add(l.line, section, std::to_string(l.index), FindingKind::EmptyName,
                     "an empty value still makes an entry: a " + std::string(what) +
                         " with an empty name",
                     "write the " + std::string(what) +
@@ -555,23 +559,23 @@ private:
             AddComment(e->line, section, key, text, "the number read is " +
                                                         std::to_string(stored));
         } else if (text.empty()) {
-            Add(e->line, section, key, "integer-form",
+            Add(e->line, section, key, FindingKind::IntegerForm,
                 "the value is empty, so the library uses the default " + std::to_string(def),
                 "write the number, or delete the line to keep the default");
         } else if (!DecimalInteger(text)) {
-            Add(e->line, section, key, "integer-form",
+            Add(e->line, section, key, FindingKind::IntegerForm,
                 Quoted(text) + " is not a whole number in decimal: the library reads it as " +
                     std::to_string(stored),
                 "write a whole number in decimal");
         } else if (converted != text) {
-            Add(e->line, section, key, "integer-form",
+            Add(e->line, section, key, FindingKind::IntegerForm,
                 Quoted(text) + " has " + std::to_string(text.size()) +
                     " characters and an integer read converts only " + Quoted(converted) +
                     ", so the value is read as " + std::to_string(stored) + ", not as written",
                 "write the number in at most " + std::to_string(kIntReadSize - 1) +
                     " characters, without leading zeros or quotes");
         } else if (*v < -32768 || *v > 32767) {
-            Add(e->line, section, key, "integer-range",
+            Add(e->line, section, key, FindingKind::IntegerRange,
                 Quoted(text) + " is outside -32768..32767: it is stored by its low 16 bits, as " +
                     std::to_string(stored),
                 "use a number from -32768 to 32767");
@@ -587,7 +591,7 @@ private:
             AddComment(e->line, section, key, value,
                        "the flag is clear, so the receiver " + std::string(meaning));
         else if (!NamesEqual(value, "No"))
-            Add(e->line, section, key, "flag-value",
+            Add(e->line, section, key, FindingKind::FlagValue,
                 Quoted(value) +
                     " is neither Yes nor No: only Yes (in any case) sets the flag, so the "
                     "receiver " +
@@ -600,7 +604,7 @@ private:
     void AddComment(int line, const std::string& section, const std::string& key,
                     const std::string& value, const std::string& consequence) {
         if (!commented_.insert(line).second) return;  // a section read for several receivers
-        Add(line, section, key, "inline-comment",
+        Add(line, section, key, FindingKind::InlineComment,
             "a ';' after a value starts no comment, so the text after it is part of the value: "
             "the value is " + Quoted(value) + "; " + consequence,
             "put the comment on a line of its own that starts with ';', and write the value "
@@ -661,14 +665,14 @@ private:
         const std::string value = Read(section, key, "");
         const std::string whole = ReadWhole(section, key);
         if (whole.size() > value.size())
-            Add(e->line, section, key, "value-cut",
+            Add(e->line, section, key, FindingKind::ValueCut,
                 "the value has " + std::to_string(whole.size()) +
                     " characters and only the first 127 are read; the numbers after them are lost",
                 "write the numbers with fewer digits");
         const std::vector<std::string> tokens = SplitList(value);
         if (tokens.empty()) {
             if (!value.empty())
-                Add(e->line, section, key, "no-numbers",
+                Add(e->line, section, key, FindingKind::NoNumbers,
                     row ? "the value holds no number: the row keeps its built-in values, yet "
                           "counts as given in "
                           "the file, so the receiver no longer reports that all rows are built-in "
@@ -687,14 +691,14 @@ private:
                               std::string(t.value < 0 ? "-" : "") + "infinity");
         }
         if (!bad.empty())
-            Add(e->line, section, key, "number-token",
+            Add(e->line, section, key, FindingKind::NumberToken,
                 "not every token is a number: " + NameList(bad),
                 "write each value as a decimal number such as 0.24 or 2.4e-1, separated by ';'");
         if (tokens.size() > static_cast<std::size_t>(limit)) {
             std::vector<std::string> extra;
             for (std::size_t i = static_cast<std::size_t>(limit); i < tokens.size(); ++i)
                 extra.push_back(Quoted(tokens[i]));
-            Add(e->line, section, key, "extra-tokens",
+            Add(e->line, section, key, FindingKind::ExtraTokens,
                 Plural(tokens.size(), "number is", "numbers are") + " given and only the first " +
                     std::to_string(limit) + " are read; ignored: " + NameList(extra),
                 "give at most " + std::to_string(limit) + " numbers");
@@ -716,7 +720,8 @@ private:
         if (stored == whole) return;
         // The field's cut when the loader cut the value, else the buffer's.
         const int size = read->size;
-        const std::size_t cut = kept < read->value->size() ? kept : static_cast<std::size_t>(size - 1);
+        const std::size_t cut =
+            kept < read->value->size() ? kept : static_cast<std::size_t>(size - 1);
         std::string effect = "the " + std::string(field) + " keeps " +
                              Plural(stored.size(), "character", "characters") + ": " +
                              Quoted(stored);
@@ -724,7 +729,7 @@ private:
         if (stored.size() < std::min(whole.size(), cut))
             effect += ", as a quoted value that fills the library's " + std::to_string(size) +
                       "-byte buffer loses its last character";
-        Add(e->line, section, key, "value-cut", effect + consequence,
+        Add(e->line, section, key, FindingKind::ValueCut, effect + consequence,
             whole.size() <= cut ? std::string("write the value without quotes")
                                 : "shorten the value to at most " + std::to_string(cut) +
                                       " characters");
@@ -735,9 +740,10 @@ private:
     void LoadManufacturers() {
         const Section* s = profile_.FindSection(kManufacturers);
         if (s == nullptr && !NamesEqual(hidden_, kManufacturers)) {
-            Add(0, kManufacturers, "", "missing-section",
+            Add(0, kManufacturers, "", FindingKind::MissingSection,
                 "there is no [Manufacturers] section, so the catalogue has no manufacturers: every "
-                "receiver gets manufacturer id 0, the home manufacturer id is 1, so no receiver is a home receiver, and qel_Initialize "
+                "receiver gets manufacturer id 0, the home manufacturer id is 1, so no receiver "
+                "is a home receiver, and qel_Initialize "
                 "reports 1",
                 "add [Manufacturers] with Corvane=<home id> and 0=<name>, 1=<name>, ...");
         }
@@ -749,21 +755,21 @@ private:
             node = node->next;
             const std::string key = std::to_string(l.index);
             if (m.key.size() == kNameWidth) {
-                Add(l.line, kManufacturers, key, "manufacturer-name",
+                Add(l.line, kManufacturers, key, FindingKind::ManufacturerName,
                     "the name's key " + Quoted(m.key) +
                         " has 20 characters and a manufacturer search keeps "
                         "at most 19, so no receiver is ever linked to it and it is never found by "
                         "name",
                     "shorten the name to at most 19 characters, blanks not counted");
             } else if (l.value.size() > kNameWidth) {
-                Add(l.line, kManufacturers, key, "manufacturer-name",
+                Add(l.line, kManufacturers, key, FindingKind::ManufacturerName,
                     "the name is cut to its first 20 characters, " + Quoted(m.name),
                     "shorten the name to at most 19 characters");
             }
             const auto first = manufacturerByKey_.emplace(Folded(m.key), manufacturers_.size());
             if (!first.second) {
                 const Manufacturer& earlier = manufacturers_[first.first->second];
-                Add(l.line, kManufacturers, key, "shadowed-manufacturer",
+                Add(l.line, kManufacturers, key, FindingKind::ShadowedManufacturer,
                     "entry " + std::to_string(earlier.listed.index) + ", " + Quoted(earlier.name) +
                         ", has the same name, and receivers are linked to it, never to this one",
                     "give each manufacturer one entry");
@@ -772,7 +778,8 @@ private:
         }
         if (!manufacturers_.empty() &&
             (home_ < 0 || home_ >= static_cast<int>(manufacturers_.size()))) {
-            Add(LineOf(kManufacturers, kHomeKey), kManufacturers, kHomeKey, "home-manufacturer",
+            Add(LineOf(kManufacturers, kHomeKey), kManufacturers, kHomeKey,
+                FindingKind::HomeManufacturer,
                 "no manufacturer has id " + std::to_string(home_) +
                     ", so no receiver counts as a home receiver: the old-id lookup and the home "
                     "list find nothing",
@@ -820,7 +827,7 @@ private:
                     "shorten the name, in [Receivers] and in its section header, to at most 19 "
                     "characters";
             }
-            Add(r.listed.line, kReceivers, listKey, "no-section", effect, fix);
+            Add(r.listed.line, kReceivers, listKey, FindingKind::NoSection, effect, fix);
         } else {
             // A section that several list entries name is read alike for
             // each: check it once and give the others what the first got.
@@ -873,7 +880,8 @@ private:
             if (!manufacturers_.empty())
                 effect += ", that of " + Quoted(manufacturers_.front().name);
             if (home_ == 0) effect += ", and counts as a home receiver because Corvane is 0";
-            Add(LineOf(sec, "Manufacturer"), sec, "Manufacturer", "unknown-manufacturer", effect,
+            Add(LineOf(sec, "Manufacturer"), sec, "Manufacturer",
+                FindingKind::UnknownManufacturer, effect,
                 "write the manufacturer as [Manufacturers] lists it, or add it there");
         }
 
@@ -923,7 +931,8 @@ private:
         } else {
             return;
         }
-        Add(r.listed.line, kReceivers, listKey, "name-length", effect, NameFix(r, byNameOrAlias));
+        Add(r.listed.line, kReceivers, listKey, FindingKind::NameLength, effect,
+            NameFix(r, byNameOrAlias));
     }
 
     // What to write so that both lookups find a receiver whose name does not
@@ -939,9 +948,10 @@ private:
                           "[Receivers] and in its section header, for example " +
                           Quoted(fits);
         if (!NamesEqual(FieldKey(fits, kNameWidth), SearchKey(written, kAliasWidth))) {
-            const std::string alias = LoaderTexts().alias + std::to_string(std::max<int>(r.record->entry.aliasCount, 0));
-            fix += ", and give the full name as an alias (" + alias + "=" + written + " and AliasN=" +
-                   std::to_string(std::max<int>(r.record->entry.aliasCount, 0) + 1) +
+            const int next = std::max<int>(r.record->entry.aliasCount, 0);
+            const std::string alias = LoaderTexts().alias + std::to_string(next);
+            fix += ", and give the full name as an alias (" + alias + "=" + written +
+                   " and AliasN=" + std::to_string(next + 1) +
                    ") so that the lookup by name or alias still finds it by the full name";
         } else {
             fix += ": then the lookup by name finds it by that text, and the lookup by name or "
@@ -1006,7 +1016,7 @@ private:
                                           " are read, and "
                                     : std::string(": no alias key is read, and ")) +
                 NameList(ignored) + (ignored.size() == 1 ? " is" : " are") + " ignored";
-            Add(line, sec, "AliasN", "alias-count-low", effect, AliasFix(keys));
+            Add(line, sec, "AliasN", FindingKind::AliasCountLow, effect, AliasFix(keys));
         }
         if (r.aliasCount <= 0) return;
         // The alias keys the loader read that store nothing: missing, or
@@ -1037,7 +1047,7 @@ private:
                       " with '.' and " + (skipped.size() == 1 ? "is" : "are") + " skipped";
         effect += ": the receiver holds " + Plural(stored, "alias", "aliases") +
                   " while its alias count says " + std::to_string(r.aliasCount);
-        Add(line, sec, "AliasN", "alias-gap", effect, AliasFix(keys));
+        Add(line, sec, "AliasN", FindingKind::AliasGap, effect, AliasFix(keys));
     }
 
     void CheckUnusedReceiverKeys(const Receiver& r) {
@@ -1059,7 +1069,7 @@ private:
             } else if (const std::string near = NearestReceiverKey(e.name); !near.empty()) {
                 fix = "did you mean " + Quoted(near) + "?";
             }
-            Add(e.line, r.name, key, "unused-key", effect, fix);
+            Add(e.line, r.name, key, FindingKind::UnusedKey, effect, fix);
         }
     }
 
@@ -1073,12 +1083,12 @@ private:
             Alias alias{node->entry.index, read ? *read->value : FieldText(node->entry.text),
                         node->key, read ? read->line : 0};
             if (alias.key.size() == kAliasWidth) {
-                Add(alias.line, sec, name, "alias-length",
+                Add(alias.line, sec, name, FindingKind::AliasLength,
                     "the alias's key has 40 characters and a search keeps at most 39, so the alias "
                     "is never found",
                     "shorten the alias to at most 39 characters, blanks counted");
             } else if (!NamesEqual(SearchKey(alias.written, kAliasWidth), alias.key)) {
-                Add(alias.line, sec, name, "alias-length",
+                Add(alias.line, sec, name, FindingKind::AliasLength,
                     "the alias is cut to 40 characters and a search keeps at most 39, so the alias "
                     "as written "
                     "is not found; only " +
@@ -1133,7 +1143,7 @@ private:
                     byNameOrAlias.emplace(Folded(a.key), Holder{i, how, false}).first->second;
                 if (aliasHolder.receiver == i || a.key.size() >= kAliasWidth)
                     continue;  // never found: reported
-                Add(a.line, r.name, "Alias" + std::to_string(a.index), "shadowed-alias",
+                Add(a.line, r.name, "Alias" + std::to_string(a.index), FindingKind::ShadowedAlias,
                     "a lookup for " + Quoted(a.written) + " finds " +
                         Describe(receivers_[aliasHolder.receiver]) + " through " + aliasHolder.how +
                         ", which comes first, never this receiver",
@@ -1146,7 +1156,7 @@ private:
             if (sameId != i) {
                 const Receiver& other = receivers_[sameId];
                 const bool written = Find(r.name, "RxId") != nullptr;
-                Add(ReceiverLine(r, "RxId"), r.name, "RxId", "shared-id",
+                Add(ReceiverLine(r, "RxId"), r.name, "RxId", FindingKind::SharedId,
                     (written ? "id " + std::to_string(r.id) + " is also the id of "
                              : std::string("no RxId key, so the id is 255, as for ")) +
                         Describe(other) +
@@ -1161,7 +1171,7 @@ private:
             const std::size_t sameOld =
                 oldIds.emplace(std::make_pair(r.oldId, r.l2), i).first->second;
             if (sameOld != i)
-                Add(ReceiverLine(r, "OldRxId"), r.name, "OldRxId", "shared-old-id",
+                Add(ReceiverLine(r, "OldRxId"), r.name, "OldRxId", FindingKind::SharedOldId,
                     "old id " + std::to_string(r.oldId) + " is also the old id of " +
                         Describe(receivers_[sameOld]) + ", another home receiver " +
                         (r.l2 ? "with" : "without") +
@@ -1209,7 +1219,8 @@ private:
             fix = "delete this entry of [Receivers], or give the receiver a name and a section of "
                   "its own";
         }
-        Add(r.listed.line, kReceivers, std::to_string(r.listed.index), "shadowed-name", effect,
+        Add(r.listed.line, kReceivers, std::to_string(r.listed.index), FindingKind::ShadowedName,
+            effect,
             fix);
     }
 
@@ -1235,7 +1246,7 @@ private:
                 if (RowIndex(e.name) >= 0)
                     CheckNumbers(kUnknown, key, kRowValues, true);
                 else
-                    Add(e.line, kUnknown, key, "unused-key",
+                    Add(e.line, kUnknown, key, FindingKind::UnusedKey,
                         "only the row keys Parms0 ... Parms9 of [Unknown] are read, as the rows of "
                         "every receiver "
                         "that gives none; " +
@@ -1270,10 +1281,10 @@ private:
                          "library never reads it";
                 fix = "mend the receiver list (see its finding)";
             }
-            Add(s.line, name, "", "unlisted-section", effect, fix);
+            Add(s.line, name, "", FindingKind::UnlistedSection, effect, fix);
         }
         if (profile_.FindSection(kReceivers) == nullptr && !NamesEqual(hidden_, kReceivers))
-            Add(0, kReceivers, "", "missing-section",
+            Add(0, kReceivers, "", FindingKind::MissingSection,
                 "there is no [Receivers] section, so the catalogue has no receivers",
                 "add [Receivers] with 0=<name>, 1=<name>, ... and one section per receiver");
     }
@@ -1298,6 +1309,50 @@ private:
 };
 
 }  // namespace
+
+const char* KindName(FindingKind kind) {
+    static constexpr struct {
+        FindingKind kind;
+        const char* name;
+    } kNames[] = {
+    {FindingKind::AliasCountLow, "alias-count-low"},
+    {FindingKind::AliasGap, "alias-gap"},
+    {FindingKind::AliasLength, "alias-length"},
+    {FindingKind::ByteOrderMark, "byte-order-mark"},
+    {FindingKind::DuplicateKey, "duplicate-key"},
+    {FindingKind::DuplicateSection, "duplicate-section"},
+    {FindingKind::EmptyList, "empty-list"},
+    {FindingKind::EmptyName, "empty-name"},
+    {FindingKind::ExtraTokens, "extra-tokens"},
+    {FindingKind::FlagValue, "flag-value"},
+    {FindingKind::HomeManufacturer, "home-manufacturer"},
+    {FindingKind::InlineComment, "inline-comment"},
+    {FindingKind::IntegerForm, "integer-form"},
+    {FindingKind::IntegerRange, "integer-range"},
+    {FindingKind::ListCut, "list-cut"},
+    {FindingKind::ManufacturerName, "manufacturer-name"},
+    {FindingKind::MissingSection, "missing-section"},
+    {FindingKind::NameLength, "name-length"},
+    {FindingKind::NoNumbers, "no-numbers"},
+    {FindingKind::NoSection, "no-section"},
+    {FindingKind::NoValueLine, "no-value-line"},
+    {FindingKind::NumberToken, "number-token"},
+    {FindingKind::ShadowedAlias, "shadowed-alias"},
+    {FindingKind::ShadowedManufacturer, "shadowed-manufacturer"},
+    {FindingKind::ShadowedName, "shadowed-name"},
+    {FindingKind::SharedId, "shared-id"},
+    {FindingKind::SharedOldId, "shared-old-id"},
+    {FindingKind::UnknownManufacturer, "unknown-manufacturer"},
+    {FindingKind::UnlistedSection, "unlisted-section"},
+    {FindingKind::UnusedKey, "unused-key"},
+    {FindingKind::ValueCut, "value-cut"},
+    };
+    static_assert(sizeof kNames / sizeof kNames[0] == static_cast<std::size_t>(FindingKind::Count),
+                  "every kind has a name");
+    for (const auto& k : kNames)
+        if (k.kind == kind) return k.name;
+    return "";
+}
 
 std::vector<Finding> CheckProfile(const qel::ProfileFile& profile, const std::string& file) {
     return Checker(profile, file).Run();

@@ -14,12 +14,50 @@
 
 namespace qelvan {
 
+// What a finding is about. Each kind has a stable short name ("alias-gap"),
+// which the reports give.
+enum class FindingKind {
+    AliasCountLow,
+    AliasGap,
+    AliasLength,
+    ByteOrderMark,
+    DuplicateKey,
+    DuplicateSection,
+    EmptyList,
+    EmptyName,
+    ExtraTokens,
+    FlagValue,
+    HomeManufacturer,
+    InlineComment,
+    IntegerForm,
+    IntegerRange,
+    ListCut,
+    ManufacturerName,
+    MissingSection,
+    NameLength,
+    NoNumbers,
+    NoSection,
+    NoValueLine,
+    NumberToken,
+    ShadowedAlias,
+    ShadowedManufacturer,
+    ShadowedName,
+    SharedId,
+    SharedOldId,
+    UnknownManufacturer,
+    UnlistedSection,
+    UnusedKey,
+    ValueCut,
+    Count
+};
+const char* KindName(FindingKind kind);
+
 struct Finding {
     std::string file;     // as the user named it
     int line = 0;         // 1-based; 0 when the finding is about the file as a whole
     std::string section;  // empty when the file as a whole is meant
     std::string key;      // empty when the section as a whole is meant
-    std::string kind;     // stable short name, e.g. "alias-gap"
+    std::string kind;     // KindName of its kind, e.g. "alias-gap"
     std::string effect;   // what the library does with it
     std::string fix;      // what to write instead
 };

@@ -70,7 +70,8 @@ void LoadRecord::Link() {
         first.emplace(Folded(m->key), m);
     for (qel::ReceiverRecord* r = qel::ReceiverList; r != nullptr; r = r->next) {
         char key[qel::kNameLimit];
-        const auto m = first.find(Folded(qel::MakeSearchKey(r->entry.manufacturer, qel::kNameLimit, key)));
+        const auto m =
+            first.find(Folded(qel::MakeSearchKey(r->entry.manufacturer, qel::kNameLimit, key)));
         if (m == first.end()) continue;
         r->entry.manufacturerId = m->second->entry.id;
         linked_.insert(r);

@@ -36,9 +36,9 @@ const qel::LoadTexts& LoaderTexts();
 class LoadRecord final : private qel::ProfileSource, private qel::LoadObserver {
 public:
     // Runs LoadReceivers and LoadManufacturers over file, which must
-    // outlive the record, and links the receivers as LinkManufacturers does. The loader builds the program's one
-    // catalogue: it is kept until the record goes, and one record may exist
-    // at a time.
+    // outlive the record, and links the receivers as LinkManufacturers
+    // does. The loader builds the program's one catalogue: it is kept until
+    // the record goes, and one record may exist at a time.
     explicit LoadRecord(const qel::ProfileFile& file);
     ~LoadRecord();
     LoadRecord(const LoadRecord&) = delete;
