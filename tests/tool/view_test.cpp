@@ -50,6 +50,14 @@ void ExpectLibraryAgrees(const std::string& bytes, const std::string& what) {
     qel::ProfileFile file;
     file.LoadFromMemory(bytes.data(), bytes.size(), qel::ProfileFile::Keep::ReadsOnly);
     const std::vector<qelvan::ReceiverView> views = qelvan::ViewReceivers(file);
+#ifdef _WIN32
+    // Wine answers reads of section "" from the lines before the first
+    // header, Windows (and so the checker's reader) does not; see
+    // tests/reader/README.md. A catalogue that lists an empty or blank name
+    // is compared natively only.
+    for (const qelvan::ReceiverView& v : views)
+        if (v.nameKey.empty()) return;
+#endif
 
     qeltest::TempDir dir;
     ASSERT_TRUE(qelgen::WriteFile(qeltest::Narrow(dir.path() / "receiver.ini"), bytes));
