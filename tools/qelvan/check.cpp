@@ -47,10 +47,13 @@ constexpr int kParmCount = sizeof(ReceiverEntry::parms) / sizeof(double);
 constexpr int kRowValues = sizeof(ExtendedObsParms::rows[0]) / sizeof(double);
 constexpr std::size_t kMaxListed = 5;  // names quoted in one message before "..."
 
-const char* const kReceivers = LoaderTexts().receivers;
-const char* const kManufacturers = LoaderTexts().manufacturers;
-const char* const kUnknown = LoaderTexts().unknown;
-const char* const kHomeKey = LoaderTexts().home;
+// The loader's section names, keys and defaults.
+const qel::LoadTexts& Texts() { return LoaderTexts(); }
+
+const char* const kReceivers = Texts().receivers;
+const char* const kManufacturers = Texts().manufacturers;
+const char* const kUnknown = Texts().unknown;
+const char* const kHomeKey = Texts().home;
 
 // ---- Name keys: the library's own ----------------------------------------
 
@@ -106,8 +109,9 @@ bool HasStem(std::string_view name, std::string_view stem) {
 // "Alias<N>" -> N; -1 for an alias-like key the library never forms
 // ("Alias01"); -2 for any other key.
 int AliasIndex(std::string_view name) {
-    if (!HasStem(name, "Alias")) return -2;
-    std::string_view rest = name.substr(5);
+    const std::string_view stem = Texts().alias;
+    if (!HasStem(name, stem)) return -2;
+    std::string_view rest = name.substr(stem.size());
     if (!AllDigits(rest)) return -2;
     return ListIndex(rest);
 }
@@ -115,16 +119,18 @@ int AliasIndex(std::string_view name) {
 // "Parms<r>" for r 0 to 9 -> r; -1 for "Parms10", "Parms01" and the like;
 // -2 for any other key.
 int RowIndex(std::string_view name) {
-    if (!HasStem(name, "Parms")) return -2;
-    std::string_view rest = name.substr(5);
+    const std::string_view stem = Texts().parms;
+    if (!HasStem(name, stem)) return -2;
+    std::string_view rest = name.substr(stem.size());
     if (!AllDigits(rest)) return -2;
     return rest.size() == 1 ? rest[0] - '0' : -1;
 }
 
-const char* const kReceiverKeys[] = {"RxId",    "OldRxId", "AliasN",    "Manufacturer",   "L2",
-                                     "Enabled", "Parms",   "BBNGSCode", "BBManufacturer", "BBModel",
-                                     "BBType"};
-
+// The keys of a receiver's section, for "did you mean" fixes.
+const char* const kReceiverKeys[] = {
+    Texts().rxId,      Texts().oldRxId,        Texts().aliasN,  Texts().manufacturer,
+    Texts().l2,        Texts().enabled,        Texts().parms,   Texts().bbNgsCode,
+    Texts().bbManufacturer, Texts().bbModel,   Texts().bbType};
 
 std::size_t EditDistance(std::string_view a, std::string_view b) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -584,7 +590,7 @@ private:
 
     // A flag key the loader set or left clear.
     void CheckFlag(const std::string& section, const char* key, const char* meaning, bool set) {
-        const std::string value = Read(section, key, "Yes");
+        const std::string value = Read(section, key, Texts().yes);
         const Entry* e = Find(section, key);
         if (e == nullptr || !e->hasValue || set) return;
         if (value.find(';') != std::string::npos)
@@ -852,27 +858,27 @@ private:
         r.aliasCount = entry.aliasCount;
         r.manufacturer = FieldText(entry.manufacturer);
         r.l2 = (entry.flags & QEL_FLAG_L2) != 0;
-        CheckInteger(sec, "RxId", 255, r.id);
-        CheckInteger(sec, "OldRxId", 255, r.oldId);
-        CheckInteger(sec, "AliasN", 0, r.aliasCount);
-        CheckFlag(sec, "L2", "counts as single-frequency (no L2)", r.l2);
-        CheckFlag(sec, "Enabled", "is disabled", (entry.flags & QEL_FLAG_ENABLED) != 0);
-        CheckNumbers(sec, "Parms", kParmCount, false);
+        CheckInteger(sec, Texts().rxId, 255, r.id);
+        CheckInteger(sec, Texts().oldRxId, 255, r.oldId);
+        CheckInteger(sec, Texts().aliasN, 0, r.aliasCount);
+        CheckFlag(sec, Texts().l2, "counts as single-frequency (no L2)", r.l2);
+        CheckFlag(sec, Texts().enabled, "is disabled", (entry.flags & QEL_FLAG_ENABLED) != 0);
+        CheckNumbers(sec, Texts().parms, kParmCount, false);
         for (int row = 0; row < 10; ++row)
-            CheckNumbers(sec, "Parms" + std::to_string(row), kRowValues, true);
-        CheckCut(sec, "BBNGSCode", "Blue Book NGS code");
-        CheckCut(sec, "BBManufacturer", "Blue Book manufacturer");
-        CheckCut(sec, "BBType", "Blue Book type");
-        CheckCut(sec, "BBModel", "Blue Book model");
+            CheckNumbers(sec, Texts().parms + std::to_string(row), kRowValues, true);
+        CheckCut(sec, Texts().bbNgsCode, "Blue Book NGS code");
+        CheckCut(sec, Texts().bbManufacturer, "Blue Book manufacturer");
+        CheckCut(sec, Texts().bbType, "Blue Book type");
+        CheckCut(sec, Texts().bbModel, "Blue Book model");
 
         const Manufacturer* linked = LinkManufacturer(*r.record);
         r.manufacturerId = entry.manufacturerId;
-        CheckCut(sec, "Manufacturer", "manufacturer",
+        CheckCut(sec, Texts().manufacturer, "manufacturer",
                  linked ? ", so the receiver is linked to " + Quoted(linked->name) + " (key " +
                               std::to_string(linked->listed.index) + " of [Manufacturers])"
                         : std::string());
         if (!linked && r.section != nullptr) {
-            const bool written = Find(sec, "Manufacturer") != nullptr;
+            const bool written = Find(sec, Texts().manufacturer) != nullptr;
             std::string effect =
                 (written ? Quoted(r.manufacturer)
                          : "there is no Manufacturer key, and " + Quoted(r.manufacturer)) +
@@ -880,7 +886,7 @@ private:
             if (!manufacturers_.empty())
                 effect += ", that of " + Quoted(manufacturers_.front().name);
             if (home_ == 0) effect += ", and counts as a home receiver because Corvane is 0";
-            Add(LineOf(sec, "Manufacturer"), sec, "Manufacturer",
+            Add(LineOf(sec, Texts().manufacturer), sec, Texts().manufacturer,
                 FindingKind::UnknownManufacturer, effect,
                 "write the manufacturer as [Manufacturers] lists it, or add it there");
         }
@@ -949,7 +955,7 @@ private:
                           Quoted(fits);
         if (!NamesEqual(FieldKey(fits, kNameWidth), SearchKey(written, kAliasWidth))) {
             const int next = std::max<int>(r.record->entry.aliasCount, 0);
-            const std::string alias = LoaderTexts().alias + std::to_string(next);
+            const std::string alias = Texts().alias + std::to_string(next);
             fix += ", and give the full name as an alias (" + alias + "=" + written +
                    " and AliasN=" + std::to_string(next + 1) +
                    ") so that the lookup by name or alias still finds it by the full name";
@@ -1001,12 +1007,12 @@ private:
 
     void CheckAliasKeys(const Receiver& r, const std::map<int, AliasKey>& keys) {
         const std::string& sec = r.name;
-        const int line = LineOf(sec, "AliasN");
-        const bool written = Find(sec, "AliasN") != nullptr;
+        const int line = LineOf(sec, Texts().aliasN);
+        const bool written = Find(sec, Texts().aliasN) != nullptr;
         std::vector<std::string> ignored;
         for (const auto& [index, key] : keys)
             if (key.stored() && !record_.LineRead(key.line))
-                ignored.push_back("Alias" + std::to_string(index));
+                ignored.push_back(Texts().alias + std::to_string(index));
         if (!ignored.empty()) {
             std::string effect =
                 (written ? "AliasN is " + std::to_string(r.aliasCount)
@@ -1016,7 +1022,7 @@ private:
                                           " are read, and "
                                     : std::string(": no alias key is read, and ")) +
                 NameList(ignored) + (ignored.size() == 1 ? " is" : " are") + " ignored";
-            Add(line, sec, "AliasN", FindingKind::AliasCountLow, effect, AliasFix(keys));
+            Add(line, sec, Texts().aliasN, FindingKind::AliasCountLow, effect, AliasFix(keys));
         }
         if (r.aliasCount <= 0) return;
         // The alias keys the loader read that store nothing: missing, or
@@ -1024,7 +1030,7 @@ private:
         std::vector<std::string> missing, skipped;
         std::size_t missingCount = 0, stored = 0;
         for (int a = 0; a < r.aliasCount; ++a) {
-            const std::string name = LoaderTexts().alias + std::to_string(a);
+            const std::string name = Texts().alias + std::to_string(a);
             const ProfileRead* read = record_.Find(sec, name);
             if (read == nullptr) continue;
             if (read->line == 0) {
@@ -1047,7 +1053,7 @@ private:
                       " with '.' and " + (skipped.size() == 1 ? "is" : "are") + " skipped";
         effect += ": the receiver holds " + Plural(stored, "alias", "aliases") +
                   " while its alias count says " + std::to_string(r.aliasCount);
-        Add(line, sec, "AliasN", FindingKind::AliasGap, effect, AliasFix(keys));
+        Add(line, sec, Texts().aliasN, FindingKind::AliasGap, effect, AliasFix(keys));
     }
 
     void CheckUnusedReceiverKeys(const Receiver& r) {
@@ -1077,7 +1083,7 @@ private:
     void LoadAliases(Receiver& r) {
         const std::string& sec = r.name;
         for (const qel::AliasNode* node = r.record->aliases; node != nullptr; node = node->next) {
-            const std::string name = std::string(LoaderTexts().alias) +
+            const std::string name = std::string(Texts().alias) +
                                      std::to_string(node->entry.index);
             const ProfileRead* read = record_.Find(sec, name);
             Alias alias{node->entry.index, read ? *read->value : FieldText(node->entry.text),
@@ -1143,7 +1149,8 @@ private:
                     byNameOrAlias.emplace(Folded(a.key), Holder{i, how, false}).first->second;
                 if (aliasHolder.receiver == i || a.key.size() >= kAliasWidth)
                     continue;  // never found: reported
-                Add(a.line, r.name, "Alias" + std::to_string(a.index), FindingKind::ShadowedAlias,
+                Add(a.line, r.name, Texts().alias + std::to_string(a.index),
+                    FindingKind::ShadowedAlias,
                     "a lookup for " + Quoted(a.written) + " finds " +
                         Describe(receivers_[aliasHolder.receiver]) + " through " + aliasHolder.how +
                         ", which comes first, never this receiver",
@@ -1155,8 +1162,8 @@ private:
             if (r.section == nullptr) continue;
             if (sameId != i) {
                 const Receiver& other = receivers_[sameId];
-                const bool written = Find(r.name, "RxId") != nullptr;
-                Add(ReceiverLine(r, "RxId"), r.name, "RxId", FindingKind::SharedId,
+                const bool written = Find(r.name, Texts().rxId) != nullptr;
+                Add(ReceiverLine(r, Texts().rxId), r.name, Texts().rxId, FindingKind::SharedId,
                     (written ? "id " + std::to_string(r.id) + " is also the id of "
                              : std::string("no RxId key, so the id is 255, as for ")) +
                         Describe(other) +
@@ -1167,11 +1174,12 @@ private:
             }
             // Only old ids written out count: a receiver without one has none
             // that anyone would look up.
-            if (r.manufacturerId != home_ || Find(r.name, "OldRxId") == nullptr) continue;
+            if (r.manufacturerId != home_ || Find(r.name, Texts().oldRxId) == nullptr) continue;
             const std::size_t sameOld =
                 oldIds.emplace(std::make_pair(r.oldId, r.l2), i).first->second;
             if (sameOld != i)
-                Add(ReceiverLine(r, "OldRxId"), r.name, "OldRxId", FindingKind::SharedOldId,
+                Add(ReceiverLine(r, Texts().oldRxId), r.name, Texts().oldRxId,
+                    FindingKind::SharedOldId,
                     "old id " + std::to_string(r.oldId) + " is also the old id of " +
                         Describe(receivers_[sameOld]) + ", another home receiver " +
                         (r.l2 ? "with" : "without") +
