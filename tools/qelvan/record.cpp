@@ -11,28 +11,8 @@
 namespace qelvan {
 namespace {
 
-// The string table, from the list the library's own table is made from.
-struct TableText {
-    int id;
-    const char* text;
-};
-
-constexpr TableText kTable[] = {
-#define QEL_STRING(id, symbol, text) {id, text},
-#include "catalogue/strings.inc"
-#undef QEL_STRING
-};
-
 int TableString(void*, int id, char* out, int size) {
-    out[0] = '\0';
-    for (const TableText& t : kTable) {
-        if (t.id != id) continue;
-        const int n = std::min(static_cast<int>(std::strlen(t.text)), size - 1);
-        std::memcpy(out, t.text, static_cast<std::size_t>(n));
-        out[n] = '\0';
-        return n;
-    }
-    return 0;
+    return qel::CompiledTableString(id, out, size);
 }
 
 std::string Folded(const char* text) {
