@@ -110,6 +110,54 @@ void ExpectLibraryAgrees(const std::string& bytes, const std::string& what) {
     }
 }
 
+TEST(CheckView, RecordHoldsEachReadAndWhatTheLoaderMadeOfIt) {
+    const std::string ini =
+        "[Receivers]\n0=Model1\n[Model1]\nRxId=7\nAliasN=2\nAlias0=M1\nAlias1=.old\n"
+        "Parms=1;2;3\n[Manufacturers]\n0=MakerA\n";
+    qel::ProfileFile file;
+    file.LoadFromMemory(ini.data(), ini.size());
+    const qelvan::LoadRecord record(file);
+    struct Row {
+        const char* section;
+        const char* key;
+        int size;          // 0 for an integer read
+        const char* def;
+        const char* value;  // string reads
+        int line;          // 0: the default was returned
+        qel::Field field;
+        int amount;
+    } rows[] = {
+        {"Receivers", "0", 128, ".", "Model1", 2, qel::Field::ReceiverName, 6},
+        {"Receivers", "1", 128, ".", ".", 0, qel::Field::ReceiverListEnd, 0},
+        {"Model1", "RxId", 0, "255", nullptr, 4, qel::Field::Id, 7},
+        {"Model1", "Manufacturer", 20, "Unknown", "Unknown", 0, qel::Field::Manufacturer, 7},
+        {"Model1", "Parms", 128, "", "1;2;3", 8, qel::Field::Parms, 3},
+        {"Model1", "Parms0", 128, "", "", 0, qel::Field::Row, -1},
+        {"Unknown", "Parms0", 128, "", "", 0, qel::Field::RowFromUnknown, -1},
+        {"Model1", "BBModel", 128, "Model1", "Model1", 0, qel::Field::BlueBookModel, 6},
+        {"Model1", "Alias0", 128, ".", "M1", 6, qel::Field::Alias, 2},
+        {"Model1", "Alias1", 128, ".", ".old", 7, qel::Field::AliasSkipped, 0},
+        {"Manufacturers", "Corvane", 0, "1", nullptr, 0, qel::Field::Home, 1},
+        {"Manufacturers", "1", 128, ".", ".", 0, qel::Field::ManufacturerListEnd, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.section) + " " + row.key);
+        const qelvan::ProfileRead* read = record.Find(row.section, row.key);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->size, row.size);
+        EXPECT_EQ(*read->def, row.def);
+        if (row.value != nullptr) {
+            EXPECT_EQ(*read->value, row.value);
+        }
+        EXPECT_EQ(read->line, row.line);
+        EXPECT_EQ(read->field, row.field);
+        EXPECT_EQ(read->amount, row.amount);
+    }
+    EXPECT_EQ(record.Find("Model1", "Alias2"), nullptr);  // AliasN is 2
+    EXPECT_TRUE(record.LineRead(4));
+    EXPECT_FALSE(record.LineRead(3));  // a header
+}
+
 TEST(CheckView, GeneratedCataloguesLoadAsTheLibraryLoadsThem) {
     for (std::uint64_t seed = 1; seed <= 4; ++seed) {
         qelgen::Options options;
