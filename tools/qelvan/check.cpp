@@ -297,7 +297,7 @@ public:
     }
 
 private:
-    // ---- Reads, as the loader makes them ----
+    // ---- Reads of the text as written, beside the loader's own ----
 
     std::string Read(const std::string& section, const std::string& key, const char* def,
                      int size = kValueSize) const {

@@ -1,5 +1,5 @@
-// The checker behind "qelvan check": reads a receiver.ini the way the
-// library does and reports every construct whose effect is unlikely to be
+// The checker behind "qelvan check": runs the library's loader over a
+// receiver.ini and reports every construct whose effect is unlikely to be
 // what its writer meant (a list cut off by a gap, a name too long to be
 // found, an id two receivers share, a flag written "Y", ...).
 #pragma once
