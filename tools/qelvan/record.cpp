@@ -35,9 +35,15 @@ const qel::LoadTexts& LoaderTexts() {
 LoadRecord::LoadRecord(const qel::ProfileFile& file) : file_(file) {
     qel::FreeReceivers();
     qel::FreeManufacturers();
-    qel::LoadReceivers(LoaderTexts(), *this, this);
-    qel::LoadManufacturers(LoaderTexts(), *this, this);
-    Link();
+    try {
+        qel::LoadReceivers(LoaderTexts(), *this, this);
+        qel::LoadManufacturers(LoaderTexts(), *this, this);
+        Link();
+    } catch (...) {  // out of memory: the lists go with the record
+        qel::FreeReceivers();
+        qel::FreeManufacturers();
+        throw;
+    }
 }
 
 // What LinkManufacturers does, the first manufacturer whose key equals the
