@@ -36,7 +36,6 @@ using Entry = qel::ProfileFile::Entry;
 
 // How the library reads the file: the loader's limits.
 constexpr int kValueSize = qel::kValueSize;  // every text value: 127 characters count
-constexpr int kManufacturerSize = sizeof(ReceiverEntry::manufacturer);
 // An integer read converts what a string read of this size gives: its first
 // 29 characters (the profile functions' own limit).
 constexpr int kIntReadSize = 30;
