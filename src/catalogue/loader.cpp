@@ -44,6 +44,13 @@ struct Reads {
     void Took(Field field, int amount) {
         if (observer != nullptr) observer->Took(field, amount);
     }
+
+    // Reports a value cut into a field: the bytes of value that the cut keeps.
+    void TookCut(Field field, const char* value, std::size_t cut) {
+        if (observer == nullptr) return;
+        const std::size_t n = std::strlen(value);
+        observer->Took(field, static_cast<int>(n < cut ? n : cut));
+    }
 };
 
 // key <- stem followed by n (0 to 32767) in decimal, as "%s%d" forms it; a
@@ -106,17 +113,11 @@ private:
     double rows_[10][4] = {};
 };
 
-// The bytes of value that a cut keeps.
-int Kept(const char* value, std::size_t cut) {
-    const std::size_t n = std::strlen(value);
-    return static_cast<int>(n < cut ? n : cut);
-}
-
 // value, upper-cased, cut into field; reported as field with the bytes kept.
 void TakeUpperCut(Reads& reads, Field field, char* value, char* out, std::size_t cut) {
     UpperCase(value);
     CopyCut(out, value, cut);
-    reads.Took(field, Kept(value, cut));
+    reads.TookCut(field, value, cut);
 }
 
 void ReadReceiverSection(const Strings& s, Reads& reads, FallbackRows& fallback,
@@ -162,7 +163,7 @@ void ReadReceiverSection(const Strings& s, Reads& reads, FallbackRows& fallback,
     r.blueBook.receiverId = r.entry.id;
     reads.Text(section, s.bbNgsCode, s.ngsCode, value);
     CopyCut(r.blueBook.ngsCode, value, 3);
-    reads.Took(Field::NgsCode, Kept(value, 3));
+    reads.TookCut(Field::NgsCode, value, 3);
 
     reads.Text(section, s.bbManufacturer, r.entry.manufacturer, value);
     TakeUpperCut(reads, Field::BlueBookMaker, value, r.blueBook.manufacturer, 18);
@@ -190,7 +191,7 @@ void ReadAliases(const Strings& s, Reads& reads, ReceiverRecord& r) {
             reads.Took(Field::AliasSkipped, 0);
             continue;
         }
-        reads.Took(Field::Alias, Kept(value, sizeof AliasEntry::text));
+        reads.TookCut(Field::Alias, value, sizeof AliasEntry::text);
         AliasNode* node = NewAliasNode();
         if (node == nullptr) continue;  // this alias is lost; the next may still fit
         *tail = node;
@@ -240,7 +241,7 @@ void LoadReceivers(const LoadTexts& s, ProfileSource& source, LoadObserver* obse
             reads.Took(Field::ReceiverListEnd, 0);
             break;
         }
-        reads.Took(Field::ReceiverName, Kept(value, sizeof ReceiverEntry::name));
+        reads.TookCut(Field::ReceiverName, value, sizeof ReceiverEntry::name);
         ReceiverRecord* r = NewReceiverRecord();
         if (r == nullptr) break;  // the list ends here, with what was read so far
         *tail = r;
@@ -278,7 +279,7 @@ void LoadManufacturers(const LoadTexts& s, ProfileSource& source, LoadObserver* 
             reads.Took(Field::ManufacturerListEnd, 0);
             break;
         }
-        reads.Took(Field::ManufacturerName, Kept(value, sizeof ManufacturerEntry::name));
+        reads.TookCut(Field::ManufacturerName, value, sizeof ManufacturerEntry::name);
         ManufacturerNode* m = NewManufacturerNode();
         if (m == nullptr) break;
         *tail = m;
