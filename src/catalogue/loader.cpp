@@ -5,7 +5,12 @@
 #include "catalogue/records.h"
 #include "catalogue/strings.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace qel {
 
@@ -178,29 +183,74 @@ void ReadReceiverSection(const Strings& s, Reads& reads, FallbackRows& fallback,
     TakeUpperCut(reads, Field::BlueBookType, value, r.blueBook.type, 22);
 }
 
-void ReadAliases(const Strings& s, Reads& reads, ReceiverRecord& r) {
+// The alias numbers below count whose key some entry of the section may
+// have, in increasing order, or false when the source cannot list the
+// section's keys. A key formed for alias a ends in a's decimal digits, and
+// reads match key names by ASCII case alone, so an entry whose name does not
+// end in those digits can never be read under it: the other numbers would
+// only read defaults.
+// Both vectors are the caller's, so that one load reuses their memory.
+bool AliasNumbersPresent(Reads& reads, const char* section, int count,
+                         std::vector<std::string_view>& names, std::vector<int>& numbers) {
+    numbers.clear();
+    if (!reads.source.KeyNames(section, names)) return false;
+    for (std::string_view name : names) {
+        std::size_t digits = 0;
+        while (digits < name.size() && digits < 6 && name[name.size() - 1 - digits] >= '0' &&
+               name[name.size() - 1 - digits] <= '9')
+            ++digits;
+        if (digits == 0) continue;
+        int a = 0;
+        for (std::size_t i = name.size() - digits; i < name.size(); ++i) a = a * 10 + (name[i] - '0');
+        if (a < count) numbers.push_back(a);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return true;
+}
+
+// Scratch memory of one load's alias reads.
+struct AliasScratch {
+    std::vector<std::string_view> names;
+    std::vector<int> numbers;
+};
+
+void ReadAliases(const Strings& s, Reads& reads, AliasScratch& scratch, ReceiverRecord& r) {
     char section[kBufferSize];
     char key[kKeySize];
     char value[kBufferSize];
     NameText(r.entry, section);
     AliasNode** tail = &r.aliases;
-    for (int a = 0; a < r.entry.aliasCount; ++a) {
+    auto readAlias = [&](int a) {
         FormatKey(key, s.alias, a);
         reads.Text(section, key, s.listEnd, value);
         if (EndsList(value)) {
             reads.Took(Field::AliasSkipped, 0);
-            continue;
+            return;
         }
         reads.TookCut(Field::Alias, value, sizeof AliasEntry::text);
         AliasNode* node = NewAliasNode();
-        if (node == nullptr) continue;  // this alias is lost; the next may still fit
+        if (node == nullptr) return;  // this alias is lost; the next may still fit
         *tail = node;
         tail = &node->next;
         node->entry.receiverId = r.entry.id;
         node->entry.index = static_cast<short>(a);
         CopyCut(node->entry.text, value, sizeof node->entry.text);
         MakeFieldKey(node->entry.text, sizeof node->entry.text, node->key);
+    };
+    if (AliasNumbersPresent(reads, section, r.entry.aliasCount, scratch.names, scratch.numbers)) {
+        for (int a : scratch.numbers) readAlias(a);
+    } else {
+        for (int a = 0; a < r.entry.aliasCount; ++a) readAlias(a);
     }
+}
+
+// Which section a receiver's reads find: the same text for two receivers
+// whose reads are answered alike.
+std::string SectionIdentity(Reads& reads, const ReceiverRecord& r) {
+    char section[kBufferSize];
+    NameText(r.entry, section);
+    return reads.source.SectionIdentity(section);
 }
 
 }  // namespace
@@ -258,9 +308,21 @@ void LoadReceivers(const LoadTexts& s, ProfileSource& source, LoadObserver* obse
         ReadReceiverSection(s, reads, fallback, *r);
     }
 
-    // Phase C: aliases.
+    // Phase C: aliases. Receivers read from the same section read the same
+    // keys with the same results, so the first one reads them and the
+    // others share its list: a load costs what the file holds, not what its
+    // list entries repeat.
+    std::unordered_map<std::string, ReceiverRecord*> owners;
+    AliasScratch scratch;
     for (ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
-        if (r->entry.aliasCount > 0) ReadAliases(s, reads, *r);
+        if (r->entry.aliasCount <= 0) continue;
+        const auto owner = owners.emplace(SectionIdentity(reads, *r), r);
+        if (!owner.second) {
+            r->aliases = owner.first->second->aliases;
+            r->sharesAliases = true;
+            continue;
+        }
+        ReadAliases(s, reads, scratch, *r);
     }
 }
 

@@ -16,6 +16,12 @@ public:
     unsigned ReadInt(const char* section, const char* key, int def) override {
         return platform::ReadProfileInt(section, key, def, path_);
     }
+    std::string SectionIdentity(const char* section) override {
+        return platform::ProfileSectionIdentity(section, path_);
+    }
+    bool KeyNames(const char* section, std::vector<std::string_view>& names) override {
+        return platform::ProfileKeyNames(section, path_, names);
+    }
 
 private:
     const char* path_;

@@ -41,6 +41,7 @@ ManufacturerNode* NewManufacturerNode() {
 void FreeReceivers() {
     while (ReceiverList != nullptr) {
         ReceiverRecord* receiver = ReceiverList;
+        if (receiver->sharesAliases) receiver->aliases = nullptr;
         while (receiver->aliases != nullptr) {
             AliasNode* alias = receiver->aliases;
             receiver->aliases = alias->next;

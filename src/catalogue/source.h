@@ -2,9 +2,13 @@
 // observer it made of each read.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace qel {
 
-// The two profile reads the loader makes. ReadString answers as
+// What the loader reads the file through. ReadString answers as
 // GetPrivateProfileStringA(section, key, def, out, size, file) does: the
 // value, or def when the key is missing, cut to size - 1 characters and
 // terminated; it returns the characters written. ReadInt answers as
@@ -14,13 +18,22 @@ public:
     virtual int ReadString(const char* section, const char* key, const char* def, char* out,
                            int size) = 0;
     virtual unsigned ReadInt(const char* section, const char* key, int def) = 0;
+    // Which section a read of section finds, as a text: reads of two names
+    // with the same text are answered from the same lines.
+    virtual std::string SectionIdentity(const char* section) = 0;
+    // names <- the key names of that section as reads match them, or false
+    // when the source cannot list them cheaply; the loader then reads every
+    // alias key. The names last as long as the source's reads.
+    virtual bool KeyNames(const char* section, std::vector<std::string_view>& names) = 0;
 
 protected:
     ~ProfileSource() = default;
 };
 
 // Where the value of a read went. Every read the loader makes is followed
-// by one report of what it made of it. A receiver's row key that reads
+// by one report of what it made of it. Alias keys that KeyNames shows to be
+// absent are not read, nor those of a receiver whose section an earlier
+// receiver's aliases were read from. A receiver's row key that reads
 // empty is reported as Row with amount -1; the row then comes from
 // "Unknown", whose row key is read (and reported) once per load.
 enum class Field {

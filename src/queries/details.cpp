@@ -2,6 +2,7 @@
 #include "catalogue/names.h"
 #include "catalogue/records.h"
 #include "queries/index.h"
+#include "platform/platform.h"
 #include "queries/result.h"
 
 #include <cstring>
@@ -9,6 +10,7 @@
 extern "C" {
 
 QEL_API int QEL_CALL qel_GetManufacturerEntryByName(const char* name, ManufacturerEntry* entry) {
+    qel::platform::NoteQuery();
     char key[qel::kNameLimit];
     qel::MakeSearchKey(name, qel::kNameLimit, key);
     const qel::ManufacturerNode* m = qel::FirstManufacturerWithName(key);
@@ -18,6 +20,7 @@ QEL_API int QEL_CALL qel_GetManufacturerEntryByName(const char* name, Manufactur
 }
 
 QEL_API int QEL_CALL qel_GetManufacturerEntryById(short id, ManufacturerEntry* entry) {
+    qel::platform::NoteQuery();
     const qel::ManufacturerNode* m = qel::FirstManufacturerWithId(id);
     if (m == nullptr) return QEL_NOT_FOUND;
     std::memcpy(entry, &m->entry, sizeof m->entry);
@@ -25,6 +28,7 @@ QEL_API int QEL_CALL qel_GetManufacturerEntryById(short id, ManufacturerEntry* e
 }
 
 QEL_API int QEL_CALL qel_GetBlueBookEntryById(short receiverId, BlueBookEntry* entry) {
+    qel::platform::NoteQuery();
     const qel::ReceiverRecord* r = qel::FirstReceiverWithId(receiverId);
     if (r == nullptr) return QEL_NOT_FOUND;
     std::memcpy(entry, &r->blueBook, sizeof r->blueBook);
@@ -32,6 +36,7 @@ QEL_API int QEL_CALL qel_GetBlueBookEntryById(short receiverId, BlueBookEntry* e
 }
 
 QEL_API int QEL_CALL qel_GetExtendedObsParms(short receiverId, ExtendedObsParms* parms) {
+    qel::platform::NoteQuery();
     const qel::ReceiverRecord* r = qel::FirstReceiverWithId(receiverId);
     if (r == nullptr) return QEL_NOT_FOUND;
     std::memcpy(parms, &r->extended, sizeof r->extended);

@@ -116,6 +116,7 @@ void Fill(LookupIndex& x) {
     const std::size_t n = x.receivers.size();
     std::size_t keyCount = n;
     for (const ReceiverRecord* r : x.receivers) {
+        if (r->sharesAliases) continue;
         for (const AliasNode* a = r->aliases; a != nullptr; a = a->next) ++keyCount;
     }
     x.byId.Reserve(n);
@@ -145,7 +146,8 @@ void Fill(LookupIndex& x) {
             });
         }
         // The receiver's name first, then its aliases in order: the order in
-        // which the walk compares them.
+        // which the walk compares them. Aliases shared with an earlier
+        // receiver were entered with it and can never win here.
         auto enter = [&](const char* key) {
             const auto at = static_cast<std::uint32_t>(x.keys.size());
             if (x.byKey.Insert(HashKey(key), at,
@@ -154,6 +156,7 @@ void Fill(LookupIndex& x) {
             }
         };
         enter(r.nameKey);
+        if (r.sharesAliases) continue;
         for (const AliasNode* a = r.aliases; a != nullptr; a = a->next) enter(a->key);
     }
 

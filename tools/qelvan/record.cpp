@@ -106,6 +106,10 @@ unsigned LoadRecord::ReadInt(const char* section, const char* key, int def) {
     return n;
 }
 
+std::string LoadRecord::SectionIdentity(const char* section) {
+    return std::to_string(file_.SectionNumber(section));
+}
+
 void LoadRecord::Took(qel::Field field, int amount) {
     reads_.back().field = field;
     reads_.back().amount = amount;

@@ -62,6 +62,11 @@ private:
     int ReadString(const char* section, const char* key, const char* def, char* out,
                    int size) override;
     unsigned ReadInt(const char* section, const char* key, int def) override;
+    // Sections by the reader's own number, as the library's session has them.
+    std::string SectionIdentity(const char* section) override;
+    // None: the loader then reads every alias key below AliasN, so that the
+    // record shows which are missing.
+    bool KeyNames(const char*, std::vector<std::string_view>&) override { return false; }
     void Took(qel::Field field, int amount) override;
 
     const std::string* Text(std::string text) { return &*texts_.insert(std::move(text)).first; }
