@@ -9,4 +9,9 @@ enum StringId {
 #undef QEL_STRING
 };
 
+// One string of the table compiled in from strings.inc into out (size
+// bytes, always terminated); returns the characters copied, 0 and "" for an
+// unknown id.
+int CompiledTableString(int id, char* out, int size);
+
 }  // namespace qel
