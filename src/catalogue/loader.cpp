@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -302,19 +304,16 @@ void LoadReceivers(const LoadTexts& s, ProfileSource& source, LoadObserver* obse
         std::memcpy(r->extended.rows, DefaultRows, sizeof DefaultRows);
     }
 
-    // Phase B: each receiver's own section.
+    // Phase B: each receiver's own section, its aliases last, while the
+    // source still has that section at hand. Receivers read from the same
+    // section read the same alias keys with the same results, so the first
+    // one reads them and the others share its list: a load costs what the
+    // file holds, not what its list entries repeat.
     FallbackRows fallback;
-    for (ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
-        ReadReceiverSection(s, reads, fallback, *r);
-    }
-
-    // Phase C: aliases. Receivers read from the same section read the same
-    // keys with the same results, so the first one reads them and the
-    // others share its list: a load costs what the file holds, not what its
-    // list entries repeat.
     std::unordered_map<std::string, ReceiverRecord*> owners;
     AliasScratch scratch;
     for (ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
+        ReadReceiverSection(s, reads, fallback, *r);
         if (r->entry.aliasCount <= 0) continue;
         const auto owner = owners.emplace(SectionIdentity(reads, *r), r);
         if (!owner.second) {
@@ -352,10 +351,34 @@ void LoadManufacturers(const LoadTexts& s, ProfileSource& source, LoadObserver* 
     }
 }
 
-void LinkManufacturers() {
-    for (ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
-        const ManufacturerNode* m = FindManufacturerByName(r->entry.manufacturer);
-        if (m != nullptr) r->entry.manufacturerId = m->entry.id;
+void LinkManufacturers(const std::function<void(ReceiverRecord&)>& linked) {
+    auto link = [&linked](ReceiverRecord& r, short id) {
+        r.entry.manufacturerId = id;
+        if (linked) linked(r);
+    };
+    try {
+        // The keys folded to one case, each with the first manufacturer that
+        // has it: one lookup per receiver instead of a walk of the list.
+        auto folded = [](const char* key) {
+            std::string text(key);
+            for (char& c : text) c = FoldCase(c);
+            return text;
+        };
+        std::unordered_map<std::string, short> first;
+        for (const ManufacturerNode* m = ManufacturerList; m != nullptr; m = m->next) {
+            first.emplace(folded(m->key), m->entry.id);
+        }
+        for (ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
+            char key[kNameLimit];
+            const auto m = first.find(folded(MakeSearchKey(r->entry.manufacturer, kNameLimit, key)));
+            if (m != first.end()) link(*r, m->second);
+        }
+    } catch (const std::bad_alloc&) {
+        // No memory for the table: the same links, walking the list.
+        for (ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
+            const ManufacturerNode* m = FindManufacturerByName(r->entry.manufacturer);
+            if (m != nullptr) link(*r, m->entry.id);
+        }
     }
 }
 

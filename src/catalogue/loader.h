@@ -1,8 +1,11 @@
 // The loader: builds the catalogue from the configuration file.
 #pragma once
 
+#include "catalogue/records.h"
 #include "catalogue/source.h"
 #include "platform/platform.h"
+
+#include <functional>
 
 namespace qel {
 
@@ -32,7 +35,10 @@ void LoadReceivers(const LoadTexts& texts, ProfileSource& source,
                    LoadObserver* observer = nullptr);
 void LoadManufacturers(const LoadTexts& texts, ProfileSource& source,
                        LoadObserver* observer = nullptr);
-void LinkManufacturers();
+// Sets each receiver's manufacturerId to the id of the first manufacturer in
+// list order whose key equals its manufacturer's search key (NamesEqual),
+// and calls linked (when given) for each receiver it sets.
+void LinkManufacturers(const std::function<void(ReceiverRecord&)>& linked = nullptr);
 
 // The same over the platform's profile reads of the file at path, with the
 // texts of the module's string table.

@@ -78,12 +78,12 @@ unsigned ReadProfileInt(const char* section, const char* key, int def, const cha
 std::string ProfileSectionIdentity(const char* section, const char* path) {
     // Outside a session the name itself: equal names read alike.
     if (!InSession(path)) return std::string("=") + section;
-    return "#" + std::to_string(g_file.SectionNumber(section));
+    return "#" + std::to_string(SessionCursor().SectionNumber(section));
 }
 
 bool ProfileKeyNames(const char* section, const char* path, std::vector<std::string_view>& names) {
     if (!InSession(path)) return false;
-    g_file.KeyNames(section, names);
+    SessionCursor().KeyNames(section, names);
     return true;
 }
 

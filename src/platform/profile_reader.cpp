@@ -904,9 +904,8 @@ inline std::uint64_t NameBit(std::string_view name) {
 // when they do not hold the key. An entry found at or after that start is
 // the answer only if no earlier entry has its name, which is settled once
 // when the entry is split.
-const ProfileFile::Entry* ProfileFile::Cursor::Find(const char* section, const char* key) {
+bool ProfileFile::Cursor::Select(const char* section) {
     const Impl* impl = file_.impl_;
-    if (!impl || !section || !key) return nullptr;
     if (!known_ || std::strcmp(name_.c_str(), section) != 0) {
         const std::size_t before = known_ ? at_ : NameIndex::npos;
         known_ = false;
@@ -922,7 +921,36 @@ const ProfileFile::Entry* ProfileFile::Cursor::Find(const char* section, const c
         }
         known_ = true;
     }
-    if (at_ == NameIndex::npos) return nullptr;
+    return at_ != NameIndex::npos;
+}
+
+template <class Stop>
+bool ProfileFile::Cursor::SplitOn(const Stop& stop) {
+    const Impl* impl = file_.impl_;
+    if (whole_) return false;
+    const bool found = impl->ForEachEntryFrom(at_, next_, nextLine_, [&](const Entry& e) {
+        const std::uint64_t b = NameBit(e.name);
+        bool first = (present_ & b) == 0;
+        if (!first) {
+            first = true;
+            for (const Kept& k : lines_) {
+                if (k.entry.name.size() == e.name.size() && EqualFolded(k.entry.name, e.name)) {
+                    first = false;
+                    break;
+                }
+            }
+        }
+        present_ |= b;
+        lines_.push_back(Kept{e, first});
+        return first && stop(e);
+    });
+    if (!found) whole_ = true;
+    return found;
+}
+
+const ProfileFile::Entry* ProfileFile::Cursor::Find(const char* section, const char* key) {
+    const Impl* impl = file_.impl_;
+    if (!impl || !section || !key || !Select(section)) return nullptr;
     const std::string_view name = TrimBlanks(key);
     const Impl::Part& part = impl->parts[at_];
     if (part.keys != 0) return impl->FindIndexed(part, name);
@@ -956,32 +984,27 @@ const ProfileFile::Entry* ProfileFile::Cursor::Find(const char* section, const c
             }
         }
     }
-    if (whole_) return nullptr;
-
     // Not among the entries split so far: split on until it comes. The
     // first entry of that name split now is the first of the section.
-    const bool found = impl->ForEachEntryFrom(at_, next_, nextLine_, [&](const Entry& e) {
-        const std::uint64_t b = NameBit(e.name);
-        bool first = (present_ & b) == 0;
-        if (!first) {
-            first = true;
-            for (const Kept& k : lines_) {
-                if (k.entry.name.size() == e.name.size() && EqualFolded(k.entry.name, e.name)) {
-                    first = false;
-                    break;
-                }
-            }
-        }
-        present_ |= b;
-        lines_.push_back(Kept{e, first});
-        return first && matches(e.name);
-    });
-    if (!found) {
-        whole_ = true;
-        return nullptr;
-    }
+    if (!SplitOn([&](const Entry& e) { return matches(e.name); })) return nullptr;
     hint_ = lines_.size();
     return &lines_.back().entry;
+}
+
+std::size_t ProfileFile::Cursor::SectionNumber(const char* section) {
+    if (!file_.impl_ || !section || !Select(section)) return 0;
+    return at_ + 1;
+}
+
+void ProfileFile::Cursor::KeyNames(const char* section, std::vector<std::string_view>& names) {
+    names.clear();
+    if (!file_.impl_ || !section || !Select(section)) return;
+    if (file_.impl_->parts[at_].keys != 0) {
+        file_.KeyNames(section, names);
+        return;
+    }
+    SplitOn([](const Entry&) { return false; });
+    for (const Kept& k : lines_) names.push_back(k.entry.name);
 }
 
 int ProfileFile::Cursor::GetString(const char* section, const char* key, const char* def,

@@ -114,11 +114,23 @@ public:
     explicit Cursor(const ProfileFile& file) : file_(file) {}
     int GetString(const char* section, const char* key, const char* def, char* out, int size);
     unsigned GetInt(const char* section, const char* key, int def);
+    // As ProfileFile's SectionNumber and KeyNames answer them; the names
+    // come from the kept section, split to its end.
+    std::size_t SectionNumber(const char* section);
+    void KeyNames(const char* section, std::vector<std::string_view>& names);
     // Drops the kept section and returns its memory.
     void Forget();
 
 private:
     const Entry* Find(const char* section, const char* key);
+    // Makes section the kept one, unless it is already; false when the
+    // file has no such section.
+    bool Select(const char* section);
+    // Splits the kept section on, keeping each entry, until stop(entry)
+    // holds for an entry that is the first of its name (true) or the
+    // section ends (false).
+    template <class Stop>
+    bool SplitOn(const Stop& stop);
 
     // An entry split from the kept section, and whether no earlier entry
     // of the section has its name.

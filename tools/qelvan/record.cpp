@@ -15,12 +15,6 @@ int TableString(void*, int id, char* out, int size) {
     return qel::CompiledTableString(id, out, size);
 }
 
-std::string Folded(const char* text) {
-    std::string folded(text);
-    for (char& c : folded) c = qel::FoldCase(c);
-    return folded;
-}
-
 std::string Slot(const char* section, const char* key) {
     return std::string(section) + '\n' + key;
 }
@@ -46,22 +40,9 @@ LoadRecord::LoadRecord(const qel::ProfileFile& file) : file_(file) {
     }
 }
 
-// What LinkManufacturers does, the first manufacturer whose key equals the
-// receiver's search key under NamesEqual, through a table of the keys with
-// case folded: the library's walk of the list for every receiver takes
-// seconds on a catalogue of 16384 receivers and 32768 manufacturers.
+// The library's links, remembering which receivers got one.
 void LoadRecord::Link() {
-    std::unordered_map<std::string, const qel::ManufacturerNode*> first;
-    for (const qel::ManufacturerNode* m = qel::ManufacturerList; m != nullptr; m = m->next)
-        first.emplace(Folded(m->key), m);
-    for (qel::ReceiverRecord* r = qel::ReceiverList; r != nullptr; r = r->next) {
-        char key[qel::kNameLimit];
-        const auto m =
-            first.find(Folded(qel::MakeSearchKey(r->entry.manufacturer, qel::kNameLimit, key)));
-        if (m == first.end()) continue;
-        r->entry.manufacturerId = m->second->entry.id;
-        linked_.insert(r);
-    }
+    qel::LinkManufacturers([this](qel::ReceiverRecord& r) { linked_.insert(&r); });
 }
 
 LoadRecord::~LoadRecord() {
