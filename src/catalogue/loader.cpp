@@ -127,12 +127,55 @@ void TakeUpperCut(Reads& reads, Field field, char* value, char* out, std::size_t
     reads.TookCut(field, value, cut);
 }
 
-void ReadReceiverSection(const Strings& s, Reads& reads, FallbackRows& fallback,
-                         ReceiverRecord& r) {
+// The row keys Parms0 to Parms9, formed once per load.
+struct RowKeys {
+    explicit RowKeys(const Strings& s) {
+        for (int row = 0; row < 10; ++row) {
+            FormatKey(key[row], s.parms, row);
+            length[row] = std::strlen(key[row]);
+        }
+    }
+    char key[10][kKeySize];
+    std::size_t length[10];
+};
+
+// What the reads of one receiver's section keep: the key names of the
+// section, when the source lists them, and the alias numbers found there.
+// One load reuses their memory.
+struct SectionKeys {
+    bool listed = false;
+    std::vector<std::string_view> names;
+    std::vector<int> numbers;
+};
+
+// The rows (bit r for row r) whose key some entry of the section may have,
+// or every row when the source cannot list the keys. Reads match key names
+// by ASCII case alone, so an entry can be read under a row's key only if it
+// has that key's length and last character (a digit). A row key no entry
+// has reads as empty, which is its default, so it is not read.
+unsigned RowsPresent(const Strings& s, const RowKeys& rowKeys, const SectionKeys& keys) {
+    constexpr unsigned kAll = (1u << 10) - 1;
+    if (!keys.listed || s.empty[0] != '\0') return kAll;
+    unsigned rows = 0;
+    for (std::string_view name : keys.names) {
+        if (name.empty()) continue;
+        for (int row = 0; row < 10; ++row) {
+            if (name.size() == rowKeys.length[row] &&
+                name.back() == rowKeys.key[row][rowKeys.length[row] - 1]) {
+                rows |= 1u << row;
+            }
+        }
+    }
+    return rows;
+}
+
+void ReadReceiverSection(const Strings& s, const RowKeys& rowKeys, Reads& reads,
+                         FallbackRows& fallback, SectionKeys& keys, ReceiverRecord& r) {
     char section[kBufferSize];
-    char key[kKeySize];
     char value[kBufferSize];
     NameText(r.entry, section);
+    keys.listed = reads.source.KeyNames(section, keys.names);
+    const unsigned rows = RowsPresent(s, rowKeys, keys);
 
     r.entry.id = reads.Short(section, s.rxId, 255);
     reads.Took(Field::Id, r.entry.id);
@@ -156,15 +199,16 @@ void ReadReceiverSection(const Strings& s, Reads& reads, FallbackRows& fallback,
 
     r.extended.receiverId = r.entry.id;
     for (int row = 0; row < 10; ++row) {
-        FormatKey(key, s.parms, row);
-        reads.Text(section, key, s.empty, value);
-        if (value[0] != '\0') {
-            r.rowGiven[row] = true;
-            reads.Took(Field::Row, SplitNumbers(value, r.extended.rows[row], 4));
-        } else {
+        if (rows & (1u << row)) {
+            reads.Text(section, rowKeys.key[row], s.empty, value);
+            if (value[0] != '\0') {
+                r.rowGiven[row] = true;
+                reads.Took(Field::Row, SplitNumbers(value, r.extended.rows[row], 4));
+                continue;
+            }
             reads.Took(Field::Row, -1);
-            if (fallback.Apply(s, reads, row, r)) r.rowGiven[row] = true;
         }
+        if (fallback.Apply(s, reads, row, r)) r.rowGiven[row] = true;
     }
 
     r.blueBook.receiverId = r.entry.id;
@@ -191,12 +235,12 @@ void ReadReceiverSection(const Strings& s, Reads& reads, FallbackRows& fallback,
 // reads match key names by ASCII case alone, so an entry whose name does not
 // end in those digits can never be read under it: the other numbers would
 // only read defaults.
-// Both vectors are the caller's, so that one load reuses their memory.
-bool AliasNumbersPresent(Reads& reads, const char* section, int count,
-                         std::vector<std::string_view>& names, std::vector<int>& numbers) {
+// keys holds the section's key names, listed as its reads began.
+bool AliasNumbersPresent(int count, SectionKeys& keys) {
+    std::vector<int>& numbers = keys.numbers;
     numbers.clear();
-    if (!reads.source.KeyNames(section, names)) return false;
-    for (std::string_view name : names) {
+    if (!keys.listed) return false;
+    for (std::string_view name : keys.names) {
         std::size_t digits = 0;
         while (digits < name.size() && digits < 6 && name[name.size() - 1 - digits] >= '0' &&
                name[name.size() - 1 - digits] <= '9')
@@ -211,13 +255,7 @@ bool AliasNumbersPresent(Reads& reads, const char* section, int count,
     return true;
 }
 
-// Scratch memory of one load's alias reads.
-struct AliasScratch {
-    std::vector<std::string_view> names;
-    std::vector<int> numbers;
-};
-
-void ReadAliases(const Strings& s, Reads& reads, AliasScratch& scratch, ReceiverRecord& r) {
+void ReadAliases(const Strings& s, Reads& reads, SectionKeys& keys, ReceiverRecord& r) {
     char section[kBufferSize];
     char key[kKeySize];
     char value[kBufferSize];
@@ -240,8 +278,8 @@ void ReadAliases(const Strings& s, Reads& reads, AliasScratch& scratch, Receiver
         CopyCut(node->entry.text, value, sizeof node->entry.text);
         MakeFieldKey(node->entry.text, sizeof node->entry.text, node->key);
     };
-    if (AliasNumbersPresent(reads, section, r.entry.aliasCount, scratch.names, scratch.numbers)) {
-        for (int a : scratch.numbers) readAlias(a);
+    if (AliasNumbersPresent(r.entry.aliasCount, keys)) {
+        for (int a : keys.numbers) readAlias(a);
     } else {
         for (int a = 0; a < r.entry.aliasCount; ++a) readAlias(a);
     }
@@ -309,11 +347,12 @@ void LoadReceivers(const LoadTexts& s, ProfileSource& source, LoadObserver* obse
     // section read the same alias keys with the same results, so the first
     // one reads them and the others share its list: a load costs what the
     // file holds, not what its list entries repeat.
+    const RowKeys rowKeys(s);
     FallbackRows fallback;
     std::unordered_map<std::string, ReceiverRecord*> owners;
-    AliasScratch scratch;
+    SectionKeys keys;
     for (ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
-        ReadReceiverSection(s, reads, fallback, *r);
+        ReadReceiverSection(s, rowKeys, reads, fallback, keys, *r);
         if (r->entry.aliasCount <= 0) continue;
         const auto owner = owners.emplace(SectionIdentity(reads, *r), r);
         if (!owner.second) {
@@ -321,7 +360,7 @@ void LoadReceivers(const LoadTexts& s, ProfileSource& source, LoadObserver* obse
             r->sharesAliases = true;
             continue;
         }
-        ReadAliases(s, reads, scratch, *r);
+        ReadAliases(s, reads, keys, *r);
     }
 }
 

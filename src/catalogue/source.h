@@ -31,11 +31,12 @@ protected:
 };
 
 // Where the value of a read went. Every read the loader makes is followed
-// by one report of what it made of it. Alias keys that KeyNames shows to be
-// absent are not read, nor those of a receiver whose section an earlier
-// receiver's aliases were read from. A receiver's row key that reads
-// empty is reported as Row with amount -1; the row then comes from
-// "Unknown", whose row key is read (and reported) once per load.
+// by one report of what it made of it. Alias and row keys that KeyNames
+// shows to be absent are not read, nor the alias keys of a receiver whose
+// section an earlier receiver's aliases were read from. A receiver's row
+// key that reads empty is reported as Row with amount -1; the row then
+// comes from "Unknown", as for a row key not read, and "Unknown"'s row key
+// is read (and reported) once per load.
 enum class Field {
     ReceiverName,      // a list entry of the receiver list: cut to the name field
     ReceiverListEnd,   // the read that ends the receiver list

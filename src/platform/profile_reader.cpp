@@ -941,7 +941,9 @@ bool ProfileFile::Cursor::SplitOn(const Stop& stop) {
             }
         }
         present_ |= b;
-        lines_.push_back(Kept{e, first});
+        Kept& kept = lines_.emplace_back();  // in place: no copy of a copy
+        kept.entry = e;
+        kept.first = first;
         return first && stop(e);
     });
     if (!found) whole_ = true;

@@ -137,7 +137,8 @@ void Fill(LookupIndex& x) {
         const short id = r.entry.id;
         x.byId.Insert(HashNumber(static_cast<unsigned short>(id)), p,
                       [&](std::uint32_t q) { return rs[q]->entry.id == id; });
-        x.byName.Insert(HashKey(r.nameKey), p,
+        const std::uint32_t nameHash = HashKey(r.nameKey);
+        x.byName.Insert(nameHash, p,
                         [&](std::uint32_t q) { return NamesEqual(rs[q]->nameKey, r.nameKey); });
         if (r.entry.manufacturerId == x.home) {
             const std::uint32_t key = OldIdKey(r.entry.oldId, HasL2(r));
@@ -148,16 +149,18 @@ void Fill(LookupIndex& x) {
         // The receiver's name first, then its aliases in order: the order in
         // which the walk compares them. Aliases shared with an earlier
         // receiver were entered with it and can never win here.
-        auto enter = [&](const char* key) {
+        auto enter = [&](const char* key, std::uint32_t hash) {
             const auto at = static_cast<std::uint32_t>(x.keys.size());
-            if (x.byKey.Insert(HashKey(key), at,
+            if (x.byKey.Insert(hash, at,
                                [&](std::uint32_t k) { return NamesEqual(x.keys[k].key, key); })) {
                 x.keys.push_back(KeyRef{key, p});
             }
         };
-        enter(r.nameKey);
+        enter(r.nameKey, nameHash);
         if (r.sharesAliases) continue;
-        for (const AliasNode* a = r.aliases; a != nullptr; a = a->next) enter(a->key);
+        for (const AliasNode* a = r.aliases; a != nullptr; a = a->next) {
+            enter(a->key, HashKey(a->key));
+        }
     }
 
     const auto& ms = x.manufacturers;
