@@ -271,12 +271,13 @@ void ReadAliases(const Strings& s, Reads& reads, SectionKeys& keys, ReceiverReco
         reads.TookCut(Field::Alias, value, sizeof AliasEntry::text);
         AliasNode* node = NewAliasNode();
         if (node == nullptr) return;  // this alias is lost; the next may still fit
-        *tail = node;
-        tail = &node->next;
         node->entry.receiverId = r.entry.id;
         node->entry.index = static_cast<short>(a);
         CopyCut(node->entry.text, value, sizeof node->entry.text);
-        MakeFieldKey(node->entry.text, sizeof node->entry.text, node->key);
+        node->key = NewFieldKey(node->entry.text, sizeof node->entry.text);
+        if (node->key == nullptr) return;  // lost as well
+        *tail = node;
+        tail = &node->next;
     };
     if (AliasNumbersPresent(r.entry.aliasCount, keys)) {
         for (int a : keys.numbers) readAlias(a);

@@ -1,7 +1,10 @@
 #include "catalogue/records.h"
 
+#include "catalogue/names.h"
+
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 namespace qel {
 
@@ -86,6 +89,16 @@ AliasNode* NewAliasNode() { return AllocateNode<AliasNode>(g_receiverNodes); }
 
 ManufacturerNode* NewManufacturerNode() {
     return AllocateNode<ManufacturerNode>(g_manufacturerNodes);
+}
+
+const char* NewFieldKey(const char* field, std::size_t width) {
+    std::size_t n = 0;
+    bool blank = false;
+    for (; n < width && field[n] != '\0'; ++n) blank = blank || IsNameBlank(static_cast<unsigned char>(field[n]));
+    if (n < width && !blank) return field;
+    char* key = static_cast<char*>(g_receiverNodes.Take(n + 1, 1));
+    if (key != nullptr) MakeFieldKey(field, width, key);
+    return key;
 }
 
 void FreeReceivers() {

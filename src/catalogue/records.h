@@ -4,11 +4,16 @@
 
 #include "qelvan32.h"
 
+#include <cstddef>
+
 namespace qel {
 
 struct AliasNode {
     AliasEntry entry;
-    char key[41];  // name key of the whole 40-byte entry.text
+    // Name key of the whole 40-byte entry.text, from NewFieldKey: the text
+    // itself when it is terminated and has no whitespace, else a copy of
+    // just its length.
+    const char* key;
     AliasNode* next;
 };
 
@@ -40,6 +45,9 @@ extern short HomeManufacturerId;
 ReceiverRecord* NewReceiverRecord();
 AliasNode* NewAliasNode();
 ManufacturerNode* NewManufacturerNode();
+// The name key of an alias's text (width bytes), kept with the receivers;
+// null when no memory is left for a copy.
+const char* NewFieldKey(const char* field, std::size_t width);
 
 // Release every node; the lists are empty afterwards.
 void FreeReceivers();
