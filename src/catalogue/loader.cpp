@@ -6,7 +6,6 @@
 #include "catalogue/strings.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -295,52 +294,6 @@ std::string SectionIdentity(Reads& reads, const ReceiverRecord& r) {
     return reads.source.SectionIdentity(section);
 }
 
-// The first receiver read from each section, by the hash of the section's
-// identity; two identities with the same hash are told apart by asking the
-// source again. 16 bytes a receiver, without an allocation per entry.
-class SectionOwners {
-public:
-    // The receiver entered before r under identity, or null after entering r.
-    ReceiverRecord* Enter(Reads& reads, const std::string& identity, ReceiverRecord* r) {
-        if ((count_ + 1) * 2 > slots_.size()) Grow();
-        const std::uint64_t hash = Hash(identity);
-        for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
-            Slot& slot = slots_[at];
-            if (slot.owner == nullptr) {
-                slot = Slot{hash, r};
-                ++count_;
-                return nullptr;
-            }
-            if (slot.hash == hash && SectionIdentity(reads, *slot.owner) == identity) {
-                return slot.owner;
-            }
-        }
-    }
-
-private:
-    struct Slot {
-        std::uint64_t hash = 0;
-        ReceiverRecord* owner = nullptr;
-    };
-    static std::uint64_t Hash(const std::string& text) {
-        std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-        for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        return h ^ (h >> 29);
-    }
-    void Grow() {
-        std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
-        old.swap(slots_);
-        for (const Slot& slot : old) {
-            if (slot.owner == nullptr) continue;
-            std::size_t at = slot.hash & (slots_.size() - 1);
-            while (slots_[at].owner != nullptr) at = (at + 1) & (slots_.size() - 1);
-            slots_[at] = slot;
-        }
-    }
-    std::vector<Slot> slots_;
-    std::size_t count_ = 0;
-};
-
 }  // namespace
 
 LoadTexts::LoadTexts(int (*load)(void* context, int id, char* out, int size), void* context) {
@@ -397,13 +350,14 @@ void LoadReceivers(const LoadTexts& s, ProfileSource& source, LoadObserver* obse
     // file holds, not what its list entries repeat.
     const RowKeys rowKeys(s);
     FallbackRows fallback;
-    SectionOwners owners;
+    std::unordered_map<std::string, ReceiverRecord*> owners;
     SectionKeys keys;
     for (ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
         ReadReceiverSection(s, rowKeys, reads, fallback, keys, *r);
         if (r->entry.aliasCount <= 0) continue;
-        if (ReceiverRecord* owner = owners.Enter(reads, SectionIdentity(reads, *r), r)) {
-            r->aliases = owner->aliases;
+        const auto owner = owners.emplace(SectionIdentity(reads, *r), r);
+        if (!owner.second) {
+            r->aliases = owner.first->second->aliases;
             r->sharesAliases = true;
             continue;
         }
