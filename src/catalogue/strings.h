@@ -5,7 +5,7 @@ namespace qel {
 
 enum StringId {
 #define QEL_STRING(id, symbol, text) symbol = id,
-#include "catalogue/strings.inc"
+#include "resources/strings.inc"
 #undef QEL_STRING
 };
 

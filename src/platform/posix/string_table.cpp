@@ -14,7 +14,7 @@ struct TableString {
 
 constexpr TableString kStrings[] = {
 #define QEL_STRING(id, symbol, text) {id, text},
-#include "catalogue/strings.inc"
+#include "resources/strings.inc"
 #undef QEL_STRING
 };
 
