@@ -110,7 +110,7 @@ void ProcessDetach() { ReleaseCatalogue(); }
 
 extern "C" {
 
-QEL_API int QEL_CALL qel_Initialize(const char* directory) {
+QEL_API int QEL_CALL qel_Initialize(const char* directory) noexcept {
     using namespace qel;
     if (directory != nullptr) {
         FetchFileName();
@@ -135,7 +135,7 @@ QEL_API int QEL_CALL qel_Initialize(const char* directory) {
     return (ReceiverList != nullptr && ManufacturerList != nullptr) ? 0 : 1;
 }
 
-QEL_API int QEL_CALL qel_Free(void) {
+QEL_API int QEL_CALL qel_Free(void) noexcept {
     qel::ReleaseCatalogue();
     return 0;
 }

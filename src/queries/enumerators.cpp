@@ -9,7 +9,7 @@
 extern "C" {
 
 QEL_API int QEL_CALL qel_GetNextReceiverEntry(QelCursor* cursor, ReceiverEntry* entry,
-                                              int includeDisabled) {
+                                              int includeDisabled) noexcept {
     using qel::ReceiverRecord;
     auto* r = static_cast<ReceiverRecord*>(*cursor);
     r = r ? r->next : qel::ReceiverList;
@@ -21,7 +21,7 @@ QEL_API int QEL_CALL qel_GetNextReceiverEntry(QelCursor* cursor, ReceiverEntry* 
 }
 
 QEL_API int QEL_CALL qel_GetNextCVRReceiverEntry(QelCursor* cursor, ReceiverEntry* entry,
-                                                 int includeDisabled) {
+                                                 int includeDisabled) noexcept {
     // Receivers of other makers pass through the caller's record on the way;
     // only a QEL_FOUND result marks it as an answer.
     int result;
@@ -31,7 +31,8 @@ QEL_API int QEL_CALL qel_GetNextCVRReceiverEntry(QelCursor* cursor, ReceiverEntr
     return result;
 }
 
-QEL_API int QEL_CALL qel_GetNextAliasEntry(short receiverId, QelCursor* cursor, AliasEntry* entry) {
+QEL_API int QEL_CALL qel_GetNextAliasEntry(short receiverId, QelCursor* cursor,
+                                           AliasEntry* entry) noexcept {
     auto* a = static_cast<qel::AliasNode*>(*cursor);
     if (a != nullptr) {
         a = a->next;
@@ -45,7 +46,8 @@ QEL_API int QEL_CALL qel_GetNextAliasEntry(short receiverId, QelCursor* cursor, 
     return QEL_FOUND;
 }
 
-QEL_API int QEL_CALL qel_GetNextManufacturerEntry(QelCursor* cursor, ManufacturerEntry* entry) {
+QEL_API int QEL_CALL qel_GetNextManufacturerEntry(QelCursor* cursor,
+                                                  ManufacturerEntry* entry) noexcept {
     auto* m = static_cast<qel::ManufacturerNode*>(*cursor);
     m = m ? m->next : qel::ManufacturerList;
     *cursor = m;
