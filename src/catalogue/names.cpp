@@ -8,7 +8,7 @@ namespace qel {
 
 bool IsNameBlank(unsigned char c) { return c == 32 || (c >= 8 && c <= 13); }
 
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldCase(char c) { return FoldAscii(c); }
 
 char* StripWhitespace(char* text) {
     char* out = text;
@@ -25,13 +25,6 @@ void MakeFieldKey(const char* field, std::size_t width, char* key) {
     std::memcpy(key, field, n);
     key[n] = '\0';
     StripWhitespace(key);
-}
-
-bool NamesEqual(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (FoldCase(*a) != FoldCase(*b)) return false;
-    }
-    return *a == *b;  // same length
 }
 
 char* MakeSearchKey(const char* text, int limit, char* buffer) {

@@ -3,14 +3,14 @@
 // two keys are equal when they match with ASCII letters folded to one case.
 #pragma once
 
+#include "base/ascii.h"
+#include "catalogue/limits.h"
+
 #include <cstddef>
 
 namespace qel {
 
 struct ManufacturerNode;
-
-constexpr int kNameLimit = 20;   // receiver and manufacturer names: 19 characters count
-constexpr int kAliasLimit = 40;  // names or aliases: 39 characters count
 
 bool IsNameBlank(unsigned char c);
 char FoldCase(char c);  // ASCII A-Z to a-z, every other byte unchanged
@@ -22,7 +22,8 @@ char* StripWhitespace(char* text);
 // full width, whitespace removed, into key (width + 1 bytes).
 void MakeFieldKey(const char* field, std::size_t width, char* key);
 
-bool NamesEqual(const char* a, const char* b);
+// Two keys are equal when they match with ASCII case folded.
+inline bool NamesEqual(const char* a, const char* b) { return EqualFolded(a, b); }
 
 // Copies at most limit bytes of text into buffer (limit bytes) with zero
 // fill, forces the last byte to zero and strips whitespace. Reads no more
