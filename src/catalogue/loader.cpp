@@ -203,13 +203,13 @@ void ReadAliases(const Strings& s, ReceiverRecord& r, const char* path) {
 
 }  // namespace
 
-void LoadReceivers(platform::Module module, const char* path) {
+void LoadReceivers(Catalogue& c, platform::Module module, const char* path) {
     const Strings s(module);
     char key[kKeySize];
     char value[kBufferSize];
 
     // Phase A: the receiver list.
-    ReceiverRecord** tail = &ReceiverList;
+    ReceiverRecord** tail = &c.receivers;
     for (int n = 0; n < kMaxListEntries; ++n) {
         FormatKey(key, "", n);
         ReadText(s.receivers, key, s.listEnd, value, path);
@@ -226,23 +226,23 @@ void LoadReceivers(platform::Module module, const char* path) {
 
     // Phase B: each receiver's own section.
     FallbackRows fallback;
-    for (ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
+    for (ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
         ReadReceiverSection(s, fallback, *r, path);
     }
 
     // Phase C: aliases.
-    for (ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
+    for (ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
         if (r->entry.aliasCount > 0) ReadAliases(s, *r, path);
     }
 }
 
-void LoadManufacturers(platform::Module module, const char* path) {
+void LoadManufacturers(Catalogue& c, platform::Module module, const char* path) {
     const Strings s(module);
     char key[kKeySize];
     char value[kBufferSize];
 
-    HomeManufacturerId = ReadShort(s.manufacturers, s.home, 1, path);
-    ManufacturerNode** tail = &ManufacturerList;
+    c.homeManufacturerId = ReadShort(s.manufacturers, s.home, 1, path);
+    ManufacturerNode** tail = &c.manufacturers;
     for (int n = 0; n < kMaxListEntries; ++n) {
         FormatKey(key, "", n);
         ReadText(s.manufacturers, key, s.listEnd, value, path);
@@ -257,9 +257,9 @@ void LoadManufacturers(platform::Module module, const char* path) {
     }
 }
 
-void LinkManufacturers() {
-    for (ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
-        const ManufacturerNode* m = FindManufacturerByName(r->entry.manufacturer);
+void LinkManufacturers(Catalogue& c) {
+    for (ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
+        const ManufacturerNode* m = FindManufacturerByName(c.manufacturers, r->entry.manufacturer);
         if (m != nullptr) r->entry.manufacturerId = m->entry.id;
     }
 }

@@ -38,13 +38,13 @@ char* MakeSearchKey(const char* text, int limit, char* buffer) {
     return StripWhitespace(buffer);
 }
 
-const ManufacturerNode* FindManufacturerByName(const char* name) {
+const ManufacturerNode* FindManufacturerByName(const ManufacturerNode* list, const char* name) {
     char key[kNameLimit];
-    return FindManufacturerByKey(MakeSearchKey(name, kNameLimit, key));
+    return FindManufacturerByKey(list, MakeSearchKey(name, kNameLimit, key));
 }
 
-const ManufacturerNode* FindManufacturerByKey(const char* key) {
-    for (const ManufacturerNode* m = ManufacturerList; m != nullptr; m = m->next) {
+const ManufacturerNode* FindManufacturerByKey(const ManufacturerNode* list, const char* key) {
+    for (const ManufacturerNode* m = list; m != nullptr; m = m->next) {
         if (NamesEqual(m->key, key)) return m;
     }
     return nullptr;

@@ -30,10 +30,11 @@ inline bool NamesEqual(const char* a, const char* b) { return EqualFolded(a, b);
 // than limit bytes of text, so text need not be terminated within them.
 char* MakeSearchKey(const char* text, int limit, char* buffer);
 
-// The first manufacturer whose key equals the search key of name.
-const ManufacturerNode* FindManufacturerByName(const char* name);
-// The first manufacturer whose key equals key, a search key already made.
-const ManufacturerNode* FindManufacturerByKey(const char* key);
+// The first manufacturer of list whose key equals the search key of name.
+const ManufacturerNode* FindManufacturerByName(const ManufacturerNode* list, const char* name);
+// The first manufacturer of list whose key equals key, a search key already
+// made.
+const ManufacturerNode* FindManufacturerByKey(const ManufacturerNode* list, const char* key);
 
 // A bounded copy with zero fill: at most cut bytes of value, the rest of
 // the cut zero; bytes of the field beyond the cut are not touched.

@@ -4,9 +4,11 @@
 
 namespace qel {
 
-ReceiverRecord* ReceiverList = nullptr;
-ManufacturerNode* ManufacturerList = nullptr;
-short HomeManufacturerId = 1;
+Catalogue TheCatalogue;
+
+ReceiverRecord*& ReceiverList = TheCatalogue.receivers;
+ManufacturerNode*& ManufacturerList = TheCatalogue.manufacturers;
+short& HomeManufacturerId = TheCatalogue.homeManufacturerId;
 
 namespace {
 
@@ -38,23 +40,23 @@ ManufacturerNode* NewManufacturerNode() {
     return static_cast<ManufacturerNode*>(AllocateNode(sizeof(ManufacturerNode)));
 }
 
-void FreeReceivers() {
-    while (ReceiverList != nullptr) {
-        ReceiverRecord* receiver = ReceiverList;
+void FreeReceivers(ReceiverRecord*& list) {
+    while (list != nullptr) {
+        ReceiverRecord* receiver = list;
         while (receiver->aliases != nullptr) {
             AliasNode* alias = receiver->aliases;
             receiver->aliases = alias->next;
             std::free(alias);
         }
-        ReceiverList = receiver->next;
+        list = receiver->next;
         std::free(receiver);
     }
 }
 
-void FreeManufacturers() {
-    while (ManufacturerList != nullptr) {
-        ManufacturerNode* node = ManufacturerList;
-        ManufacturerList = node->next;
+void FreeManufacturers(ManufacturerNode*& list) {
+    while (list != nullptr) {
+        ManufacturerNode* node = list;
+        list = node->next;
         std::free(node);
     }
 }

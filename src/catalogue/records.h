@@ -28,18 +28,36 @@ struct ManufacturerNode {
     ManufacturerNode* next;
 };
 
-extern ReceiverRecord* ReceiverList;
-extern ManufacturerNode* ManufacturerList;
-extern short HomeManufacturerId;
+struct LookupIndex;
+
+// What one load builds: both lists, the home manufacturer's id and the
+// lookup index over the lists. A load builds it whole; afterwards it is only
+// read, until it is released.
+struct Catalogue {
+    ReceiverRecord* receivers = nullptr;        // owned, with their aliases
+    ManufacturerNode* manufacturers = nullptr;  // owned
+    short homeManufacturerId = 1;
+    // Built over these lists after they are complete and released before
+    // them; null when it could not be built, and the queries then walk.
+    LookupIndex* index = nullptr;
+};
+
+// The library's catalogue, which the queries answer from.
+extern Catalogue TheCatalogue;
+
+// Its parts, by the names the white-box tests and the fuzzer read them.
+extern ReceiverRecord*& ReceiverList;
+extern ManufacturerNode*& ManufacturerList;
+extern short& HomeManufacturerId;
 
 // One zero-filled node from the heap, or null when none can be had.
 ReceiverRecord* NewReceiverRecord();
 AliasNode* NewAliasNode();
 ManufacturerNode* NewManufacturerNode();
 
-// Release every node; the lists are empty afterwards.
-void FreeReceivers();
-void FreeManufacturers();
+// Release every node of a list; the list is empty afterwards.
+void FreeReceivers(ReceiverRecord*& list);
+void FreeManufacturers(ManufacturerNode*& list);
 
 // Test seam: the nth node allocation from now on fails (1 = the next one),
 // and every later one succeeds again; 0 turns failures off. Returns how many

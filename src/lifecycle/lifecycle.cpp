@@ -1,9 +1,7 @@
 #include "lifecycle/lifecycle.h"
 
-#include "catalogue/loader.h"
-#include "catalogue/records.h"
+#include "catalogue/catalogue.h"
 #include "catalogue/strings.h"
-#include "queries/index.h"
 #include "qelvan32.h"
 
 #include <cstring>
@@ -45,30 +43,11 @@ void SetConfigPath(const char* folder, std::size_t folderLength) {
     std::memcpy(p, ConfigFileName, nameLength + 1);
 }
 
-void ReleaseCatalogue() {
-    ReleaseLookupIndex();
-    FreeReceivers();
-    FreeManufacturers();
-}
-
-void BuildCatalogue() {
-    if (ConfigPathBuffer[0] == '\0') {
-        HomeManufacturerId = 1;  // as for a missing file
-        return;
-    }
-    // Nothing may escape into the host: a reader that runs out of memory on
-    // a huge file leaves the catalogue as for a missing file.
-    try {
-        platform::BeginProfileReads(ConfigPathBuffer);
-        LoadReceivers(Module(), ConfigPathBuffer);
-        LoadManufacturers(Module(), ConfigPathBuffer);
-        LinkManufacturers();
-    } catch (...) {
-        ReleaseCatalogue();
-        HomeManufacturerId = 1;
-    }
-    platform::EndProfileReads();
-    BuildLookupIndex();
+// The catalogue in force is released before the next is built, so that a
+// load never holds two at once.
+void Reload() {
+    ReleaseCatalogue(TheCatalogue);
+    BuildCatalogue(TheCatalogue, Module(), ConfigPathBuffer);
 }
 
 // The library's own folder, with its trailing separator, or false when its
@@ -100,11 +79,10 @@ void ProcessAttach(platform::Module module) {
             ConfigPathBuffer[0] = '\0';
         }
     }
-    ReleaseCatalogue();
-    BuildCatalogue();
+    Reload();
 }
 
-void ProcessDetach() { ReleaseCatalogue(); }
+void ProcessDetach() { ReleaseCatalogue(TheCatalogue); }
 
 }  // namespace qel
 
@@ -130,13 +108,12 @@ QEL_API int QEL_CALL qel_Initialize(const char* directory) noexcept {
             SetConfigPath(here, 2);
         }
     }
-    ReleaseCatalogue();
-    BuildCatalogue();
-    return (ReceiverList != nullptr && ManufacturerList != nullptr) ? 0 : 1;
+    Reload();
+    return (TheCatalogue.receivers != nullptr && TheCatalogue.manufacturers != nullptr) ? 0 : 1;
 }
 
 QEL_API int QEL_CALL qel_Free(void) noexcept {
-    qel::ReleaseCatalogue();
+    qel::ReleaseCatalogue(qel::TheCatalogue);
     return 0;
 }
 

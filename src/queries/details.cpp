@@ -12,28 +12,28 @@ QEL_API int QEL_CALL qel_GetManufacturerEntryByName(const char* name,
                                                     ManufacturerEntry* entry) noexcept {
     char key[qel::kNameLimit];
     qel::MakeSearchKey(name, qel::kNameLimit, key);
-    const qel::ManufacturerNode* m = qel::FirstManufacturerWithName(key);
+    const qel::ManufacturerNode* m = qel::FirstManufacturerWithName(qel::TheCatalogue, key);
     if (m == nullptr) return QEL_NOT_FOUND;
     std::memcpy(entry, &m->entry, sizeof m->entry);
     return QEL_FOUND;
 }
 
 QEL_API int QEL_CALL qel_GetManufacturerEntryById(short id, ManufacturerEntry* entry) noexcept {
-    const qel::ManufacturerNode* m = qel::FirstManufacturerWithId(id);
+    const qel::ManufacturerNode* m = qel::FirstManufacturerWithId(qel::TheCatalogue, id);
     if (m == nullptr) return QEL_NOT_FOUND;
     std::memcpy(entry, &m->entry, sizeof m->entry);
     return QEL_FOUND;
 }
 
 QEL_API int QEL_CALL qel_GetBlueBookEntryById(short receiverId, BlueBookEntry* entry) noexcept {
-    const qel::ReceiverRecord* r = qel::FirstReceiverWithId(receiverId);
+    const qel::ReceiverRecord* r = qel::FirstReceiverWithId(qel::TheCatalogue, receiverId);
     if (r == nullptr) return QEL_NOT_FOUND;
     std::memcpy(entry, &r->blueBook, sizeof r->blueBook);
     return qel::EnabledResult(r->entry);
 }
 
 QEL_API int QEL_CALL qel_GetExtendedObsParms(short receiverId, ExtendedObsParms* parms) noexcept {
-    const qel::ReceiverRecord* r = qel::FirstReceiverWithId(receiverId);
+    const qel::ReceiverRecord* r = qel::FirstReceiverWithId(qel::TheCatalogue, receiverId);
     if (r == nullptr) return QEL_NOT_FOUND;
     std::memcpy(parms, &r->extended, sizeof r->extended);
     for (bool given : r->rowGiven) {

@@ -12,7 +12,7 @@ QEL_API int QEL_CALL qel_GetNextReceiverEntry(QelCursor* cursor, ReceiverEntry* 
                                               int includeDisabled) noexcept {
     using qel::ReceiverRecord;
     auto* r = static_cast<ReceiverRecord*>(*cursor);
-    r = r ? r->next : qel::ReceiverList;
+    r = r ? r->next : qel::TheCatalogue.receivers;
     while (r != nullptr && !includeDisabled && !(r->entry.flags & QEL_FLAG_ENABLED)) r = r->next;
     *cursor = r;
     if (r == nullptr) return QEL_NOT_FOUND;
@@ -27,7 +27,7 @@ QEL_API int QEL_CALL qel_GetNextCVRReceiverEntry(QelCursor* cursor, ReceiverEntr
     int result;
     do {
         result = qel_GetNextReceiverEntry(cursor, entry, includeDisabled);
-    } while (result == QEL_FOUND && entry->manufacturerId != qel::HomeManufacturerId);
+    } while (result == QEL_FOUND && entry->manufacturerId != qel::TheCatalogue.homeManufacturerId);
     return result;
 }
 
@@ -37,7 +37,7 @@ QEL_API int QEL_CALL qel_GetNextAliasEntry(short receiverId, QelCursor* cursor,
     if (a != nullptr) {
         a = a->next;
     } else {
-        const qel::ReceiverRecord* r = qel::FirstReceiverWithId(receiverId);
+        const qel::ReceiverRecord* r = qel::FirstReceiverWithId(qel::TheCatalogue, receiverId);
         a = r ? r->aliases : nullptr;
     }
     *cursor = a;
@@ -49,7 +49,7 @@ QEL_API int QEL_CALL qel_GetNextAliasEntry(short receiverId, QelCursor* cursor,
 QEL_API int QEL_CALL qel_GetNextManufacturerEntry(QelCursor* cursor,
                                                   ManufacturerEntry* entry) noexcept {
     auto* m = static_cast<qel::ManufacturerNode*>(*cursor);
-    m = m ? m->next : qel::ManufacturerList;
+    m = m ? m->next : qel::TheCatalogue.manufacturers;
     *cursor = m;
     if (m == nullptr) return QEL_NOT_FOUND;
     std::memcpy(entry, &m->entry, sizeof m->entry);

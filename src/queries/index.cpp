@@ -1,5 +1,7 @@
 #include "queries/index.h"
 
+#include "base/ascii.h"
+#include "base/open_table.h"
 #include "catalogue/names.h"
 
 #include <cstdint>
@@ -9,81 +11,31 @@
 namespace qel {
 namespace {
 
-// The finalizer of MurmurHash3: spreads small integers over all 32 bits.
-std::uint32_t HashNumber(std::uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x85EBCA6Bu;
-    x ^= x >> 13;
-    x *= 0xC2B2AE35u;
-    x ^= x >> 16;
-    return x;
-}
+// The hash of a name key: equal under NamesEqual, equal hashes. Mixed,
+// since the table uses the low bits, which FNV leaves weak for keys that
+// differ only in their last bytes.
+std::uint32_t HashKey(const char* key) { return MixHash(HashFolded(key)); }
 
-// FNV-1a over the bytes with ASCII letters folded, so that keys equal under
-// NamesEqual hash alike; finalized, since the table uses the low bits and
-// FNV leaves them weak for keys that differ only in their last bytes.
-std::uint32_t HashKey(const char* key) {
-    std::uint32_t h = 2166136261u;
-    for (; *key != '\0'; ++key) {
-        h ^= static_cast<unsigned char>(FoldCase(*key));
-        h *= 16777619u;
+std::uint32_t HashId(short id) { return MixHash(static_cast<unsigned short>(id)); }
+
+// A receiver's maker, old id and L2 flag, which an old-id lookup matches.
+struct OldId {
+    short manufacturerId, oldId;
+    bool l2;
+    bool operator==(const OldId& o) const {
+        return manufacturerId == o.manufacturerId && oldId == o.oldId && l2 == o.l2;
     }
-    return HashNumber(h);
-}
-
-std::uint32_t OldIdKey(short oldId, bool l2) {
-    return (static_cast<std::uint32_t>(static_cast<unsigned short>(oldId)) << 1) | (l2 ? 1u : 0u);
-}
-
-bool HasL2(const ReceiverRecord& r) { return (r.entry.flags & QEL_FLAG_L2) != 0; }
-
-// Open addressing with linear probing from a hash to a position in a list.
-// Filled in list order, and a key already present is not entered again, so
-// every key leads to the first position that has it.
-class Table {
-public:
-    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-
-    void Reserve(std::size_t count) {
-        std::size_t capacity = 16;
-        while (capacity < count * 2) capacity *= 2;
-        slots_.assign(capacity, Slot{});
-        mask_ = capacity - 1;
-    }
-
-    // Enters position unless same(p) holds for a position p already
-    // entered under the same hash; returns whether it was entered.
-    template <class Same>
-    bool Insert(std::uint32_t hash, std::uint32_t position, const Same& same) {
-        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
-            Slot& slot = slots_[at];
-            if (slot.position == 0) {
-                slot.hash = hash;
-                slot.position = position + 1;
-                return true;
-            }
-            if (slot.hash == hash && same(slot.position - 1)) return false;
-        }
-    }
-
-    // The position p entered under hash for which match(p) holds, or kNone.
-    template <class Match>
-    std::uint32_t Find(std::uint32_t hash, const Match& match) const {
-        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
-            const Slot& slot = slots_[at];
-            if (slot.position == 0) return kNone;
-            if (slot.hash == hash && match(slot.position - 1)) return slot.position - 1;
-        }
-    }
-
-private:
-    struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t position = 0;  // position + 1; 0 marks a free slot
-    };
-    std::vector<Slot> slots_;
-    std::size_t mask_ = 0;
 };
+
+OldId OldIdOf(const ReceiverRecord& r) {
+    return OldId{r.entry.manufacturerId, r.entry.oldId, (r.entry.flags & QEL_FLAG_L2) != 0};
+}
+
+std::uint32_t HashOldId(const OldId& k) {
+    const std::uint32_t bits = (static_cast<std::uint32_t>(static_cast<unsigned short>(k.oldId)) << 1) |
+                               (k.l2 ? 1u : 0u);
+    return MixHash(bits ^ MixHash(static_cast<unsigned short>(k.manufacturerId)));
+}
 
 // A name or alias key and the receiver it leads to.
 struct KeyRef {
@@ -91,26 +43,28 @@ struct KeyRef {
     std::uint32_t receiver;
 };
 
-struct LookupIndex {
-    // The lists the index was built over; a query whose lists differ walks.
-    const ReceiverRecord* receiverHead = nullptr;
-    const ManufacturerNode* manufacturerHead = nullptr;
-    short home = 0;
-
-    std::vector<const ReceiverRecord*> receivers;  // in list order
-    std::vector<const ManufacturerNode*> manufacturers;
-    Table byId, byName, byOldId, manufacturerById, manufacturerByName;
-    // Every distinct name or alias key, with the first receiver that has it.
-    std::vector<KeyRef> keys;
-    Table byKey;
-};
-
-LookupIndex* g_index = nullptr;
 bool g_failNextBuild = false;
 
-void Fill(LookupIndex& x) {
-    for (const ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) x.receivers.push_back(r);
-    for (const ManufacturerNode* m = ManufacturerList; m != nullptr; m = m->next) {
+}  // namespace
+
+// Every table leads from a hash to a position in receivers or manufacturers
+// (for byKey: in keys), the first in list order that has the key. The old
+// ids of every maker are entered, so that the table holds whatever the home
+// manufacturer's id is.
+struct LookupIndex {
+    std::vector<const ReceiverRecord*> receivers;  // in list order
+    std::vector<const ManufacturerNode*> manufacturers;
+    OpenTable byId, byName, byOldId, manufacturerById, manufacturerByName;
+    // Every distinct name or alias key, with the first receiver that has it.
+    std::vector<KeyRef> keys;
+    OpenTable byKey;
+};
+
+namespace {
+
+void Fill(LookupIndex& x, const Catalogue& c) {
+    for (const ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) x.receivers.push_back(r);
+    for (const ManufacturerNode* m = c.manufacturers; m != nullptr; m = m->next) {
         x.manufacturers.push_back(m);
     }
     const std::size_t n = x.receivers.size();
@@ -134,16 +88,11 @@ void Fill(LookupIndex& x) {
     for (std::uint32_t p = 0; p < n; ++p) {
         const ReceiverRecord& r = *rs[p];
         const short id = r.entry.id;
-        x.byId.Insert(HashNumber(static_cast<unsigned short>(id)), p,
-                      [&](std::uint32_t q) { return rs[q]->entry.id == id; });
+        x.byId.Insert(HashId(id), p, [&](std::uint32_t q) { return rs[q]->entry.id == id; });
         x.byName.Insert(HashKey(r.nameKey), p,
                         [&](std::uint32_t q) { return NamesEqual(rs[q]->nameKey, r.nameKey); });
-        if (r.entry.manufacturerId == x.home) {
-            const std::uint32_t key = OldIdKey(r.entry.oldId, HasL2(r));
-            x.byOldId.Insert(HashNumber(key), p, [&](std::uint32_t q) {
-                return OldIdKey(rs[q]->entry.oldId, HasL2(*rs[q])) == key;
-            });
-        }
+        const OldId old = OldIdOf(r);
+        x.byOldId.Insert(HashOldId(old), p, [&](std::uint32_t q) { return OldIdOf(*rs[q]) == old; });
         // The receiver's name first, then its aliases in order: the order in
         // which the walk compares them.
         auto enter = [&](const char* key) {
@@ -160,21 +109,11 @@ void Fill(LookupIndex& x) {
     const auto& ms = x.manufacturers;
     for (std::uint32_t p = 0; p < ms.size(); ++p) {
         const ManufacturerNode& m = *ms[p];
-        x.manufacturerById.Insert(HashNumber(static_cast<unsigned short>(m.entry.id)), p,
+        x.manufacturerById.Insert(HashId(m.entry.id), p,
                                   [&](std::uint32_t q) { return ms[q]->entry.id == m.entry.id; });
         x.manufacturerByName.Insert(HashKey(m.key), p,
                                     [&](std::uint32_t q) { return NamesEqual(ms[q]->key, m.key); });
     }
-}
-
-// The index, when it was built over the lists now in place.
-const LookupIndex* Current() {
-    const LookupIndex* x = g_index;
-    if (x == nullptr || x->receiverHead != ReceiverList || x->manufacturerHead != ManufacturerList ||
-        x->home != HomeManufacturerId) {
-        return nullptr;
-    }
-    return x;
 }
 
 bool HasAlias(const ReceiverRecord& r, const char* key) {
@@ -184,111 +123,112 @@ bool HasAlias(const ReceiverRecord& r, const char* key) {
     return false;
 }
 
+// The element of list at position p, or null for OpenTable::kNone.
+template <class T>
+const T* At(const std::vector<const T*>& list, std::uint32_t p) {
+    return p == OpenTable::kNone ? nullptr : list[p];
+}
+
 }  // namespace
+
+LookupIndex* NewLookupIndex(const Catalogue& c) noexcept {
+    LookupIndex* x = new (std::nothrow) LookupIndex;
+    if (x == nullptr) return nullptr;
+    try {
+        Fill(*x, c);
+    } catch (...) {
+        delete x;  // the queries walk
+        return nullptr;
+    }
+    return x;
+}
+
+void DeleteLookupIndex(LookupIndex* index) noexcept { delete index; }
 
 void BuildLookupIndex() noexcept {
     ReleaseLookupIndex();
-    LookupIndex* x = new (std::nothrow) LookupIndex;
-    if (x == nullptr) return;
-    try {
-        x->receiverHead = ReceiverList;
-        x->manufacturerHead = ManufacturerList;
-        x->home = HomeManufacturerId;
-        Fill(*x);
-    } catch (...) {
-        delete x;  // the queries walk
-        return;
-    }
-    g_index = x;
+    TheCatalogue.index = NewLookupIndex(TheCatalogue);
 }
 
 void ReleaseLookupIndex() noexcept {
-    delete g_index;
-    g_index = nullptr;
+    DeleteLookupIndex(TheCatalogue.index);
+    TheCatalogue.index = nullptr;
 }
 
-bool HasLookupIndex() noexcept { return g_index != nullptr; }
+bool HasLookupIndex() noexcept { return TheCatalogue.index != nullptr; }
 
 void FailNextLookupIndexBuild() noexcept { g_failNextBuild = true; }
 
-const ReceiverRecord* FirstReceiverWithId(short id) noexcept {
-    if (const LookupIndex* x = Current()) {
+const ReceiverRecord* FirstReceiverWithId(const Catalogue& c, short id) noexcept {
+    if (const LookupIndex* x = c.index) {
         const auto& rs = x->receivers;
-        const std::uint32_t p = x->byId.Find(HashNumber(static_cast<unsigned short>(id)),
-                                             [&](std::uint32_t q) { return rs[q]->entry.id == id; });
-        return p == Table::kNone ? nullptr : rs[p];
+        return At(rs, x->byId.Find(HashId(id), [&](std::uint32_t q) { return rs[q]->entry.id == id; }));
     }
-    for (const ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
+    for (const ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
         if (r->entry.id == id) return r;
     }
     return nullptr;
 }
 
-const ReceiverRecord* FirstReceiverWithName(const char* key) noexcept {
-    if (const LookupIndex* x = Current()) {
+const ReceiverRecord* FirstReceiverWithName(const Catalogue& c, const char* key) noexcept {
+    if (const LookupIndex* x = c.index) {
         const auto& rs = x->receivers;
-        const std::uint32_t p = x->byName.Find(
-            HashKey(key), [&](std::uint32_t q) { return NamesEqual(rs[q]->nameKey, key); });
-        return p == Table::kNone ? nullptr : rs[p];
+        return At(rs, x->byName.Find(HashKey(key), [&](std::uint32_t q) {
+            return NamesEqual(rs[q]->nameKey, key);
+        }));
     }
-    for (const ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
+    for (const ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
         if (NamesEqual(r->nameKey, key)) return r;
     }
     return nullptr;
 }
 
-const ReceiverRecord* FirstReceiverWithNameOrAlias(const char* key) noexcept {
-    if (const LookupIndex* x = Current()) {
+const ReceiverRecord* FirstReceiverWithNameOrAlias(const Catalogue& c, const char* key) noexcept {
+    if (const LookupIndex* x = c.index) {
         const std::uint32_t k = x->byKey.Find(
             HashKey(key), [&](std::uint32_t q) { return NamesEqual(x->keys[q].key, key); });
-        return k == Table::kNone ? nullptr : x->receivers[x->keys[k].receiver];
+        return k == OpenTable::kNone ? nullptr : x->receivers[x->keys[k].receiver];
     }
-    for (const ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
+    for (const ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
         if (NamesEqual(r->nameKey, key) || HasAlias(*r, key)) return r;
     }
     return nullptr;
 }
 
-const ReceiverRecord* FirstHomeReceiverWithOldId(short oldId, bool l2) noexcept {
-    if (const LookupIndex* x = Current()) {
+const ReceiverRecord* FirstHomeReceiverWithOldId(const Catalogue& c, short oldId,
+                                                 bool l2) noexcept {
+    const OldId wanted{c.homeManufacturerId, oldId, l2};
+    if (const LookupIndex* x = c.index) {
         const auto& rs = x->receivers;
-        const std::uint32_t key = OldIdKey(oldId, l2);
-        const std::uint32_t p = x->byOldId.Find(HashNumber(key), [&](std::uint32_t q) {
-            return OldIdKey(rs[q]->entry.oldId, HasL2(*rs[q])) == key;
-        });
-        return p == Table::kNone ? nullptr : rs[p];
+        return At(rs, x->byOldId.Find(HashOldId(wanted), [&](std::uint32_t q) {
+            return OldIdOf(*rs[q]) == wanted;
+        }));
     }
-    for (const ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
-        if (r->entry.manufacturerId == HomeManufacturerId && r->entry.oldId == oldId &&
-            HasL2(*r) == l2) {
-            return r;
-        }
+    for (const ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
+        if (OldIdOf(*r) == wanted) return r;
     }
     return nullptr;
 }
 
-const ManufacturerNode* FirstManufacturerWithId(short id) noexcept {
-    if (const LookupIndex* x = Current()) {
+const ManufacturerNode* FirstManufacturerWithId(const Catalogue& c, short id) noexcept {
+    if (const LookupIndex* x = c.index) {
         const auto& ms = x->manufacturers;
-        const std::uint32_t p = x->manufacturerById.Find(
-            HashNumber(static_cast<unsigned short>(id)),
-            [&](std::uint32_t q) { return ms[q]->entry.id == id; });
-        return p == Table::kNone ? nullptr : ms[p];
+        return At(ms, x->manufacturerById.Find(
+                          HashId(id), [&](std::uint32_t q) { return ms[q]->entry.id == id; }));
     }
-    for (const ManufacturerNode* m = ManufacturerList; m != nullptr; m = m->next) {
+    for (const ManufacturerNode* m = c.manufacturers; m != nullptr; m = m->next) {
         if (m->entry.id == id) return m;
     }
     return nullptr;
 }
 
-const ManufacturerNode* FirstManufacturerWithName(const char* key) noexcept {
-    if (const LookupIndex* x = Current()) {
+const ManufacturerNode* FirstManufacturerWithName(const Catalogue& c, const char* key) noexcept {
+    if (const LookupIndex* x = c.index) {
         const auto& ms = x->manufacturers;
-        const std::uint32_t p = x->manufacturerByName.Find(
-            HashKey(key), [&](std::uint32_t q) { return NamesEqual(ms[q]->key, key); });
-        return p == Table::kNone ? nullptr : ms[p];
+        return At(ms, x->manufacturerByName.Find(
+                          HashKey(key), [&](std::uint32_t q) { return NamesEqual(ms[q]->key, key); }));
     }
-    return FindManufacturerByKey(key);
+    return FindManufacturerByKey(c.manufacturers, key);
 }
 
 }  // namespace qel

@@ -16,25 +16,25 @@ int Answer(const qel::ReceiverRecord* r, ReceiverEntry* entry) {
 extern "C" {
 
 QEL_API int QEL_CALL qel_GetReceiverEntryById(short id, ReceiverEntry* entry) noexcept {
-    return Answer(qel::FirstReceiverWithId(id), entry);
+    return Answer(qel::FirstReceiverWithId(qel::TheCatalogue, id), entry);
 }
 
 QEL_API int QEL_CALL qel_GetReceiverEntryByName(const char* name, ReceiverEntry* entry) noexcept {
     char key[qel::kNameLimit];
     qel::MakeSearchKey(name, qel::kNameLimit, key);
-    return Answer(qel::FirstReceiverWithName(key), entry);
+    return Answer(qel::FirstReceiverWithName(qel::TheCatalogue, key), entry);
 }
 
 QEL_API int QEL_CALL qel_GetReceiverEntryByNameOrAlias(const char* name,
                                                        ReceiverEntry* entry) noexcept {
     char key[qel::kAliasLimit];
     qel::MakeSearchKey(name, qel::kAliasLimit, key);
-    return Answer(qel::FirstReceiverWithNameOrAlias(key), entry);
+    return Answer(qel::FirstReceiverWithNameOrAlias(qel::TheCatalogue, key), entry);
 }
 
 QEL_API int QEL_CALL qel_GetReceiverEntryByOldCVRId(short oldId, int wantL2,
                                                     ReceiverEntry* entry) noexcept {
-    return Answer(qel::FirstHomeReceiverWithOldId(oldId, wantL2 != 0), entry);
+    return Answer(qel::FirstHomeReceiverWithOldId(qel::TheCatalogue, oldId, wantL2 != 0), entry);
 }
 
 }  // extern "C"
