@@ -20,4 +20,10 @@ static_assert(kNameLimit == sizeof ReceiverEntry{}.name &&
               "a name search key is as wide as a name field");
 static_assert(kAliasLimit == sizeof AliasEntry{}.text, "an alias search key is as wide as its field");
 
+// The configuration path, folder and file name: at most 127 characters.
+constexpr int kPathSize = 128;
+
+// The most entries a list holds (keys 0 to 32767).
+constexpr int kMaxListEntries = 32768;
+
 }  // namespace qel

@@ -1,6 +1,7 @@
 // The loader: builds the catalogue from the configuration file.
 #pragma once
 
+#include "catalogue/limits.h"
 #include "catalogue/records.h"
 #include "platform/platform.h"
 
@@ -16,8 +17,5 @@ void LinkManufacturers(Catalogue& c);
 // The built-in values every receiver starts from.
 extern const double DefaultParms[10];
 extern const double DefaultRows[10][4];
-
-// The most entries a list holds (keys 0 to 32767).
-constexpr int kMaxListEntries = 32768;
 
 }  // namespace qel

@@ -8,8 +8,6 @@ namespace qel {
 
 bool IsNameBlank(unsigned char c) { return c == 32 || (c >= 8 && c <= 13); }
 
-char FoldCase(char c) { return FoldAscii(c); }
-
 char* StripWhitespace(char* text) {
     char* out = text;
     for (const char* in = text; *in != '\0'; ++in) {

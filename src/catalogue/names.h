@@ -13,7 +13,6 @@ namespace qel {
 struct ManufacturerNode;
 
 bool IsNameBlank(unsigned char c);
-char FoldCase(char c);  // ASCII A-Z to a-z, every other byte unchanged
 
 // Deletes whitespace in place; returns text.
 char* StripWhitespace(char* text);

@@ -2,6 +2,7 @@
 // qel_Initialize, released by qel_Free and when the library is unloaded.
 #pragma once
 
+#include "catalogue/limits.h"
 #include "platform/platform.h"
 
 namespace qel {
@@ -15,7 +16,5 @@ void ProcessDetach();
 // The configuration file the next load reads; empty when the path in force
 // names no file (it would not fit).
 const char* ConfigPath();
-
-constexpr int kPathSize = 128;  // the configuration path holds at most 127 characters
 
 }  // namespace qel

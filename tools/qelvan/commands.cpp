@@ -2,6 +2,7 @@
 // check command alone reads the file itself.
 #include "commands.h"
 
+#include "catalogue/limits.h"
 #include "check.h"
 #include "locate.h"
 #include "qelvan32.h"
@@ -24,7 +25,7 @@ using json = nlohmann::ordered_json;
 namespace {
 
 const char kFileName[] = "receiver.ini";
-constexpr std::size_t kMaxConfigPath = 127;  // the library's path buffer, without its terminator
+constexpr std::size_t kMaxConfigPath = qel::kPathSize - 1;  // the library's path, unterminated
 
 short Low16(int value) { return static_cast<short>(static_cast<unsigned short>(value & 0xFFFF)); }
 
