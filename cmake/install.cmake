@@ -11,7 +11,7 @@ install(TARGETS qelvan32 EXPORT qelvan32Targets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/qelvan32.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(QELVAN32_WINDOWS)
-  install(FILES ${PROJECT_SOURCE_DIR}/qelvan32.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES ${QELVAN32_DEF} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 
 # The sample catalogue is the default catalogue: where the library looks

@@ -25,7 +25,8 @@
  *   qel_Initialize and qel_Free must not overlap any other call.
  * - No function throws; C++ sees each declared noexcept.
  * - On 32-bit Windows every function is __stdcall and exported under its
- *   plain name and a fixed ordinal (QELVAN32.DEF).
+ *   plain name and a fixed ordinal (QELVAN32.DEF); the 64-bit DLL exports
+ *   the same names and ordinals.
  */
 #ifndef QELVAN32_H
 #define QELVAN32_H

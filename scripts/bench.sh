@@ -35,6 +35,10 @@ build/bench-builds/native/bin/qelvan32_bench \
   --qel_figures="$out/native.tsv" --qel_summary="$out/native.md" \
   --benchmark_out="$out/native.json" --benchmark_out_format=json
 
+echo "=== qelvan rinex: header reading (native)"
+rm -f "$out/rinex.md"
+build/bench-builds/native/bin/qelvan_rinex_timing --summary="$out/rinex.md"
+
 wine_start
 trap wine_stop EXIT
 
@@ -47,6 +51,10 @@ wine_timing() {  # wine_timing BUILD-DIR NAME TITLE SIZES
   cat "$out/$2.md"
 }
 root=$PWD
+echo "=== qelvan rinex: header reading (Windows build under Wine)"
+(cd build/bench-builds/win32/bin &&
+  wine qelvan_rinex_timing.exe --build="Windows build under Wine" \
+    --summary="$root/$out/rinex.md" > "$root/$out/rinex-win32.log" 2>&1) || cat "$out/rinex-win32.log"
 echo "=== Windows DLL under Wine, system profile functions"
 wine_timing win32 win32-system "Windows DLL under Wine, system profile functions" 256,512,1024,2048
 echo "=== Windows DLL under Wine, portable reader"
@@ -64,7 +72,7 @@ gnuplot -e "dir='$out'; out='docs/load-time.png'" bench/load-time.gp
   echo "Machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo);" \
        "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//');" \
        "$(wine --version 2>/dev/null || echo 'no Wine')."
-  cat "$out/native.md" "$out/win32-system.md" "$out/win32-portable.md"
+  cat "$out/native.md" "$out/win32-system.md" "$out/win32-portable.md" "$out/rinex.md"
 } > "$out/results.md"
 echo
 echo "Tables: $out/results.md; plot: docs/load-time.png"

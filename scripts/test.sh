@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds both targets and runs every test: native, Windows under Wine, the
-# sanitizer build, and the extra suites (consumer, fuzzing, stress) when
-# present. Usage: scripts/test.sh
+# Builds every target and runs every test: native and the Python package,
+# 32- and 64-bit Windows under Wine, the sanitizer build, and the extra
+# suites (consumer, fuzzing, stress) when present. Usage: scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -25,9 +25,27 @@ suite() {  # suite PRESET: configure, build (no warnings allowed) and test one p
   ctest --preset "$1" -j"$jobs"
 }
 
+# The Python package's tests, through the native build's library, with an
+# interpreter that has pytest (Debian's, where another python3 comes first).
+python_tests() {
+  local py
+  for py in /usr/bin/python3 python3; do
+    if "$py" -c "import pytest" > /dev/null 2>&1; then
+      QELVAN32_LIBRARY="$PWD/build/native/lib/libqelvan32.so" \
+        "$py" -m pytest -q -p no:cacheprovider python/tests
+      return
+    fi
+  done
+  echo "no python3 with pytest (Debian: python3-pytest)"; return 1
+}
+
+win64_suite() { wine_check_win64 && suite win64; }
+
 mkdir -p build
 run "native" suite native
+run "python" python_tests
 run "win32 (Wine)" suite win32
+run "win64 (Wine)" win64_suite
 run "asan" suite asan
 for extra in tests/consumer/run.sh tests/stress/run.sh tests/fuzz/run.sh; do
   [ -x "$extra" ] && run "$extra" "$extra"

@@ -1,6 +1,7 @@
 // The DLL file itself, read as a host's loader reads it: a PE32 image for
-// i386 that imports only system DLLs, exports exactly the 14 functions under
-// their ordinals, and carries its version resource and string table.
+// i386 (PE32+ for x64 in the 64-bit build) that imports only system DLLs,
+// exports exactly the 14 functions under their ordinals, and carries its
+// version resource and string table.
 #include "abi/exports.h"
 #include "support/library.h"
 
@@ -34,8 +35,12 @@ public:
     unsigned OptionalMagic() const { return U16(Pe() + 24); }
     unsigned Subsystem() const { return U16(Pe() + 24 + 68); }
 
-    // Data directory i: its RVA (0 when absent).
-    std::uint32_t DirectoryRva(int i) const { return U32(Pe() + 24 + 96 + 8 * i); }
+    // Data directory i: its RVA (0 when absent). PE32+ widens the fields
+    // before the directories by 16 bytes.
+    std::uint32_t DirectoryRva(int i) const {
+        const std::size_t directories = OptionalMagic() == 0x020Bu ? 112 : 96;
+        return U32(Pe() + 24 + directories + 8 * i);
+    }
 
     // Export names with their ordinals.
     std::map<std::string, unsigned> Exports(unsigned* functionCount) const {
@@ -90,12 +95,17 @@ private:
     std::vector<char> bytes_;
 };
 
-TEST(DllImage, IsAPe32DllForI386) {
+TEST(DllImage, IsADllForThisBuildsMachine) {
     PeImage pe(qeltest::BuiltLibraryPath());
     ASSERT_TRUE(pe.Valid());
+#ifdef _WIN64
+    EXPECT_EQ(pe.Machine(), 0x8664u);  // IMAGE_FILE_MACHINE_AMD64
+    EXPECT_EQ(pe.OptionalMagic(), 0x020Bu);  // PE32+
+#else
     EXPECT_EQ(pe.Machine(), 0x014Cu);  // IMAGE_FILE_MACHINE_I386
-    EXPECT_TRUE(pe.Characteristics() & 0x2000u);  // IMAGE_FILE_DLL
     EXPECT_EQ(pe.OptionalMagic(), 0x010Bu);  // PE32
+#endif
+    EXPECT_TRUE(pe.Characteristics() & 0x2000u);  // IMAGE_FILE_DLL
 }
 
 TEST(DllImage, ExportsExactlyTheFourteenFunctionsByOrdinal) {

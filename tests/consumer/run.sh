@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Installs the native and the win32 build into temporary prefixes, checks
-# what each installation holds, and builds and runs a host program against
-# it: with find_package(qelvan32 CONFIG) natively and for win32 (run under
-# Wine), and with pkg-config's flags natively. The installed qelvan tool is
-# run on the installed sample catalogue as well.
+# Installs the native, the win32 and the win64 build into temporary
+# prefixes, checks what each installation holds, and builds and runs a host
+# program against it: with find_package(qelvan32 CONFIG) natively and for
+# win32 and win64 (run under Wine), and with pkg-config's flags natively.
+# The installed qelvan tool is run on the installed sample catalogue as
+# well, and natively the installed Python package on the fixture.
 #
-# Usage: tests/consumer/run.sh, after the native and win32 preset builds
-# (build/native, build/win32; other build folders through QELVAN32_NATIVE_BUILD
-# and QELVAN32_WIN32_BUILD). Exits non-zero when anything fails.
+# Usage: tests/consumer/run.sh, after the native, win32 and win64 preset
+# builds (build/native, build/win32, build/win64; other build folders through
+# QELVAN32_NATIVE_BUILD, QELVAN32_WIN32_BUILD and QELVAN32_WIN64_BUILD).
+# Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 native_build=${QELVAN32_NATIVE_BUILD:-build/native}
 win32_build=${QELVAN32_WIN32_BUILD:-build/win32}
+win64_build=${QELVAN32_WIN64_BUILD:-build/win64}
 here=tests/consumer
 fixture=$root/$here/fixture
 
@@ -69,6 +72,29 @@ elif step install-native.log cmake --install "$native_build" --prefix "$prefix";
     fail "native consumer does not build with pkg-config --cflags --libs qelvan32"
   fi
 
+  # The installed Python package finds the installed library by itself: no
+  # environment, only the package's folder on the search path.
+  package=$(find "$prefix" -path '*/qelvan32/_installed.py' -print -quit)
+  py=python3; [ -x /usr/bin/python3 ] && py=/usr/bin/python3
+  if [ -z "$package" ]; then
+    fail "the native install has no Python package qelvan32"
+  elif env -u QELVAN32_LIBRARY -u LD_LIBRARY_PATH "$py" -I -c '
+import sys
+sys.path.insert(0, sys.argv[1])
+import qelvan32
+assert qelvan32.library_path.startswith(sys.argv[3]), qelvan32.library_path
+assert qelvan32.load(sys.argv[2]) == 0
+r = qelvan32.find("h1")
+assert (r.name, r.id, r.parms[0]) == ("Host1", 1, 0.5), r
+assert qelvan32.by_id(2).enabled is False
+assert [a.text for a in qelvan32.aliases(1)] == ["H 1"]
+assert qelvan32.blue_book(1).ngs_code == "007"
+print("installed Python package: ok")
+' "$(dirname "$(dirname "$package")")" "$fixture" "$prefix/"; then :
+  else
+    fail "the installed Python package"
+  fi
+
   if "$prefix/bin/qelvan" --dir "$prefix/etc/qelvan32" list --all > "$work/list-native.txt" 2>&1 &&
      [ "$(wc -l < "$work/list-native.txt")" -eq 21 ]; then
     echo "installed qelvan lists the installed sample catalogue"
@@ -79,46 +105,54 @@ else
   fail "cmake --install $native_build"
 fi
 
-# ---- win32 -------------------------------------------------------------------
-echo "--- win32: $win32_build"
-prefix=$work/win32
-if [ ! -f "$win32_build/CMakeCache.txt" ]; then
-  fail "no win32 build in $win32_build (cmake --preset win32 && cmake --build --preset win32)"
-elif step install-win32.log cmake --install "$win32_build" --prefix "$prefix"; then
-  lib=$(libdir_of "$win32_build"); lib=${lib:-lib}
+# ---- win32 and win64 ------------------------------------------------------------
+winpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }  # Wine maps / to drive Z:
+windows() {  # windows NAME BUILD TOOLCHAIN: one Windows build, installed and used
+  local name=$1 build=$2 toolchain=$3
+  echo "--- $name: $build"
+  local prefix=$work/$name
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    fail "no $name build in $build (cmake --preset $name && cmake --build --preset $name)"
+    return
+  fi
+  if ! step "install-$name.log" cmake --install "$build" --prefix "$prefix"; then
+    fail "cmake --install $build"
+    return
+  fi
+  local lib
+  lib=$(libdir_of "$build"); lib=${lib:-lib}
   for f in bin/QELVAN32.DLL "$lib/libqelvan32.dll.a" "$lib/qelvan32.def" include/qelvan32.h \
            "$lib/cmake/qelvan32/qelvan32Config.cmake" bin/receiver.ini bin/qelvan.exe; do
     has "$prefix" "$f" || true
   done
 
-  . scripts/wine-env.sh
-  wine_start
-  winpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }  # Wine maps / to drive Z:
+  if ! declare -F wine_stop > /dev/null; then . scripts/wine-env.sh; wine_start; fi
+  if [ "$name" = win64 ] && ! wine_check_win64; then fail "no 64-bit Wine prefix"; return; fi
   # The toolchain searches packages only under the MinGW root, so the
   # package folder is named directly.
-  if step cmake-win32.log cmake -S "$here" -B "$work/build-win32" \
-          -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+  if step "cmake-$name.log" cmake -S "$here" -B "$work/build-$name" \
+          -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" \
           -Dqelvan32_DIR="$prefix/$lib/cmake/qelvan32" &&
-     step build-win32.log cmake --build "$work/build-win32"; then
-    if wine "$work/build-win32/consumer.exe" "$(winpath "$fixture")" > "$work/wine-consumer.txt" 2>&1; then
-      cat "$work/wine-consumer.txt"
+     step "build-$name.log" cmake --build "$work/build-$name"; then
+    if wine "$work/build-$name/consumer.exe" "$(winpath "$fixture")" > "$work/wine-consumer-$name.txt" 2>&1; then
+      cat "$work/wine-consumer-$name.txt"
     else
-      fail "win32 consumer under Wine"; cat "$work/wine-consumer.txt"
+      fail "$name consumer under Wine"; cat "$work/wine-consumer-$name.txt"
     fi
   else
-    fail "win32 consumer does not build with find_package(qelvan32)"
+    fail "$name consumer does not build with find_package(qelvan32)"
   fi
 
   # Installed, the tool finds the sample catalogue beside QELVAN32.DLL.
-  if wine "$prefix/bin/qelvan.exe" list --all > "$work/list-win32.txt" 2>&1 &&
-     [ "$(wc -l < "$work/list-win32.txt")" -eq 21 ]; then
-    echo "installed qelvan.exe lists the catalogue beside QELVAN32.DLL"
+  if wine "$prefix/bin/qelvan.exe" list --all > "$work/list-$name.txt" 2>&1 &&
+     [ "$(wc -l < "$work/list-$name.txt")" -eq 21 ]; then
+    echo "installed $name qelvan.exe lists the catalogue beside QELVAN32.DLL"
   else
-    fail "installed qelvan.exe without --dir"; cat "$work/list-win32.txt"
+    fail "installed $name qelvan.exe without --dir"; cat "$work/list-$name.txt"
   fi
-else
-  fail "cmake --install $win32_build"
-fi
+}
+windows win32 "$win32_build" mingw-i686.cmake
+windows win64 "$win64_build" mingw-x86_64.cmake
 
 echo
 if [ "$failed" -ne 0 ]; then echo "consumer: $failed failure(s)"; exit 1; fi

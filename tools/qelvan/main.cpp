@@ -1,6 +1,8 @@
 // qelvan: queries the QELVAN32 receiver catalogue and checks receiver.ini
 // files. The command line is CLI11's; the commands are in commands.cpp.
 #include "commands.h"
+#include "igs_import.h"
+#include "rinex.h"
 
 #include <CLI/CLI.hpp>
 
@@ -82,6 +84,31 @@ int main(int argc, char** argv) {
                       "a receiver.ini, or a folder holding one (default: the --dir folder, "
                       "else the file the library read)");
 
+    std::vector<std::string> rinexPaths;
+    std::string igsTable;
+    CLI::App* rinex = app.add_subcommand(
+        "rinex", "how the receivers named in RINEX observation files resolve in the catalogue");
+    rinex->add_option("PATH", rinexPaths,
+                      "observation files (read whatever their name), or folders to search for "
+                      "*.yyo, *.yyd, *.rnx, *.crx, *.obs files, also .gz or .Z")
+        ->required();
+    rinex->add_option("--igs", igsTable, "the IGS table (rcvr_ant.tab): also say whether each "
+                                         "type is an IGS standard name")
+        ->option_text("TABLE");
+
+    std::string importTable, importOutput, importInto;
+    bool importForce = false;
+    CLI::App* importIgs = app.add_subcommand(
+        "import-igs", "write a receiver.ini of the IGS standard receiver names, or add them to one");
+    importIgs->add_option("TABLE", importTable, "the IGS table (rcvr_ant.tab)")->required();
+    importIgs->add_option("--output", importOutput, "the receiver.ini to write")
+        ->option_text("FILE")
+        ->required();
+    importIgs->add_option("--into", importInto,
+                          "a catalogue to add the names it lacks to, keeping every byte of it")
+        ->option_text("CATALOGUE");
+    importIgs->add_flag("--force", importForce, "write over an existing output file");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -93,7 +120,7 @@ int main(int argc, char** argv) {
             message =
                 rest.empty() ? "no command given" : "there is no command '" + rest.front() + "'";
             message +=
-                " (commands: list, find, show, aliases, manufacturers, bluebook, oldid, check)";
+                " (commands: list, find, show, aliases, manufacturers, bluebook, oldid, check, rinex, import-igs)";
         }
         std::cerr << "qelvan: " << message << "; run 'qelvan --help' for usage\n";
         return kExitError;
@@ -102,6 +129,8 @@ int main(int argc, char** argv) {
     const Context ctx{std::cout, std::cerr, json};
     try {
         if (check->parsed()) return CheckCatalogue(ctx, path, dir);
+        if (importIgs->parsed())
+            return ImportIgs(ctx, {importTable, importOutput, importInto, importForce});
         if (int status = OpenCatalogue(ctx, dir); status != kExitFound) return status;
         if (list->parsed()) return ListReceivers(ctx, all, home);
         if (find->parsed()) return FindReceiver(ctx, text, nameOnly);
@@ -110,6 +139,7 @@ int main(int argc, char** argv) {
         if (makers->parsed()) return ListManufacturers(ctx);
         if (bluebook->parsed()) return ShowBlueBook(ctx, id);
         if (oldid->parsed()) return FindByOldId(ctx, id, l2);
+        if (rinex->parsed()) return ReportRinex(ctx, rinexPaths, igsTable);
     } catch (const std::exception& e) {
         return Fail(ctx, std::string("unexpected error: ") + e.what());
     }

@@ -1,0 +1,117 @@
+// How fast "qelvan rinex" reads headers: a folder of 10,000 generated
+// observation headers (every fifth one gzip-compressed), each read up to
+// END OF HEADER, against opening each file and reading its first 8 KB, in
+// the same run. Goal: at most 2 times the reference per file.
+// Usage: qelvan_rinex_timing [--files=N] [--build=NAME] [--summary=FILE]
+#include "header_input.h"
+#include "rinex_fixture.h"
+#include "rinex_header.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+using rinexfixture::Gzip;
+using rinexfixture::Line;
+using rinexfixture::Pad;
+
+// A RINEX 3 header of typical size (about 3 KB), then some data.
+std::string Header(int n) {
+    std::string h = Line("     3.04           OBSERVATION DATA    M", "RINEX VERSION / TYPE");
+    h += Line("gen 1.0             bench               20240101 000000 UTC", "PGM / RUN BY / DATE");
+    for (int i = 0; i < 8; ++i) h += Line("generated header for the benchmark, comment " + std::to_string(i), "COMMENT");
+    h += Line("S" + std::to_string(n), "MARKER NAME");
+    h += Line("1234M001", "MARKER NUMBER");
+    h += Line("OBSERVER            AGENCY", "OBSERVER / AGENCY");
+    h += Line(Pad(std::to_string(n), 20) + Pad(n % 3 ? "Model12A" : "Model B200", 20) + "1.0", "REC # / TYPE / VERS");
+    h += Line("123                 ANT1            NONE", "ANT # / TYPE");
+    h += Line("  3778220.0990   698635.2250  5074054.0270", "APPROX POSITION XYZ");
+    h += Line("        0.0520        0.0000        0.0000", "ANTENNA: DELTA H/E/N");
+    for (int i = 0; i < 12; ++i)
+        h += Line("G   22 C1C L1C D1C S1C C1W S1W C2W L2W D2W S2W C2L L2L D2L", "SYS / # / OBS TYPES");
+    h += Line("    30.000", "INTERVAL");
+    h += Line("  2024     1     1     0     0    0.0000000     GPS", "TIME OF FIRST OBS");
+    h += Line("", "END OF HEADER");
+    for (int i = 0; i < 200; ++i) h += "> 2024 01 01 00 00  0.0000000  0 30\nG01  20000000.000 7  105000000.000 7\n";
+    return h;
+}
+
+double OpenAndRead8K(const std::vector<std::string>& files) {
+    static char buffer[8192];
+    std::size_t bytes = 0;
+    const auto start = Clock::now();
+    for (const std::string& f : files) {
+        std::FILE* file = std::fopen(f.c_str(), "rb");
+        if (!file) continue;
+        bytes += std::fread(buffer, 1, sizeof buffer, file);
+        std::fclose(file);
+    }
+    const double s = std::chrono::duration<double>(Clock::now() - start).count();
+    if (bytes == 0) std::cerr << "nothing read\n";
+    return s;
+}
+
+double ReadHeaders(const std::vector<std::string>& files, int* ok) {
+    *ok = 0;
+    const auto start = Clock::now();
+    for (const std::string& f : files) {
+        std::string error;
+        auto source = qelvan::OpenDecompressed(f, &error);
+        if (source && qelvan::ReadRinexHeader(*source).ok) ++*ok;
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int count = 10000;
+    std::string summary, build = "native";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--files=", 8) == 0) count = std::atoi(argv[i] + 8);
+        else if (std::strncmp(argv[i], "--summary=", 10) == 0) summary = argv[i] + 10;
+        else if (std::strncmp(argv[i], "--build=", 8) == 0) build = argv[i] + 8;
+    }
+    const fs::path dir = fs::temp_directory_path() / ("qelvan-rinex-bench-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    std::vector<std::string> files;
+    for (int i = 0; i < count; ++i) {
+        const bool gz = i % 5 == 0;
+        const fs::path p = dir / ("s" + std::to_string(i) + (gz ? ".24o.gz" : ".24o"));
+        std::ofstream(p, std::ios::binary) << (gz ? Gzip(Header(i)) : Header(i));
+        files.push_back(p.string());
+    }
+    // Warm the cache, then take the best of three rounds of each.
+    OpenAndRead8K(files);
+    double reference = 1e9, headers = 1e9;
+    int ok = 0;
+    for (int round = 0; round < 3; ++round) {
+        reference = std::min(reference, OpenAndRead8K(files));
+        headers = std::min(headers, ReadHeaders(files, &ok));
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+
+    const double ratio = headers / reference;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "| %s: RINEX headers (%d files, 1 in 5 gzip) | %.1f us/file | open + read 8 KB: %.1f us/file "
+                  "| ratio %.2f (goal <= 2) | %s |\n",
+                  build.c_str(), count, headers / count * 1e6, reference / count * 1e6, ratio,
+                  ok == count && ratio <= 2 ? "met" : "NOT met");
+    std::cout << text;
+    if (ok != count) std::cout << "only " << ok << " of " << count << " headers read\n";
+    if (!summary.empty()) std::ofstream(summary, std::ios::app) << text;
+    return ok == count && ratio <= 2 ? 0 : 1;
+}

@@ -1,0 +1,454 @@
+// "qelvan rinex": the header reader on its own, and the program on real
+// headers, on generated ones of every version and compression, and on every
+// kind of bad input, with the sample catalogue.
+#include "header_input.h"
+#include "rinex_fixture.h"
+#include "rinex_header.h"
+#include "runner.h"
+#include "support/library.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#ifdef QELVAN_TEST_LIBARCHIVE
+#include <archive.h>
+#include <archive_entry.h>
+#endif
+
+#include <cstring>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using qeltool::RunResult;
+using qeltool::RunTool;
+
+// ---- Fixtures -----------------------------------------------------------------
+
+using rinexfixture::Gzip;
+using rinexfixture::Line;
+using rinexfixture::Pad;
+
+std::string RecLine(const std::string& type) {
+    return Line(Pad("4711", 20) + Pad(type, 20) + "1.2", "REC # / TYPE / VERS");
+}
+
+std::string VersionLine(const std::string& version, char kind = 'O') {
+    std::string v = std::string(9 - version.size(), ' ') + version;
+    return Line(Pad(v, 20) + Pad(std::string(1, kind) + (kind == 'O' ? "BSERVATION DATA" : ""), 20) + "M",
+                "RINEX VERSION / TYPE");
+}
+
+// A plain observation header of the given version naming the given type.
+std::string Header(const std::string& version, const std::string& type, bool compact = false) {
+    std::string h;
+    if (compact) {
+        h += Line(Pad(version[0] == '2' ? "1.0" : "3.0", 20) + "COMPACT RINEX FORMAT", "CRINEX VERS   / TYPE");
+        h += Line("RNX2CRX ver.4.1.0", "CRINEX PROG / DATE");
+    }
+    h += VersionLine(version);
+    h += Line("made by hand", "COMMENT");
+    h += Line("SITE", "MARKER NAME");
+    h += RecLine(type);
+    h += Line("", "END OF HEADER");
+    h += "> 2024 01 01 00 00  0.0000000  0  1\n";  // data: never read
+    return h;
+}
+
+#ifdef QELVAN_TEST_LIBARCHIVE
+std::string UnixCompress(const std::string& bytes) {
+    archive* a = archive_write_new();
+    archive_write_add_filter_compress(a);
+    archive_write_set_format_raw(a);
+    std::string out(bytes.size() * 2 + 1024, '\0');
+    size_t used = 0;
+    archive_write_open_memory(a, &out[0], out.size(), &used);
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_write_header(a, e);
+    archive_write_data(a, bytes.data(), bytes.size());
+    archive_entry_free(e);
+    archive_write_close(a);
+    archive_write_free(a);
+    out.resize(used);
+    return out;
+}
+#endif
+
+class MemorySource : public qelvan::ByteSource {
+public:
+    explicit MemorySource(std::string bytes, std::size_t step = 3)
+        : bytes_(std::move(bytes)), step_(step) {}
+    long Read(char* buffer, std::size_t size) override {
+        const std::size_t n = std::min({size, step_, bytes_.size() - at_});
+        std::memcpy(buffer, bytes_.data() + at_, n);
+        at_ += n;
+        return static_cast<long>(n);
+    }
+
+private:
+    std::string bytes_;
+    std::size_t step_;
+    std::size_t at_ = 0;
+};
+
+qelvan::RinexHeader Parse(const std::string& bytes) {
+    MemorySource source(bytes);  // a few bytes per read: lines cross reads
+    return qelvan::ReadRinexHeader(source);
+}
+
+json RunJson(std::vector<std::string> args, int* status = nullptr) {
+    RunResult r = RunTool(args);
+    if (status) *status = r.status;
+    try {
+        return json::parse(r.out);
+    } catch (const json::exception& e) {
+        ADD_FAILURE() << "not one JSON document: " << e.what() << "\n" << r.out << r.err;
+        return json();
+    }
+}
+
+std::vector<std::string> OnSample(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--dir", qeltool::SampleFolder().string(), "--json", "rinex"});
+    return args;
+}
+
+fs::path ToolData() { return qeltool::ProgramFolder() / "tool-data"; }
+
+// ---- The header reader --------------------------------------------------------
+
+TEST(RinexHeader, ReadsEveryVersionPlainAndCompact) {
+    for (const std::string v : {"2.11", "3.05", "4.01", "2"}) {
+        for (bool compact : {false, true}) {
+            SCOPED_TRACE(v + (compact ? " compact" : ""));
+            const qelvan::RinexHeader h = Parse(Header(v, "Model12A  x"));
+            EXPECT_TRUE(h.ok) << h.error;
+            EXPECT_EQ(h.version, v);
+            EXPECT_EQ(h.marker, "SITE");
+            EXPECT_EQ(h.number, "4711");
+            EXPECT_EQ(h.type, "Model12A  x");  // inner blanks stay, trailing ones go
+            EXPECT_EQ(h.firmware, "1.2");
+            const qelvan::RinexHeader c = Parse(Header(v, "M12A", compact));
+            EXPECT_TRUE(c.ok) << c.error;
+            EXPECT_EQ(c.compact, compact);
+        }
+    }
+}
+
+TEST(RinexHeader, TakesCrlfAByteOrderMarkAndShortLines) {
+    std::string crlf;
+    for (char c : Header("3.04", "M12A"))
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const qelvan::RinexHeader a = Parse(crlf);
+    EXPECT_TRUE(a.ok) << a.error;
+    EXPECT_EQ(a.type, "M12A");
+
+    const qelvan::RinexHeader b = Parse("\xEF\xBB\xBF" + Header("3.02", "M12A"));
+    EXPECT_TRUE(b.ok) << b.error;
+    EXPECT_EQ(b.version, "3.02");
+
+    // Trailing blanks cut off every line, and a 20-character type that runs
+    // into the version.
+    std::string shortLines;
+    for (std::string line : {VersionLine("3.04"), Line("SITE", "MARKER NAME"),
+                             Line(Pad("1", 20) + "SEPT ASTERX SB3 PROB4.14.4", "REC # / TYPE / VERS"),
+                             Line("", "END OF HEADER")}) {
+        while (line.size() > 1 && line[line.size() - 2] == ' ') line.erase(line.size() - 2, 1);
+        shortLines += line;
+    }
+    const qelvan::RinexHeader c = Parse(shortLines);
+    EXPECT_TRUE(c.ok) << c.error;
+    EXPECT_EQ(c.type, "SEPT ASTERX SB3 PROB");
+    EXPECT_EQ(c.firmware, "4.14.4");
+}
+
+TEST(RinexHeader, NoReceiverLineIsNoError) {
+    const qelvan::RinexHeader h = Parse(VersionLine("3.04") + Line("", "END OF HEADER"));
+    EXPECT_TRUE(h.ok);
+    EXPECT_FALSE(h.hasReceiver);
+}
+
+// Every kind of bad header, with what its message says.
+const std::vector<std::pair<std::string, std::pair<std::string, std::string>>>& BadHeaders() {
+    static const std::vector<std::pair<std::string, std::pair<std::string, std::string>>> cases = [] {
+        std::vector<std::pair<std::string, std::pair<std::string, std::string>>> c;
+        const std::string good = Header("3.04", "M12A");
+        std::string manyLines = VersionLine("3.04");
+        for (int i = 0; i < 2000; ++i) manyLines += Line("x", "COMMENT");
+        std::string oneHugeLine = VersionLine("3.04") + std::string(1 << 20, 'x');
+        std::string tabbed = good;
+        tabbed.replace(tabbed.find("4711"), 1, "\t");
+        c.push_back({"text.rnx", {"just some text\nand more\n", "not a RINEX file"}});
+        c.push_back({"nav.rnx", {VersionLine("3.04", 'N') + Line("", "END OF HEADER"), "a navigation file"}});
+        c.push_back({"met.rnx", {VersionLine("2.11", 'M') + Line("", "END OF HEADER"), "a meteorological file"}});
+        c.push_back({"v1.rnx", {Header("1.0", "M12A"), "RINEX version '1.0'"}});
+        c.push_back({"cut.rnx", {good.substr(0, good.find("END OF")), "cut short"}});
+        c.push_back({"lines.rnx", {manyLines, "no END OF HEADER in the first 2000 lines"}});
+        c.push_back({"huge.rnx", {oneHugeLine, "no END OF HEADER in the first 1 MB"}});
+        c.push_back({"tab.rnx", {tabbed, "line 4: a tab"}});
+        c.push_back({"binary.rnx", {std::string("\x7F" "ELF\x01\x01\x00\x00\x00garbage\n", 17), "not a RINEX file (binary"}});
+        c.push_back({"control.rnx", {VersionLine("3.04") + std::string("\x01\x02\n") + good, "line 2: a control byte 0x01"}});
+        c.push_back({"empty.rnx", {"", "the file is empty"}});
+        c.push_back({"crinex.crx", {Line("3.0", "CRINEX VERS   / TYPE") + Line("x", "COMMENT"), "CRINEX PROG / DATE"}});
+        return c;
+    }();
+    return cases;
+}
+
+TEST(RinexHeader, EveryBadHeaderHasItsOwnMessage) {
+    for (const auto& [name, c] : BadHeaders()) {
+        SCOPED_TRACE(name);
+        const qelvan::RinexHeader h = Parse(c.first);
+        EXPECT_FALSE(h.ok);
+        EXPECT_NE(h.error.find(c.second), std::string::npos) << h.error;
+        EXPECT_EQ(h.error.find('\n'), std::string::npos);
+    }
+}
+
+TEST(RinexFileNames, ObservationFilesOnly) {
+    for (const char* yes : {"abcd0010.24o", "ABCD0010.24O", "x.24d", "X.RNX", "a.crx.gz", "a.16O.Z",
+                            "a.obs", "HUBU00DEU_R_20230931500_01H_30S_MO.crx.gz", "a.24o.z"})
+        EXPECT_TRUE(qelvan::IsObservationFileName(yes)) << yes;
+    for (const char* no : {"abcd0010.24n", "a.txt", "rnx", ".rnx", "a.rnx.bz2", "a.2o", "a.24oo",
+                           "a.header.txt", "a.gz"})
+        EXPECT_FALSE(qelvan::IsObservationFileName(no)) << no;
+}
+
+// ---- The program ----------------------------------------------------------------
+
+// The real headers against the IGS catalogue: each resolves as a host would.
+TEST(RinexCommand, RealHeadersAgainstTheIgsCatalogue) {
+    const fs::path rinex = ToolData() / "rinex";
+    // Named files are read whatever their name; a folder would be searched
+    // for observation file names, which these are not.
+    const RunResult r = RunTool({"--dir", (ToolData() / "igs-catalogue").string(), "rinex", rinex.string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("no RINEX observation files"), std::string::npos) << r.err;
+
+    std::vector<std::string> args = {"--dir", (ToolData() / "igs-catalogue").string(), "--json", "rinex",
+                                     "--igs", (ToolData() / "igs" / "rcvr_ant.tab").string()};
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(rinex)) files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    args.insert(args.end(), files.begin(), files.end());
+    int status = -1;
+    const json all = RunJson(args, &status);
+    EXPECT_EQ(status, 1);
+    std::map<std::string, json> byMarker;
+    for (const json& f : all["files"]) byMarker[f["marker"]] = f;
+
+    struct Expect { const char* marker; const char* status; const char* version; const char* type; const char* name; bool standard; };
+    for (const Expect& e : {Expect{"SPTU", "found", "3.00", "Trimble NetR9", "TRIMBLE NETR9", false},
+                            Expect{"HUBU", "found", "3.04", "SEPT POLARX5", "SEPT POLARX5", true},
+                            Expect{"KOSG", "found", "2", "ROGUE SNR-8", "ROGUE SNR-8", true},
+                            Expect{"CIBG", "found", "3.02", "LEICA GR10", "LEICA GR10", true},
+                            Expect{"Google GnssLogger", "not found", "3.03", "GnssLogger", nullptr, false}}) {
+        SCOPED_TRACE(e.marker);
+        const json& f = byMarker[e.marker];
+        EXPECT_EQ(f["status"], e.status);
+        EXPECT_EQ(f["rinex_version"], e.version);
+        EXPECT_EQ(f["receiver"]["type"], e.type);
+        EXPECT_EQ(f["standard"], e.standard);
+        if (e.name) {
+            EXPECT_EQ(f["match"]["name"], e.name);
+            EXPECT_EQ(f["match"]["via"], "name");
+            EXPECT_FALSE(f.contains("suggestions"));
+        } else {
+            EXPECT_EQ(f["suggestions"].size(), 3u);
+            EXPECT_FALSE(f.contains("match"));
+        }
+    }
+    EXPECT_EQ(byMarker["SPTU"]["receiver"]["number"], "5239K52833");
+    EXPECT_EQ(byMarker["SPTU"]["receiver"]["version"], "4.85");
+    EXPECT_EQ(all["summary"], json::parse(R"({"files":5,"found":4,"disabled":0,"not_found":1,"errors":0})"));
+}
+
+class RinexFiles : public ::testing::Test {
+protected:
+    std::string Put(const std::string& name, const std::string& bytes) { return dir_.Write(name, bytes).string(); }
+    qeltest::TempDir dir_;
+};
+
+// Found by name and by alias, disabled, not found, no receiver line: JSON
+// fields and exit status.
+TEST_F(RinexFiles, ResolvesAsTheLibraryDoesWithFieldsAndStatus) {
+    const std::string byName = Put("a.rnx", Header("3.04", "model 12a"));
+    const std::string byAlias = Put("b.rnx", Header("3.04", "Model 12 A L2"));
+    const std::string disabled = Put("c.rnx", Header("3.04", "Model20B"));
+    const std::string missing = Put("d.rnx", Header("3.04", "Model12Z"));
+    const std::string none = Put("e.rnx", VersionLine("2.11") + Line("", "END OF HEADER"));
+    int status = -1;
+    json doc = RunJson(OnSample({byName, byAlias}), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(doc["files"][0]["match"], json::parse(R"({"id":10,"name":"Model12A","via":"name","alias":null})"));
+    EXPECT_EQ(doc["files"][1]["match"], json::parse(R"({"id":10,"name":"Model12A","via":"alias","alias":"Model 12 A L2"})"));
+    EXPECT_FALSE(doc["files"][0].contains("standard"));
+    EXPECT_FALSE(doc["files"][0].contains("error"));
+
+    doc = RunJson(OnSample({disabled, missing, none}), &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(doc["files"][0]["status"], "disabled");
+    EXPECT_EQ(doc["files"][0]["match"]["id"], 13);
+    EXPECT_EQ(doc["files"][1]["status"], "not found");
+    EXPECT_EQ(doc["files"][1]["suggestions"][0], json::parse(R"({"id":10,"name":"Model12A"})"));
+    EXPECT_EQ(doc["files"][1]["suggestions"].size(), 3u);
+    EXPECT_EQ(doc["files"][2]["status"], "no receiver line");
+    EXPECT_TRUE(doc["files"][2]["receiver"].is_null());
+    EXPECT_EQ(doc["summary"], json::parse(R"({"files":3,"found":0,"disabled":1,"not_found":2,"errors":0})"));
+}
+
+// The lines the text output proposes, added to the catalogue, make the file
+// resolve.
+TEST_F(RinexFiles, TheProposedLinesMakeTheTypeResolve) {
+    const std::string file = Put("x.rnx", Header("3.04", "Model12AQ"));
+    const RunResult r = RunTool({"--dir", qeltool::SampleFolder().string(), "rinex", file});
+    EXPECT_EQ(r.status, 1);
+    const std::size_t at = r.out.find("      [Model12A]\n");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("      [Model12A]\n      AliasN=3\n      Alias2=Model12AQ\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 file: 0 found, 0 disabled, 1 not found, 0 errors"), std::string::npos);
+
+    std::ifstream in(qeltool::SampleFolder() / "receiver.ini", std::ios::binary);
+    std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string section = "[Model12A]\n";
+    const std::size_t s = ini.find(section);
+    const std::size_t n = ini.find("AliasN=2\n", s);
+    ASSERT_NE(n, std::string::npos);
+    ini.replace(n, 9, "AliasN=3\nAlias2=Model12AQ\n");
+    qeltest::TempDir mended;
+    mended.Write("receiver.ini", ini);
+    int status = -1;
+    const json doc = RunJson({"--dir", mended.path().string(), "--json", "rinex", file}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(doc["files"][0]["match"]["alias"], "Model12AQ");
+}
+
+// Every kind of bad input is an error of its own file; the good file beside
+// them is still reported.
+TEST_F(RinexFiles, BadFilesAreErrorsOfTheirOwn) {
+    std::vector<std::string> args;
+    std::vector<std::string> expected;
+    for (const auto& [name, c] : BadHeaders()) {
+        args.push_back(Put(name, c.first));
+        expected.push_back(c.second);
+    }
+    const std::string gz = Gzip(Header("3.04", "M12A"));
+    args.push_back(Put("corrupt.rnx.gz", gz.substr(0, 12) + std::string(40, '\x55') + gz.substr(52)));
+    expected.push_back("gzip data is corrupt");
+    args.push_back(Put("truncated.rnx.gz", gz.substr(0, gz.size() / 2)));
+    expected.push_back("gzip data is truncated");
+    args.push_back(Put("corrupt.rnx.Z", std::string("\x1F\x9D\x90garbage", 10)));
+    expected.push_back(qelvan::ReadsUnixCompress() ? "corrupt or truncated" : "cannot read");
+    args.push_back((dir_.path() / "missing.rnx").string());
+    expected.push_back("no such file or folder");
+#ifndef _WIN32
+    const fs::path fifo = dir_.path() / "fifo.rnx";  // would block a reader that opened it
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    args.push_back(fifo.string());
+    expected.push_back("not a regular file");
+#endif
+    args.push_back(Put("good.rnx", Header("3.04", "M12A")));
+
+    int status = -1;
+    const json doc = RunJson(OnSample(args), &status);
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(doc["files"].size(), args.size());
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        SCOPED_TRACE(args[i]);
+        EXPECT_EQ(doc["files"][i]["status"], "error");
+        EXPECT_NE(doc["files"][i]["error"].get<std::string>().find(expected[i]), std::string::npos)
+            << doc["files"][i]["error"];
+        EXPECT_TRUE(doc["files"][i]["rinex_version"].is_null());
+    }
+    EXPECT_EQ(doc["files"].back()["status"], "found");
+    EXPECT_EQ(doc["summary"]["errors"], args.size() - 1);
+
+    // Nothing readable at all: status 2.
+    const RunResult r = RunTool({"--dir", qeltool::SampleFolder().string(), "rinex", args[0], args[1]});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("2 files: 0 found, 0 disabled, 0 not found, 2 errors"), std::string::npos) << r.out;
+}
+
+TEST_F(RinexFiles, ReadsGzipEverywhereAndUnixCompressWhereBuiltIn) {
+    const std::string gz = Put("a.24o.gz", Gzip(Header("2.11", "M12A")));
+    const std::string crxGz = Put("b.crx.gz", Gzip(Header("3.04", "M12B", true)));
+    const std::string named = Put("gzip-named-anything.txt", Gzip(Header("4.01", "Model 40 A")));
+    int status = -1;
+    json doc = RunJson(OnSample({gz, crxGz, named}), &status);
+    EXPECT_EQ(status, 0);
+    for (const json& f : doc["files"]) EXPECT_EQ(f["status"], "found") << f.dump();
+
+    std::string z = "\x1F\x9D";
+#ifdef QELVAN_TEST_LIBARCHIVE
+    z = UnixCompress(Header("3.04", "M12A"));
+#endif
+    const std::string compressed = Put("c.16o.Z", z);
+    const std::string truncated = Put("d.16o.Z", z.substr(0, z.size() / 2));
+    doc = RunJson(OnSample({compressed, truncated}), &status);
+    if (qelvan::ReadsUnixCompress()) {
+        EXPECT_EQ(status, 1) << doc.dump();
+        EXPECT_EQ(doc["files"][0]["match"]["name"], "Model12A");
+        EXPECT_EQ(doc["files"][1]["status"], "error");
+        EXPECT_NE(doc["files"][1]["error"].get<std::string>().find("cut short"), std::string::npos)
+            << doc["files"][1]["error"];
+    } else {
+        EXPECT_EQ(status, 2);
+        EXPECT_NE(doc["files"][0]["error"].get<std::string>().find("cannot read"), std::string::npos);
+    }
+}
+
+TEST_F(RinexFiles, FoldersAreSearchedForObservationFileNames) {
+    const std::string h = Header("3.04", "M12A");
+    Put("top.24o", h);
+    Put("deep/er/X.RNX", h);
+    Put("deep/b.crx.gz", Gzip(Header("3.04", "M12A", true)));
+    Put("deep/readme.txt", "not RINEX");
+    Put("deep/nav.24n", "not read");
+    int status = -1;
+    const json doc = RunJson(OnSample({dir_.path().string()}), &status);
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> names;
+    for (const json& f : doc["files"]) names.push_back(fs::path(f["path"].get<std::string>()).filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"b.crx.gz", "X.RNX", "top.24o"}));
+
+    qeltest::TempDir empty;
+    const RunResult r = RunTool({"--dir", qeltool::SampleFolder().string(), "rinex", empty.path().string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("no RINEX observation files"), std::string::npos) << r.err;
+}
+
+TEST_F(RinexFiles, UsageErrors) {
+    EXPECT_EQ(RunTool({"--dir", qeltool::SampleFolder().string(), "rinex"}).status, 2);
+    const std::string file = Put("a.rnx", Header("3.04", "M12A"));
+    const RunResult r = RunTool({"--dir", qeltool::SampleFolder().string(), "rinex", "--igs", file, file});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("not an IGS equipment table"), std::string::npos) << r.err;
+}
+
+// A folder of 100,000 files, a few of them observation files. Natively only:
+// under Wine creating them takes minutes.
+TEST_F(RinexFiles, AFolderOfAHundredThousandFiles) {
+#ifdef _WIN32
+    GTEST_SKIP() << "natively only";
+#endif
+    const std::string h = Header("3.04", "M12A");
+    for (int i = 0; i < 100000; ++i) {
+        const std::string name = "f" + std::to_string(i) + (i % 10000 == 0 ? ".24o" : ".dat");
+        std::ofstream(dir_.path() / name) << (i % 10000 == 0 ? h : "");
+    }
+    int status = -1;
+    const json doc = RunJson(OnSample({dir_.path().string()}), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(doc["summary"]["files"], 10);
+}
+
+}  // namespace
