@@ -46,6 +46,28 @@ if(NOT QELVAN32_WINDOWS)
   # to another prefix (cmake --install --prefix, DESTDIR) stays usable.
   file(RELATIVE_PATH QELVAN32_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
   string(REGEX REPLACE "/$" "" QELVAN32_PC_TO_PREFIX "${QELVAN32_PC_TO_PREFIX}")
+  # A host linked with these flags finds the library at run time without
+  # LD_LIBRARY_PATH, unless the library folder is one the system searches.
+  set(QELVAN32_PC_RPATH " -Wl,-rpath,\${libdir}")
+  if(CMAKE_INSTALL_FULL_LIBDIR IN_LIST CMAKE_C_IMPLICIT_LINK_DIRECTORIES OR
+     CMAKE_INSTALL_FULL_LIBDIR IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
+    set(QELVAN32_PC_RPATH "")
+  endif()
   configure_file(${PROJECT_SOURCE_DIR}/cmake/qelvan32.pc.in ${CMAKE_CURRENT_BINARY_DIR}/qelvan32.pc @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qelvan32.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
+
+# The build's toolchain file a MinGW host project configures with, beside the
+# CMake package: -DCMAKE_TOOLCHAIN_FILE=<prefix>/lib/cmake/qelvan32/mingw-i686.cmake
+# (mingw-x86_64.cmake for the 64-bit build), with the body it includes and
+# the Wine wrapper it names for running tests.
+if(QELVAN32_WINDOWS)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(qelvan32_toolchain mingw-x86_64.cmake)
+  else()
+    set(qelvan32_toolchain mingw-i686.cmake)
+  endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/${qelvan32_toolchain} ${PROJECT_SOURCE_DIR}/cmake/mingw.cmake
+          DESTINATION ${QELVAN32_CMAKE_DIR})
+  install(PROGRAMS ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh DESTINATION ${QELVAN32_CMAKE_DIR})
 endif()

@@ -2,9 +2,13 @@
 # Installs the native, the win32 and the win64 build into temporary
 # prefixes, checks what each installation holds, and builds and runs a host
 # program against it: with find_package(qelvan32 CONFIG) natively and for
-# win32 and win64 (run under Wine), and with pkg-config's flags natively.
-# The installed qelvan tool is run on the installed sample catalogue as
-# well, and natively the installed Python package on the fixture.
+# win32 and win64 (run under Wine, configured with the installed toolchain
+# file), and with pkg-config's flags natively; native hosts and tools run
+# without LD_LIBRARY_PATH. The installed qelvan tool is run on the installed
+# sample catalogue, its manual page rendered and its completion loaded, and
+# natively the installed Python package is run on the fixture; a native build
+# configured with -DCMAKE_INSTALL_PREFIX is installed there and its tool run
+# without --dir.
 #
 # Usage: tests/consumer/run.sh, after the native, win32 and win64 preset
 # builds (build/native, build/win32, build/win64; other build folders through
@@ -44,7 +48,8 @@ elif step install-native.log cmake --install "$native_build" --prefix "$prefix";
   lib=$(libdir_of "$native_build"); lib=${lib:-lib}
   for f in "$lib/libqelvan32.so" include/qelvan32.h "$lib/cmake/qelvan32/qelvan32Config.cmake" \
            "$lib/cmake/qelvan32/qelvan32ConfigVersion.cmake" "$lib/cmake/qelvan32/qelvan32Targets.cmake" \
-           "$lib/pkgconfig/qelvan32.pc" etc/qelvan32/receiver.ini bin/qelvan; do
+           "$lib/pkgconfig/qelvan32.pc" etc/qelvan32/receiver.ini bin/qelvan \
+           share/man/man1/qelvan.1 share/bash-completion/completions/qelvan; do
     has "$prefix" "$f" || true
   done
   # The development link names a versioned soname, which is installed too.
@@ -58,7 +63,8 @@ elif step install-native.log cmake --install "$native_build" --prefix "$prefix";
 
   if step cmake-native.log cmake -S "$here" -B "$work/build-native" -DCMAKE_PREFIX_PATH="$prefix" &&
      step build-native.log cmake --build "$work/build-native"; then
-    "$work/build-native/consumer" "$fixture" || fail "native consumer (find_package)"
+    # Built from the package, the host runs without LD_LIBRARY_PATH.
+    env -u LD_LIBRARY_PATH "$work/build-native/consumer" "$fixture" || fail "native consumer (find_package)"
   else
     fail "native consumer does not build with find_package(qelvan32)"
   fi
@@ -67,7 +73,8 @@ elif step install-native.log cmake --install "$native_build" --prefix "$prefix";
     fail "pkg-config does not know qelvan32"
   # shellcheck disable=SC2086  # the flags are words
   if step pkg-config.log cc -Wall -Wextra "$here/consumer.c" $flags -o "$work/consumer-pc"; then
-    LD_LIBRARY_PATH="$prefix/$lib" "$work/consumer-pc" "$fixture" || fail "native consumer (pkg-config)"
+    # The .pc's flags carry the library folder as RPATH: no LD_LIBRARY_PATH.
+    env -u LD_LIBRARY_PATH "$work/consumer-pc" "$fixture" || fail "native consumer (pkg-config)"
   else
     fail "native consumer does not build with pkg-config --cflags --libs qelvan32"
   fi
@@ -95,14 +102,50 @@ print("installed Python package: ok")
     fail "the installed Python package"
   fi
 
-  if "$prefix/bin/qelvan" --dir "$prefix/etc/qelvan32" list --all > "$work/list-native.txt" 2>&1 &&
+  if env -u LD_LIBRARY_PATH "$prefix/bin/qelvan" --dir "$prefix/etc/qelvan32" list --all > "$work/list-native.txt" 2>&1 &&
      [ "$(wc -l < "$work/list-native.txt")" -eq 21 ]; then
     echo "installed qelvan lists the installed sample catalogue"
   else
     fail "installed qelvan on the installed sample catalogue"; cat "$work/list-native.txt"
   fi
+
+  # The manual page renders; the completion loads and completes a command.
+  if ! MANWIDTH=80 man -l "$prefix/share/man/man1/qelvan.1" 2>&1 | grep -q 'EXIT STATUS'; then
+    fail "man -l on the installed manual page"
+  fi
+  got=$(bash -c '. "$1"; COMP_WORDS=(qelvan ex); COMP_CWORD=1; _qelvan; echo "${COMPREPLY[*]}"' \
+          _ "$prefix/share/bash-completion/completions/qelvan" 2>&1)
+  [ "$got" = export ] || fail "the installed completion completes 'qelvan ex' to '$got'"
 else
   fail "cmake --install $native_build"
+fi
+
+# ---- native, configured for a prefix of one's own -------------------------
+# As the README shows: configured with -DCMAKE_INSTALL_PREFIX, the installed
+# tool finds the installed sample catalogue without --dir, and a host built
+# with pkg-config runs, neither with LD_LIBRARY_PATH.
+echo "--- native, -DCMAKE_INSTALL_PREFIX"
+own=$work/own
+if step cmake-own.log cmake -S . -B "$work/build-own" -DCMAKE_INSTALL_PREFIX="$own" \
+        -DCMAKE_BUILD_TYPE=Release -DQELVAN32_BUILD_TESTS=OFF &&
+   step build-own.log cmake --build "$work/build-own" -j8 &&
+   step install-own.log cmake --install "$work/build-own"; then
+  if env -u LD_LIBRARY_PATH "$own/bin/qelvan" list --all > "$work/list-own.txt" 2>&1 &&
+     [ "$(wc -l < "$work/list-own.txt")" -eq 21 ]; then
+    echo "installed qelvan finds the catalogue in its own prefix"
+  else
+    fail "qelvan installed to its configured prefix, without --dir"; cat "$work/list-own.txt"
+  fi
+  lib=$(libdir_of "$work/build-own"); lib=${lib:-lib}
+  flags=$(PKG_CONFIG_PATH="$own/$lib/pkgconfig" pkg-config --cflags --libs qelvan32)
+  # shellcheck disable=SC2086  # the flags are words
+  if step pkg-config-own.log cc -Wall -Wextra "$here/consumer.c" $flags -o "$work/consumer-own"; then
+    env -u LD_LIBRARY_PATH "$work/consumer-own" "$fixture" || fail "consumer (pkg-config, own prefix)"
+  else
+    fail "consumer does not build with pkg-config in the own prefix"
+  fi
+else
+  fail "configure, build and install with -DCMAKE_INSTALL_PREFIX=$own"
 fi
 
 # ---- win32 and win64 ------------------------------------------------------------
@@ -128,10 +171,11 @@ windows() {  # windows NAME BUILD TOOLCHAIN: one Windows build, installed and us
 
   if ! declare -F wine_stop > /dev/null; then . scripts/wine-env.sh; wine_start; fi
   if [ "$name" = win64 ] && ! wine_check_win64; then fail "no 64-bit Wine prefix"; return; fi
-  # The toolchain searches packages only under the MinGW root, so the
-  # package folder is named directly.
+  # The installation's own toolchain file; it searches packages only under
+  # the MinGW root, so the package folder is named directly.
+  has "$prefix" "$lib/cmake/qelvan32/$toolchain" || true
   if step "cmake-$name.log" cmake -S "$here" -B "$work/build-$name" \
-          -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" \
+          -DCMAKE_TOOLCHAIN_FILE="$prefix/$lib/cmake/qelvan32/$toolchain" \
           -Dqelvan32_DIR="$prefix/$lib/cmake/qelvan32" &&
      step "build-$name.log" cmake --build "$work/build-$name"; then
     if wine "$work/build-$name/consumer.exe" "$(winpath "$fixture")" > "$work/wine-consumer-$name.txt" 2>&1; then

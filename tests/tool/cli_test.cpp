@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -138,13 +140,13 @@ TEST(Tool, FindByNameOrAlias) {
         {{"find", "model 12 a"}, 0, "Model12A"},         // case and blanks do not count
         {{"find", "M40-A"}, 0, "Model40A"},              // an alias
         {{"find", "M40-A", "--name-only"}, 1, nullptr},  // names only
-        {{"find", "ModelB250"}, 0, "ModelB250"},         // disabled, still found
+        {{"find", "ModelB250"}, 3, "ModelB250"},         // disabled: found, status 3
         {{"find", "Model12"}, 1, nullptr},
         {{"find", "D3 Classic"}, 1, nullptr},  // the retired alias
         {{"find", "D3 Survey"}, 0, "ModelD3"},
         {{"oldid", "12"}, 0, "Model12B"},
         {{"oldid", "12", "--l2"}, 0, "Model12A"},
-        {{"oldid", "21"}, 0, "Model20B"},
+        {{"oldid", "21"}, 3, "Model20B"},  // disabled
         {{"oldid", "21", "--l2"}, 1, nullptr},
         {{"oldid", "255"}, 1, nullptr},  // MakerB's receivers are not home ones
     };
@@ -247,7 +249,7 @@ TEST(Tool, Aliases) {
     const RunResult none = OnSample({"aliases", "20"});
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out, "ModelB100 has no aliases\n");
-    ExpectError(OnSample({"aliases", "99"}), 1, "no receiver has the id 99");
+    ExpectError(OnSample({"aliases", "99"}), 1, "no receiver has the id, name or alias '99'");
     EXPECT_EQ(Parse(OnSample({"aliases", "99", "--json"}))["found"], false);
 }
 
@@ -290,7 +292,7 @@ TEST(Tool, BlueBook) {
     EXPECT_EQ(OnSample({"bluebook", "10"}).out,
               "NGS CODE  MANUFACTURER  TYPE                    MODEL\n"
               "101       MAKERA        DUAL CARRIER PHASE PPS  M12A\n");
-    ExpectError(OnSample({"bluebook", "99"}), 1, "no receiver has the id 99");
+    ExpectError(OnSample({"bluebook", "99"}), 1, "no receiver has the id, name or alias '99'");
 }
 
 TEST(Tool, IdsTakeTheirLow16Bits) {
@@ -354,6 +356,315 @@ TEST(Tool, CheckCleanAndFaultyFiles) {
     ExpectError(RunTool({"check", (dir.path() / "empty").string()}), 2, "empty");
 }
 
+// ---- naming a receiver ----
+
+TEST(Tool, FindSaysWhetherTheNameOrWhichAliasMatched) {
+    const json byAlias = Parse(OnSample({"find", "model 40 a", "--json"}));
+    EXPECT_EQ(byAlias["via"], "name");  // blanks do not count: this is the name
+    const json alias = Parse(OnSample({"find", "m40-a", "--json"}));
+    EXPECT_EQ(alias["via"], "alias");
+    EXPECT_EQ(alias["alias"], "M40-A");
+    const RunResult text = OnSample({"find", "Model 12 A L2"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_NE(text.out.find("matched by its alias 'Model 12 A L2'"), std::string::npos) << text.out;
+    EXPECT_EQ(OnSample({"find", "Model12A"}).out.find("matched by"), std::string::npos);
+}
+
+TEST(Tool, AMissNamesTheNearestReceivers) {
+    // find, and every command that takes a receiver, in text and JSON.
+    for (const char* command : {"find", "show", "aliases", "bluebook"}) {
+        SCOPED_TRACE(command);
+        const RunResult text = OnSample({command, "Modl12A"});
+        ExpectError(text, 1, "did you mean 'Model12A' (id 10), 'Model12B' (id 11) or ");
+        const RunResult r = OnSample({command, "Modl12A", "--json"});
+        EXPECT_EQ(r.status, 1);
+        const json doc = Parse(r);
+        EXPECT_EQ(doc["found"], false);
+        ASSERT_EQ(doc["suggestions"].size(), 3u);
+        EXPECT_EQ(doc["suggestions"][0], (json{{"id", 10}, {"name", "Model12A"}}));
+    }
+    // Through an alias: the receiver is named, with the alias that is near.
+    ExpectError(OnSample({"find", "D3 Survy"}), 1, "'ModelD3' (id 42, alias 'D3 Survey')");
+    // A number is an id: names are not near it.
+    const RunResult id = OnSample({"show", "99"});
+    ExpectError(id, 1, "no receiver has the id, name or alias '99'");
+    EXPECT_EQ(id.err.find("did you mean"), std::string::npos);
+    EXPECT_TRUE(Parse(OnSample({"bluebook", "99", "--json"}))["suggestions"].empty());
+}
+
+TEST(Tool, EveryCommandTakesAnIdOrANameOrAlias) {
+    for (const char* receiver : {"15", "Model40A", "model 40 a", "M40-A"}) {
+        SCOPED_TRACE(receiver);
+        EXPECT_EQ(Parse(OnSample({"aliases", receiver, "--json"}))["aliases"].size(), 3u);
+        EXPECT_EQ(Parse(OnSample({"bluebook", receiver, "--json"}))["blueBook"]["ngsCode"], "140");
+        EXPECT_EQ(Parse(OnSample({"show", receiver, "--json"}))["receiver"]["id"], 15);
+    }
+    EXPECT_EQ(OnSample({"aliases", "ModelD3"}).out, "KEY     ALIAS\nAlias0  D3\nAlias2  D3 Survey\n");
+}
+
+TEST(Tool, ExitStatusMirrorsTheLibrarysAnswer) {
+    struct Row {
+        std::vector<std::string> args;
+        int status;
+    } rows[] = {
+        {{"find", "Model12A"}, 0},       {{"find", "ModelB250"}, 3},
+        {{"find", "Model99"}, 1},        {{"show", "ModelB250"}, 3},
+        {{"show", "22"}, 3},             {{"aliases", "ModelB250"}, 3},
+        {{"bluebook", "ModelB250"}, 3},  {{"bluebook", "Model12A"}, 0},
+        {{"oldid", "21"}, 3},            {{"oldid", "12"}, 0},
+        {{"list", "--names"}, 0},        {{"check"}, 1},
+    };
+    for (const Row& row : rows)
+        for (bool json : {false, true}) {
+            std::vector<std::string> args = row.args;
+            if (json) args.push_back("--json");
+            const RunResult r = OnSample(args);
+            EXPECT_EQ(r.status, row.status) << args[0] << " " << args.back() << ": " << r.err;
+            if (json) Parse(r);
+        }
+}
+
+// ---- empty catalogues ----
+
+TEST(Tool, AnEmptyListIsSaidAndLeavesNothingToShow) {
+    qeltest::TempDir dir;
+    // The files as the tool names them, with this system's separators.
+    const std::string noReceivers =
+        dir.Write("a/receiver.ini", "[Manufacturers]\n0=MakerA\n").make_preferred().string();
+    const std::string noMakers = dir.Write("b/receiver.ini", "[Receivers]\n0=Model12A\n[Model12A]\nRxId=10\n")
+                                     .make_preferred()
+                                     .string();
+    const std::string blank = dir.Write("c/receiver.ini", "; nothing\n").make_preferred().string();
+    const auto run = [](const std::string& file, std::vector<std::string> args) {
+        args.insert(args.begin(), {"--dir", fs::path(file).parent_path().string()});
+        return RunTool(args);
+    };
+
+    ExpectError(run(noReceivers, {"list"}), 1, noReceivers + " holds no receivers");
+    const RunResult makers = run(noReceivers, {"manufacturers"});
+    EXPECT_EQ(makers.status, 0);
+    EXPECT_EQ(makers.out, "ID  NAME    HOME\n0   MakerA\n");
+    EXPECT_NE(makers.err.find("no receivers"), std::string::npos);
+    const RunResult listJson = run(noReceivers, {"list", "--json"});
+    EXPECT_EQ(listJson.status, 1);
+    EXPECT_TRUE(Parse(listJson)["receivers"].empty());
+
+    const RunResult found = run(noMakers, {"find", "Model12A"});
+    EXPECT_EQ(found.status, 0);
+    EXPECT_NE(found.err.find(noMakers + " holds no manufacturers"), std::string::npos) << found.err;
+    EXPECT_NE(found.out.find("Model12A"), std::string::npos);
+    ExpectError(run(noMakers, {"manufacturers"}), 1, "no manufacturers");
+
+    for (const char* command : {"list", "manufacturers", "export"}) {
+        SCOPED_TRACE(command);
+        const RunResult r = run(blank, {command});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(blank + " holds no receivers and no manufacturers; run 'qelvan check"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+// ---- list ----
+
+TEST(Tool, ListMarksUnlistedManufacturersAndAddsAliases) {
+    qeltest::TempDir dir;
+    dir.Write("receiver.ini",
+              "[Manufacturers]\n0=Unknown\n1=Trimble\n[Receivers]\n0=R1\n1=R2\n2=R3\n"
+              "[R1]\nRxId=1\nManufacturer=Trimble\nAliasN=2\nAlias0=One\nAlias1=Uno\n"
+              "[R2]\nRxId=2\nManufacturer=Trimble Navigation\n"
+              "[R3]\nRxId=1\nManufacturer=Unknown\nAliasN=1\nAlias0=Hidden\n");
+    const std::string d = dir.path().string();
+    const RunResult text = RunTool({"--dir", d, "list", "--aliases"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out,
+              "ID  OLD ID  NAME  MANUFACTURER                   ENABLED  L2   ALIASES\n"
+              "1   255     R1    Trimble                        yes      yes  One | Uno\n"
+              "2   255     R2    Trimble Navigation (unlisted)  yes      yes\n"
+              "1   255     R3    Unknown                        yes      yes  (unreadable: id "
+              "shared with R1)\n");
+    const json doc = Parse(RunTool({"--dir", d, "list", "--aliases", "--json"}));
+    EXPECT_EQ(doc["receivers"][0]["manufacturerMatched"], true);
+    EXPECT_EQ(doc["receivers"][1]["manufacturerMatched"], false);
+    EXPECT_EQ(doc["receivers"][1]["manufacturerId"], 0);
+    EXPECT_EQ(doc["receivers"][0]["aliases"][1], (json{{"index", 1}, {"text", "Uno"}}));
+    EXPECT_TRUE(doc["receivers"][2]["aliases"].is_null());
+    EXPECT_EQ(RunTool({"--dir", d, "list", "--names"}).out, "R1\nR2\nR3\n");
+    EXPECT_EQ(Parse(RunTool({"--dir", d, "list", "--names", "--json"})),
+              (json{"R1", "R2", "R3"}));
+    EXPECT_NE(RunTool({"--dir", d, "show", "R2"}).out.find("(id 0, matches no manufacturer)"),
+              std::string::npos);
+}
+
+// ---- export ----
+
+TEST(Tool, ExportJsonAndCsvHoldTheWholeCatalogue) {
+    const json doc = Parse(OnSample({"export"}));
+    ASSERT_EQ(doc["receivers"].size(), 20u);
+    const json& m40 = doc["receivers"][6];
+    EXPECT_EQ(m40["name"], "Model40A");
+    EXPECT_EQ(m40["aliases"].size(), 3u);
+    EXPECT_EQ(m40["blueBook"]["ngsCode"], "140");
+    EXPECT_EQ(m40["extended"]["builtIn"], true);
+    EXPECT_EQ(doc["receivers"][3]["extended"]["rows"][1][1], 7.5);  // Model20A
+    EXPECT_EQ(doc["homeId"], 1);
+    EXPECT_EQ(doc["manufacturers"].size(), 5u);
+    EXPECT_EQ(Parse(OnSample({"--json", "export"})), doc);
+
+    const RunResult csv = OnSample({"export", "--format", "csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    const std::vector<std::string> lines = Lines(csv.out);
+    ASSERT_EQ(lines.size(), 21u);
+    EXPECT_EQ(lines[0].rfind("id,old_id,name,manufacturer,manufacturer_id,manufacturer_matched,"
+                             "enabled,l2,alias_count,aliases,parms,bb_ngs_code,",
+                             0),
+              0u);
+    EXPECT_EQ(lines[7].rfind("15,40,Model40A,MakerA,1,yes,yes,yes,3,M40A|Model 40 A|M40-A,", 0), 0u)
+        << lines[7];
+    // A field with a comma or a quote is quoted.
+    qeltest::TempDir dir;
+    dir.Write("receiver.ini", "[Receivers]\n0=A,\"B\"\n[A,\"B\"]\nRxId=1\n");
+    EXPECT_EQ(Lines(RunTool({"--dir", dir.path().string(), "export", "--format", "csv"}).out)[1]
+                  .rfind("1,255,\"A,\"\"B\"\"\",Unknown,0,no,", 0),
+              0u);
+}
+
+// Everything a host can ask of the catalogue loaded from folder, one line an
+// answer: every walk, and every lookup by each id, name, alias and old id
+// that the walks show.
+std::vector<std::string> Answers(const fs::path& folder) {
+    const qeltest::Library& lib = qeltest::SharedLibrary();
+    std::vector<std::string> lines;
+    const auto add = [&](const std::string& what, int result, const void* record, std::size_t n) {
+        std::string line = what + " -> " + std::to_string(result);
+        if (result != QEL_NOT_FOUND) {
+            line += " ";
+            static const char hex[] = "0123456789abcdef";
+            for (std::size_t i = 0; i < n; ++i) {
+                const unsigned char b = static_cast<const unsigned char*>(record)[i];
+                line += {hex[b >> 4], hex[b & 15]};
+            }
+        }
+        lines.push_back(line);
+    };
+    lines.push_back("initialize -> " + std::to_string(lib.InitializeFrom(folder)));
+    std::vector<ReceiverEntry> all;
+    for (int include : {0, 1}) {
+        QelCursor c = nullptr;
+        ReceiverEntry e;
+        while (lib.GetNextReceiverEntry(&c, &e, include) == QEL_FOUND) {
+            add("walk " + std::to_string(include), 0, &e, sizeof e);
+            if (include) all.push_back(e);
+        }
+        c = nullptr;
+        while (lib.GetNextCVRReceiverEntry(&c, &e, include) == QEL_FOUND)
+            add("home walk " + std::to_string(include), 0, &e, sizeof e);
+    }
+    QelCursor c = nullptr;
+    ManufacturerEntry m;
+    std::vector<ManufacturerEntry> makers;
+    while (lib.GetNextManufacturerEntry(&c, &m) == QEL_FOUND) {
+        add("manufacturer walk", 0, &m, sizeof m);
+        makers.push_back(m);
+    }
+    for (const ManufacturerEntry& maker : makers) {
+        const std::string name(maker.name, strnlen(maker.name, sizeof maker.name));
+        add("manufacturer " + name, lib.GetManufacturerEntryByName(name.c_str(), &m), &m, sizeof m);
+    }
+    for (const ReceiverEntry& r : all) {
+        const std::string id = std::to_string(r.id);
+        ReceiverEntry e;
+        add("by id " + id, lib.GetReceiverEntryById(r.id, &e), &e, sizeof e);
+        const std::string name(r.name, strnlen(r.name, sizeof r.name));
+        add("by name " + name, lib.GetReceiverEntryByName(name.c_str(), &e), &e, sizeof e);
+        add("by name or alias " + name, lib.GetReceiverEntryByNameOrAlias(name.c_str(), &e), &e,
+            sizeof e);
+        for (int l2 : {0, 1})
+            add("by old id " + std::to_string(r.oldId) + " " + std::to_string(l2),
+                lib.GetReceiverEntryByOldCVRId(r.oldId, l2, &e), &e, sizeof e);
+        add("manufacturer id " + std::to_string(r.manufacturerId),
+            lib.GetManufacturerEntryById(r.manufacturerId, &m), &m, sizeof m);
+        BlueBookEntry bb;
+        add("blue book " + id, lib.GetBlueBookEntryById(r.id, &bb), &bb, sizeof bb);
+        ExtendedObsParms x;
+        add("extended " + id, lib.GetExtendedObsParms(r.id, &x), &x, sizeof x);
+        QelCursor a = nullptr;
+        AliasEntry alias;
+        while (lib.GetNextAliasEntry(r.id, &a, &alias) == QEL_FOUND) {
+            add("alias walk " + id, 0, &alias, sizeof alias);
+            const std::string text(alias.text, strnlen(alias.text, sizeof alias.text));
+            add("by alias " + text, lib.GetReceiverEntryByNameOrAlias(text.c_str(), &e), &e,
+                sizeof e);
+        }
+    }
+    return lines;
+}
+
+// Exports the catalogue in folder as a receiver.ini, loads that into the
+// library and compares every answer with the original's.
+void ExpectExportLoadsTheSameCatalogue(const fs::path& folder) {
+    const RunResult r = RunTool({"--dir", folder.string(), "export", "--format", "ini"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    qeltest::TempDir out;
+    out.Write("receiver.ini", r.out);
+    const std::vector<std::string> original = Answers(folder);
+    const std::vector<std::string> exported = Answers(out.path());
+    for (std::size_t i = 0; i < std::max(original.size(), exported.size()); ++i) {
+        ASSERT_LT(i, original.size()) << "extra answer " << exported[i];
+        ASSERT_LT(i, exported.size()) << "missing answer " << original[i];
+        ASSERT_EQ(exported[i], original[i]) << "answer " << i << " of the exported file:\n" << r.out;
+    }
+    EXPECT_GT(original.size(), 20u);
+}
+
+TEST(Tool, ExportIniLoadsIntoTheSameCatalogue) {
+    ExpectExportLoadsTheSameCatalogue(qeltool::SampleFolder());
+}
+
+TEST(Tool, ExportIniNormalisesAFileFullOfPitfalls) {
+    qeltest::TempDir dir;
+    dir.Write(
+        "receiver.ini",
+        "; what the library reads otherwise than written\n"
+        "[Manufacturers]\nCorvane=7\n0=MakerA\n1= Maker B \n2=\"  Spaced Maker  \"\n3=\n"
+        "4=TwentyCharsMakerName123\nRxId=60\n"
+        "[Receivers]\n0=Model12A\n1=MODEL12A\n2=\"  Lead\"\n3=Twin\n4=ExactlyTwentyChars12\n"
+        "5=ExactlyTwentyChars12AndMore\n6=Unknown\n7=Odd'Quote\n8=Manufacturers\n9=\"'kept'\"\n"
+        "10=Semi;colon=eq]br\n11=Absent\n"
+        "[model12a]\nRxId=10\nOldRxId=12\nL2=yes\nEnabled=YES\nAliasN=5\nAlias0=M12\n"
+        "Alias2=\"  spaced alias  \"\nAlias3=.skipped\nAlias4=\nManufacturer=maker a\n"
+        "Parms=1;;2.5d1;1D-2; ;0x10;1e999;-1e999;-0;4.9e-300;99\nParms3=1;2;3;4\nBBNGSCode=ab\n"
+        "BBManufacturer=lower maker\nBBModel=longmodelname\n"
+        "[Lead]\nRxId=20\nManufacturer=Nobody\nEnabled=No\nAliasN=-3\nL2=No\n"
+        "[Twin]\nRxId=10\nAliasN=1\nAlias0=TwinAlias\nBBModel=TW\nParms=0;0;0;0;0\n"
+        "[ExactlyTwentyChars12]\nRxId=30\nManufacturer=\"  Spaced Maker  \"\nAliasN=40000\n"
+        "[Unknown]\nRxId=0\nParms1=7;7.5\nManufacturer=TwentyCharsMakerName123\nParms4=;;\n"
+        "[Odd'Quote]\nRxId=40\nManufacturer=\" 1234567890123456789012345\"\nOldRxId=65535\n"
+        "[Manufacturers]\nRxId=61\n"
+        "['kept']\nRxId=70\nAliasN=2\nAlias0='both'\nAlias1=\"'inner'\"\n"
+        "[Semi;colon=eq]br]\nRxId=80\nManufacturer= Maker  B\nBBType=x\nBBNGSCode=\n");
+    ExpectExportLoadsTheSameCatalogue(dir.path());
+}
+
+// ---- typing mistakes ----
+
+TEST(Tool, TyposGetTheNearestCommandOrOption) {
+    struct Row {
+        std::vector<std::string> args;
+        const char* says;
+    } rows[] = {
+        {{"lsit"}, "there is no command 'lsit'; did you mean 'list'?"},
+        {{"--dri", Sample(), "list"}, "did you mean '--dir'?"},
+        {{"--dir", Sample(), "list", "--aall"}, "unexpected argument '--aall'; did you mean '--all'?"},
+        {{"--dir", Sample(), "find", "a", "b", "c"}, "unexpected arguments 'b', 'c'"},
+        {{"--dir", Sample(), "export", "--fromat=csv"}, "did you mean '--format'?"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.says);
+        ExpectError(RunTool(row.args), 2, row.says);
+    }
+}
+
 // ---- errors, help, version ----
 
 TEST(Tool, UsageAndFileErrors) {
@@ -365,8 +676,9 @@ TEST(Tool, UsageAndFileErrors) {
         {{}, "no command given"},
         {{"lsit"}, "there is no command 'lsit'"},
         {{"--dir", Sample(), "find"}, "TEXT"},
-        {{"--dir", Sample(), "aliases", "x"}, "ID"},
-        {{"--dir", Sample(), "bluebook", "70000"}, "65535"},
+        {{"--dir", Sample(), "aliases"}, "ID|NAME"},
+        {{"--dir", Sample(), "export", "--format", "xml"}, "xml"},
+        {{"--dir", Sample(), "oldid", "70000"}, "65535"},
         {{"--dir", Sample(), "list", "--bogus"}, "--bogus"},
         {{"--dir", (dir.path() / "missing").string(), "list"}, "there is no folder"},
         {{"--dir", dir.path().string(), "list"}, "there is no receiver.ini in"},
@@ -386,16 +698,14 @@ TEST(Tool, UsageAndFileErrors) {
         RunTool({"--dir", (qeltool::SampleFolder() / "receiver.ini").string(), "list", "--all"});
     EXPECT_EQ(file.status, 0) << file.err;
     EXPECT_EQ(Lines(file.out).size(), 21u);
-    // A file with nothing the library can use.
-    dir.Write("blank/receiver.ini", "; nothing\n");
-    ExpectError(RunTool({"--dir", (dir.path() / "blank").string(), "list"}), 2, "qelvan check");
 }
 
 TEST(Tool, HelpAndVersion) {
     const RunResult help = RunTool({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* word : {"list", "find", "show", "aliases", "manufacturers", "bluebook",
-                             "oldid", "check", "--dir", "--json", "--version"})
+                             "oldid", "export", "check", "--dir", "--json", "--version",
+                             "3 found, but the receiver is disabled", "2 usage or file error"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     const RunResult sub = RunTool({"oldid", "--help"});
     EXPECT_EQ(sub.status, 0);

@@ -2,15 +2,13 @@
 // check command alone reads the file itself.
 #include "commands.h"
 
+#include "catalogue.h"
 #include "catalogue/limits.h"
 #include "check.h"
 #include "locate.h"
-#include "qelvan32.h"
+#include "nearest.h"
 #include "text.h"
 
-#include <nlohmann/json.hpp>
-
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -20,106 +18,38 @@
 namespace qelvan {
 
 namespace fs = std::filesystem;
-using json = nlohmann::ordered_json;
 
 namespace {
 
 const char kFileName[] = "receiver.ini";
 constexpr std::size_t kMaxConfigPath = qel::kPathSize - 1;  // the library's path, unterminated
+const char kListHint[] = "'qelvan list --all' shows every receiver";
 
 short Low16(int value) { return static_cast<short>(static_cast<unsigned short>(value & 0xFFFF)); }
 
 void PrintJson(const Context& ctx, const json& document) { ctx.out << document.dump(2) << "\n"; }
 
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
-bool Enabled(const ReceiverEntry& e) { return (e.flags & QEL_FLAG_ENABLED) != 0; }
-bool HasL2(const ReceiverEntry& e) { return (e.flags & QEL_FLAG_L2) != 0; }
-std::string Name(const ReceiverEntry& e) { return FieldText(e.name); }
 
-// ---- Walks over the catalogue ----
+// The exit status of a lookup that found the receiver.
+int FoundStatus(int result) { return result == QEL_DISABLED ? kExitDisabled : kExitFound; }
 
-std::vector<ReceiverEntry> Receivers(bool includeDisabled, bool homeOnly) {
-    std::vector<ReceiverEntry> all;
-    QelCursor cursor = nullptr;
-    ReceiverEntry e;
-    const int include = includeDisabled ? 1 : 0;
-    while ((homeOnly ? qel_GetNextCVRReceiverEntry(&cursor, &e, include)
-                     : qel_GetNextReceiverEntry(&cursor, &e, include)) == QEL_FOUND)
-        all.push_back(e);
-    return all;
+// ---- Records as text ----
+
+Table ReceiverTable(bool withAliases = false) {
+    std::vector<std::string> header{"ID", "OLD ID", "NAME", "MANUFACTURER", "ENABLED", "L2"};
+    if (withAliases) header.push_back("ALIASES");
+    return Table(header);
 }
 
-std::vector<ManufacturerEntry> Manufacturers() {
-    std::vector<ManufacturerEntry> all;
-    QelCursor cursor = nullptr;
-    ManufacturerEntry m;
-    while (qel_GetNextManufacturerEntry(&cursor, &m) == QEL_FOUND)
-        all.push_back(m);
-    return all;
+// The manufacturer text, marked when it names no listed manufacturer.
+std::string ManufacturerCell(const ReceiverEntry& e) {
+    return FieldText(e.manufacturer) + (ManufacturerMatched(e) ? "" : " (unlisted)");
 }
 
-std::vector<AliasEntry> Aliases(short id) {
-    std::vector<AliasEntry> all;
-    QelCursor cursor = nullptr;
-    AliasEntry a;
-    while (qel_GetNextAliasEntry(id, &cursor, &a) == QEL_FOUND)
-        all.push_back(a);
-    return all;
-}
-
-// The home manufacturer's id as the library uses it. The interface does not
-// expose it; the home walk shows it through any receiver it returns.
-std::optional<short> HomeManufacturerId() {
-    QelCursor cursor = nullptr;
-    ReceiverEntry e;
-    if (qel_GetNextCVRReceiverEntry(&cursor, &e, 1) != QEL_FOUND) return std::nullopt;
-    return e.manufacturerId;
-}
-
-// ---- Records as JSON and as text ----
-
-// JSON has no infinity, and the library stores one for a number too large
-// for a double; such values are written as the strings "inf" and "-inf"
-// (the text output's spelling) so that they do not turn into null.
-json NumbersJson(const double* values, int n) {
-    json a = json::array();
-    for (int i = 0; i < n; ++i) {
-        if (std::isfinite(values[i]))
-            a.push_back(values[i]);
-        else
-            a.push_back(std::isnan(values[i]) ? "nan" : values[i] > 0 ? "inf" : "-inf");
-    }
-    return a;
-}
-
-json ReceiverJson(const ReceiverEntry& e) {
-    return {{"id", e.id},
-            {"oldId", e.oldId},
-            {"name", ToUtf8(Name(e))},
-            {"manufacturer", ToUtf8(FieldText(e.manufacturer))},
-            {"manufacturerId", e.manufacturerId},
-            {"enabled", Enabled(e)},
-            {"l2", HasL2(e)},
-            {"aliasCount", e.aliasCount},
-            {"parms", NumbersJson(e.parms, 10)}};
-}
-
-json AliasJson(const AliasEntry& a) {
-    return {{"index", a.index}, {"text", ToUtf8(FieldText(a.text))}};
-}
-
-json BlueBookJson(const BlueBookEntry& b) {
-    return {{"ngsCode", ToUtf8(FieldText(b.ngsCode))},
-            {"manufacturer", ToUtf8(FieldText(b.manufacturer))},
-            {"type", ToUtf8(FieldText(b.type))},
-            {"model", ToUtf8(FieldText(b.model))}};
-}
-
-Table ReceiverTable() { return Table({"ID", "OLD ID", "NAME", "MANUFACTURER", "ENABLED", "L2"}); }
-
-void AddRow(Table& table, const ReceiverEntry& e) {
-    table.Add({std::to_string(e.id), std::to_string(e.oldId), Name(e), FieldText(e.manufacturer),
-               YesNo(Enabled(e)), YesNo(HasL2(e))});
+std::vector<std::string> Row(const ReceiverEntry& e) {
+    return {std::to_string(e.id), std::to_string(e.oldId), Name(e), ManufacturerCell(e),
+            YesNo(Enabled(e)), YesNo(HasL2(e))};
 }
 
 std::string Numbers(const double* values, int n) {
@@ -129,23 +59,7 @@ std::string Numbers(const double* values, int n) {
     return out;
 }
 
-// Answers a lookup of one receiver: the record, or "not found".
-int AnswerLookup(const Context& ctx, json query, int result, const ReceiverEntry& e,
-                 const std::string& notFound) {
-    const bool found = result != QEL_NOT_FOUND;
-    if (ctx.json) {
-        query["found"] = found;
-        query["receiver"] = found ? ReceiverJson(e) : json(nullptr);
-        PrintJson(ctx, query);
-    } else if (found) {
-        Table table = ReceiverTable();
-        AddRow(table, e);
-        ctx.out << table.Render();
-    } else {
-        ctx.err << "qelvan: " << notFound << "\n";
-    }
-    return found ? kExitFound : kExitNotFound;
-}
+// ---- Naming a receiver ----
 
 bool ParseInteger(const std::string& text, int* value) {
     if (text.empty()) return false;
@@ -157,7 +71,98 @@ bool ParseInteger(const std::string& text, int* value) {
     return *value >= -32768 && *value <= 65535;
 }
 
-bool IsCatalogueEmpty() { return Receivers(true, false).empty() && Manufacturers().empty(); }
+struct Lookup {
+    int result = QEL_NOT_FOUND;
+    ReceiverEntry entry{};
+};
+
+// A receiver named on the command line: a number is an id first (a
+// receiver may still be named "12"), then a name or alias as find takes it.
+Lookup Resolve(const std::string& idOrName) {
+    Lookup l;
+    int id = 0;
+    if (ParseInteger(idOrName, &id)) l.result = qel_GetReceiverEntryById(Low16(id), &l.entry);
+    if (l.result == QEL_NOT_FOUND)
+        l.result = qel_GetReceiverEntryByNameOrAlias(idOrName.c_str(), &l.entry);
+    return l;
+}
+
+// The alias through which a name-or-alias lookup of text found e, or none
+// when it matched the name. An alias of a receiver that shares its id with
+// an earlier one cannot be read: the text is then unknown (empty).
+std::optional<std::string> MatchedAlias(const std::string& text, const ReceiverEntry& e) {
+    const std::string key = SearchKey(text);
+    if (KeyDistance(key, SearchKey(Name(e))) == 0) return std::nullopt;
+    if (!EarlierWithSameId(e))
+        for (const AliasEntry& a : Aliases(e.id))
+            if (KeyDistance(key, SearchKey(FieldText(a.text))) == 0) return FieldText(a.text);
+    return std::string();
+}
+
+// Answers a receiver that is not there: in JSON the query with
+// "found": false and the nearest receivers, in text one line naming them.
+int AnswerMiss(const Context& ctx, json doc, const std::string& what, const std::string& text,
+               bool suggest) {
+    const std::vector<Suggestion> near = suggest ? NearestReceivers(text) : std::vector<Suggestion>{};
+    if (ctx.json) {
+        json list = json::array();
+        for (const Suggestion& s : near)
+            list.push_back({{"id", s.id}, {"name", ToUtf8(s.name)}});
+        doc["found"] = false;
+        doc["receiver"] = nullptr;
+        doc["suggestions"] = std::move(list);
+        PrintJson(ctx, doc);
+        return kExitNotFound;
+    }
+    std::string line = "qelvan: no receiver has the " + what + " " + Quoted(text);
+    for (std::size_t i = 0; i < near.size(); ++i) {
+        const Suggestion& s = near[i];
+        line += i == 0 ? "; did you mean " : i + 1 == near.size() ? " or " : ", ";
+        line += Quoted(s.name) + " (id " + std::to_string(s.id);
+        if (s.via_alias) line += ", alias " + Quoted(s.matched);
+        line += ")";
+    }
+    ctx.err << line << (near.empty() ? "; " : "? ") << kListHint << "\n";
+    return kExitNotFound;
+}
+
+// Answers a lookup that found e with the library's result r: the query
+// document with the record, or a one-row table.
+int AnswerFound(const Context& ctx, json doc, int r, const ReceiverEntry& e) {
+    if (ctx.json) {
+        doc["found"] = true;
+        doc["receiver"] = ReceiverJson(e);
+        PrintJson(ctx, doc);
+    } else {
+        Table table = ReceiverTable();
+        table.Add(Row(e));
+        ctx.out << table.Render();
+    }
+    return FoundStatus(r);
+}
+
+// A miss of a receiver named by id, name or alias; a number gets no
+// suggestions, since names are not near numbers.
+int AnswerResolveMiss(const Context& ctx, json doc, const std::string& idOrName) {
+    int id = 0;
+    const bool number = ParseInteger(idOrName, &id);
+    return AnswerMiss(ctx, std::move(doc), number ? "id, name or alias" : "name or alias",
+                      idOrName, !number);
+}
+
+// ---- The catalogue's state ----
+
+// Says which of the two lists the load left empty. file: where it read.
+void WarnIfEmpty(const Context& ctx, const std::string& file) {
+    const bool noReceivers = Receivers(true, false).empty();
+    const bool noMakers = Manufacturers().empty();
+    if (!noReceivers && !noMakers) return;
+    std::string what = noReceivers && noMakers ? "no receivers and no manufacturers"
+                       : noReceivers ? "no receivers (its [Receivers] section lists none)"
+                                     : "no manufacturers (its [Manufacturers] section lists none)";
+    ctx.err << "qelvan: warning: " << file << " holds " << what << "; run 'qelvan check " << file
+            << "' to see why\n";
+}
 
 }  // namespace
 
@@ -172,14 +177,13 @@ std::string LoadedFile(const LoadLocations& where) {
 
 int OpenCatalogue(const Context& ctx, const std::string& dir) {
     if (dir.empty()) {
-        if (!IsCatalogueEmpty()) return kExitFound;
         const LoadLocations where = FindLoadLocations();
         const std::string read = LoadedFile(where);
-        if (PathExists(read))
-            return Fail(ctx, "the catalogue the library read, " + read +
-                                 ", holds no receivers and no manufacturers; run 'qelvan check " +
-                                 read +
-                                 "' to see why, or pass --dir FOLDER with another receiver.ini");
+        if (PathExists(read)) {
+            WarnIfEmpty(ctx, read);
+            return kExitFound;
+        }
+        if (!Receivers(true, false).empty() || !Manufacturers().empty()) return kExitFound;
         std::string looked = where.configFile.empty()
                                  ? "in " + where.configSource
                                  : where.configFile + " (" + where.configSource + ")";
@@ -215,73 +219,117 @@ int OpenCatalogue(const Context& ctx, const std::string& dir) {
             ctx, "the path " + file +
                      " is longer than 127 characters, which the library cannot "
                      "read; move the catalogue to a shorter path or give --dir as a relative path");
-    qel_Initialize(folder.string().c_str());
-    if (IsCatalogueEmpty())
-        return Fail(ctx, file + " holds no receivers and no manufacturers; run 'qelvan check " +
-                             file + "' to see why");
+    // The library answers 1 when either list came out empty.
+    if (qel_Initialize(folder.string().c_str()) != 0) WarnIfEmpty(ctx, file);
     return kExitFound;
 }
 
-int ListReceivers(const Context& ctx, bool includeDisabled, bool homeOnly) {
-    const std::vector<ReceiverEntry> receivers = Receivers(includeDisabled, homeOnly);
+int ListReceivers(const Context& ctx, const ListOptions& options) {
+    const std::vector<ReceiverEntry> receivers =
+        Receivers(options.includeDisabled, options.homeOnly);
+    const int status = receivers.empty() ? kExitNotFound : kExitFound;
+    // The aliases of a receiver, or none when they cannot be read: it
+    // shares its id with an earlier receiver, whose aliases the library gives.
+    const auto aliasesOf = [](const ReceiverEntry& e) -> std::optional<std::vector<AliasEntry>> {
+        if (EarlierWithSameId(e)) return std::nullopt;
+        return Aliases(e.id);
+    };
+    if (options.namesOnly) {
+        json names = json::array();
+        for (const ReceiverEntry& e : receivers) {
+            if (!ctx.json) ctx.out << Name(e) << "\n";
+            names.push_back(ToUtf8(Name(e)));
+        }
+        if (ctx.json) PrintJson(ctx, names);
+        return status;
+    }
     if (ctx.json) {
         json list = json::array();
-        for (const ReceiverEntry& e : receivers)
-            list.push_back(ReceiverJson(e));
-        PrintJson(ctx, {{"includeDisabled", includeDisabled},
-                        {"homeOnly", homeOnly},
+        for (const ReceiverEntry& e : receivers) {
+            json r = ReceiverJson(e);
+            if (options.aliases) {
+                const auto aliases = aliasesOf(e);
+                json a = aliases ? json::array() : json(nullptr);
+                if (aliases)
+                    for (const AliasEntry& alias : *aliases)
+                        a.push_back(AliasJson(alias));
+                r["aliases"] = std::move(a);
+            }
+            list.push_back(std::move(r));
+        }
+        PrintJson(ctx, {{"includeDisabled", options.includeDisabled},
+                        {"homeOnly", options.homeOnly},
                         {"receivers", std::move(list)}});
-        return kExitFound;
+        return status;
     }
-    Table table = ReceiverTable();
-    for (const ReceiverEntry& e : receivers)
-        AddRow(table, e);
+    if (receivers.empty()) return status;
+    Table table = ReceiverTable(options.aliases);
+    for (const ReceiverEntry& e : receivers) {
+        std::vector<std::string> row = Row(e);
+        if (options.aliases) {
+            std::string cell;
+            if (const auto earlier = EarlierWithSameId(e)) {
+                cell = "(unreadable: id shared with " + Name(*earlier) + ")";
+            } else {
+                for (const AliasEntry& alias : Aliases(e.id))
+                    cell += (cell.empty() ? "" : " | ") + FieldText(alias.text);
+            }
+            row.push_back(cell);
+        }
+        table.Add(row);
+    }
     ctx.out << table.Render();
-    return kExitFound;
+    return status;
 }
 
 int FindReceiver(const Context& ctx, const std::string& text, bool nameOnly) {
     ReceiverEntry e;
-    int r = nameOnly ? qel_GetReceiverEntryByName(text.c_str(), &e)
-                     : qel_GetReceiverEntryByNameOrAlias(text.c_str(), &e);
-    return AnswerLookup(
-        ctx, {{"query", ToUtf8(text)}, {"lookup", nameOnly ? "name" : "nameOrAlias"}}, r, e,
-        "no receiver has the " + std::string(nameOnly ? "name " : "name or alias ") + Quoted(text) +
-            "; 'qelvan list --all' shows every receiver");
+    const int r = nameOnly ? qel_GetReceiverEntryByName(text.c_str(), &e)
+                           : qel_GetReceiverEntryByNameOrAlias(text.c_str(), &e);
+    json doc = {{"query", ToUtf8(text)}, {"lookup", nameOnly ? "name" : "nameOrAlias"}};
+    if (r == QEL_NOT_FOUND)
+        return AnswerMiss(ctx, std::move(doc), nameOnly ? "name" : "name or alias", text, true);
+    const std::optional<std::string> alias =
+        nameOnly ? std::nullopt : MatchedAlias(text, e);
+    doc["via"] = alias ? "alias" : "name";
+    if (alias) doc["alias"] = alias->empty() ? json(nullptr) : json(ToUtf8(*alias));
+    const int status = AnswerFound(ctx, std::move(doc), r, e);
+    if (alias && !ctx.json)
+        ctx.out << "matched by " << (alias->empty() ? "an alias" : "its alias " + Quoted(*alias))
+                << "\n";
+    return status;
 }
 
 int FindByOldId(const Context& ctx, int oldId, bool l2) {
     ReceiverEntry e;
-    int r = qel_GetReceiverEntryByOldCVRId(Low16(oldId), l2 ? 1 : 0, &e);
-    return AnswerLookup(ctx, {{"oldId", Low16(oldId)}, {"l2", l2}}, r, e,
-                        "no home receiver " + std::string(l2 ? "with" : "without") +
-                            " L2 has the old id " + std::to_string(Low16(oldId)) +
-                            "; 'qelvan list --home --all' shows them" +
-                            (l2 ? "" : ", and --l2 asks for the L2 one"));
+    const int r = qel_GetReceiverEntryByOldCVRId(Low16(oldId), l2 ? 1 : 0, &e);
+    json doc = {{"oldId", Low16(oldId)}, {"l2", l2}};
+    if (r == QEL_NOT_FOUND) {
+        if (ctx.json) {
+            doc["found"] = false;
+            doc["receiver"] = nullptr;
+            PrintJson(ctx, doc);
+        } else {
+            ctx.err << "qelvan: no home receiver " << (l2 ? "with" : "without")
+                    << " L2 has the old id " << Low16(oldId)
+                    << "; 'qelvan list --home --all' shows them"
+                    << (l2 ? "" : ", and --l2 asks for the L2 one") << "\n";
+        }
+        return kExitNotFound;
+    }
+    return AnswerFound(ctx, std::move(doc), r, e);
 }
 
 int ShowReceiver(const Context& ctx, const std::string& idOrName) {
-    ReceiverEntry e;
-    int id = 0;
-    int r = QEL_NOT_FOUND;
-    // A number is an id first; a receiver may still be named "12".
-    if (ParseInteger(idOrName, &id)) r = qel_GetReceiverEntryById(Low16(id), &e);
-    if (r == QEL_NOT_FOUND) r = qel_GetReceiverEntryByNameOrAlias(idOrName.c_str(), &e);
-    if (r == QEL_NOT_FOUND) {
-        if (ctx.json)
-            PrintJson(ctx, {{"query", ToUtf8(idOrName)}, {"found", false}, {"receiver", nullptr}});
-        else
-            ctx.err << "qelvan: no receiver has the id, name or alias " << Quoted(idOrName)
-                    << "; 'qelvan list --all' shows every receiver\n";
-        return kExitNotFound;
-    }
+    const Lookup found = Resolve(idOrName);
+    if (found.result == QEL_NOT_FOUND)
+        return AnswerResolveMiss(ctx, {{"query", ToUtf8(idOrName)}}, idOrName);
+    const ReceiverEntry& e = found.entry;
 
     std::vector<std::string> notes;
-    ReceiverEntry byId;
-    if (qel_GetReceiverEntryById(e.id, &byId) != QEL_NOT_FOUND &&
-        std::memcmp(&byId, &e, sizeof e) != 0)
+    if (const auto earlier = EarlierWithSameId(e))
         notes.push_back(
-            "its id " + std::to_string(e.id) + " is also the id of " + Quoted(Name(byId)) +
+            "its id " + std::to_string(e.id) + " is also the id of " + Quoted(Name(*earlier)) +
             ", listed earlier: the aliases, Blue Book descriptors and extended rows that the "
             "library gives for this id, shown here, are that receiver's");
     const std::vector<AliasEntry> aliases = Aliases(e.id);
@@ -293,6 +341,7 @@ int ShowReceiver(const Context& ctx, const std::string& idOrName) {
     const bool hasMaker = qel_GetManufacturerEntryById(e.manufacturerId, &maker) == QEL_FOUND;
     const std::optional<short> home = HomeManufacturerId();
     const bool isHome = home && *home == e.manufacturerId;
+    const bool matched = ManufacturerMatched(e);
 
     if (ctx.json) {
         json a = json::array();
@@ -315,7 +364,7 @@ int ShowReceiver(const Context& ctx, const std::string& idOrName) {
                         {"blueBook", BlueBookJson(bb)},
                         {"extended", {{"builtIn", builtIn}, {"rows", std::move(rowList)}}},
                         {"notes", std::move(notesJson)}});
-        return kExitFound;
+        return FoundStatus(found.result);
     }
 
     std::ostream& out = ctx.out;
@@ -323,7 +372,9 @@ int ShowReceiver(const Context& ctx, const std::string& idOrName) {
     fields.Add({"  id", std::to_string(e.id)});
     fields.Add({"  old id", std::to_string(e.oldId)});
     std::string makerText = FieldText(e.manufacturer) + " (id " + std::to_string(e.manufacturerId);
-    if (hasMaker && FieldText(maker.name) != FieldText(e.manufacturer))
+    if (!matched)
+        makerText += ", matches no manufacturer";
+    else if (hasMaker && FieldText(maker.name) != FieldText(e.manufacturer))
         makerText += ", " + FieldText(maker.name);
     makerText += isHome ? ", home)" : ")";
     fields.Add({"  manufacturer", makerText});
@@ -357,45 +408,47 @@ int ShowReceiver(const Context& ctx, const std::string& idOrName) {
     out << table.Render();
     for (const std::string& n : notes)
         out << "Note: " << n << "\n";
-    return kExitFound;
+    return FoundStatus(found.result);
 }
 
-int ListAliases(const Context& ctx, int id) {
-    ReceiverEntry e;
-    if (qel_GetReceiverEntryById(Low16(id), &e) == QEL_NOT_FOUND) {
-        if (ctx.json)
-            PrintJson(ctx,
-                      {{"receiverId", Low16(id)}, {"found", false}, {"aliases", json::array()}});
-        else
-            ctx.err << "qelvan: no receiver has the id " << Low16(id)
-                    << "; 'qelvan list --all' shows the ids\n";
-        return kExitNotFound;
-    }
+int ListAliases(const Context& ctx, const std::string& idOrName) {
+    const Lookup found = Resolve(idOrName);
+    if (found.result == QEL_NOT_FOUND)
+        return AnswerResolveMiss(ctx, {{"query", ToUtf8(idOrName)}}, idOrName);
+    const ReceiverEntry& e = found.entry;
+    const std::optional<ReceiverEntry> earlier = EarlierWithSameId(e);
     const std::vector<AliasEntry> aliases = Aliases(e.id);
     if (ctx.json) {
         json a = json::array();
         for (const AliasEntry& alias : aliases)
             a.push_back(AliasJson(alias));
-        PrintJson(ctx, {{"receiverId", e.id},
-                        {"found", true},
-                        {"receiver", ToUtf8(Name(e))},
-                        {"aliases", std::move(a)}});
-        return kExitFound;
+        json doc = {{"query", ToUtf8(idOrName)},
+                    {"found", true},
+                    {"receiverId", e.id},
+                    {"receiver", ToUtf8(Name(e))},
+                    {"aliases", std::move(a)}};
+        if (earlier) doc["aliasesOf"] = ToUtf8(Name(*earlier));
+        PrintJson(ctx, doc);
+        return FoundStatus(found.result);
     }
+    if (earlier)
+        ctx.err << "qelvan: " << Quoted(Name(e)) << " shares its id " << e.id << " with "
+                << Quoted(Name(*earlier)) << ", listed earlier; these are that receiver's aliases\n";
     if (aliases.empty()) {
-        ctx.out << Name(e) << " has no aliases\n";
-        return kExitFound;
+        ctx.out << Name(earlier ? *earlier : e) << " has no aliases\n";
+        return FoundStatus(found.result);
     }
     Table table({"KEY", "ALIAS"});
     for (const AliasEntry& alias : aliases)
         table.Add({"Alias" + std::to_string(alias.index), FieldText(alias.text)});
     ctx.out << table.Render();
-    return kExitFound;
+    return FoundStatus(found.result);
 }
 
 int ListManufacturers(const Context& ctx) {
     const std::vector<ManufacturerEntry> makers = Manufacturers();
     const std::optional<short> home = HomeManufacturerId();
+    const int status = makers.empty() ? kExitNotFound : kExitFound;
     if (ctx.json) {
         json list = json::array();
         for (const ManufacturerEntry& m : makers)
@@ -404,41 +457,39 @@ int ListManufacturers(const Context& ctx) {
                             {"home", home && *home == m.id}});
         PrintJson(ctx, {{"homeId", home ? json(*home) : json(nullptr)},
                         {"manufacturers", std::move(list)}});
-        return kExitFound;
+        return status;
     }
+    if (makers.empty()) return status;
     Table table({"ID", "NAME", "HOME"});
     for (const ManufacturerEntry& m : makers)
         table.Add({std::to_string(m.id), FieldText(m.name), home && *home == m.id ? "yes" : ""});
     ctx.out << table.Render();
-    return kExitFound;
+    return status;
 }
 
-int ShowBlueBook(const Context& ctx, int id) {
+int ShowBlueBook(const Context& ctx, const std::string& idOrName) {
+    const Lookup found = Resolve(idOrName);
+    if (found.result == QEL_NOT_FOUND)
+        return AnswerResolveMiss(ctx, {{"query", ToUtf8(idOrName)}}, idOrName);
+    // The descriptors the library gives for the id: an earlier receiver's
+    // when it has the same id.
+    const ReceiverEntry e = EarlierWithSameId(found.entry).value_or(found.entry);
     BlueBookEntry bb;
-    const int r = qel_GetBlueBookEntryById(Low16(id), &bb);
-    if (r == QEL_NOT_FOUND) {
-        if (ctx.json)
-            PrintJson(ctx, {{"receiverId", Low16(id)}, {"found", false}, {"blueBook", nullptr}});
-        else
-            ctx.err << "qelvan: no receiver has the id " << Low16(id)
-                    << "; 'qelvan list --all' shows the ids\n";
-        return kExitNotFound;
-    }
-    ReceiverEntry e;
-    qel_GetReceiverEntryById(Low16(id), &e);
+    const int r = qel_GetBlueBookEntryById(e.id, &bb);
     if (ctx.json) {
-        PrintJson(ctx, {{"receiverId", bb.receiverId},
+        PrintJson(ctx, {{"query", ToUtf8(idOrName)},
                         {"found", true},
+                        {"receiverId", bb.receiverId},
                         {"receiver", ToUtf8(Name(e))},
                         {"enabled", r == QEL_FOUND},
                         {"blueBook", BlueBookJson(bb)}});
-        return kExitFound;
+        return FoundStatus(r);
     }
     Table table({"NGS CODE", "MANUFACTURER", "TYPE", "MODEL"});
     table.Add({FieldText(bb.ngsCode), FieldText(bb.manufacturer), FieldText(bb.type),
                FieldText(bb.model)});
     ctx.out << table.Render();
-    return kExitFound;
+    return FoundStatus(r);
 }
 
 int CheckCatalogue(const Context& ctx, const std::string& path, const std::string& dir) {

@@ -1,0 +1,50 @@
+# bash completion for qelvan: commands, options, and for the commands that
+# take a receiver the names of the catalogue the command would read (the
+# --dir folder's, else the one the library loads).
+_qelvan() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local commands="list find show aliases manufacturers bluebook oldid export check rinex import-igs"
+    local global="--dir --json --help --version"
+    local command="" dir="" positional=0 i word
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        case $word in
+            --dir) dir=${COMP_WORDS[i + 1]}; ((i++)) ;;
+            --format | --igs | --output | --into) ((i++)) ;;
+            -*) ;;
+            *) if [[ -z $command ]]; then command=$word; else ((positional++)); fi ;;
+        esac
+    done
+    COMPREPLY=()
+    case $prev in
+        --dir) mapfile -t COMPREPLY < <(compgen -d -- "$cur"); return ;;
+        --format) mapfile -t COMPREPLY < <(compgen -W "json csv ini" -- "$cur"); return ;;
+        --igs | --output | --into) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
+    esac
+    local options=$global
+    case $command in
+        "") [[ $cur != -* ]] && options=$commands ;;
+        list) options+=" --all --home --aliases --names" ;;
+        find) options+=" --name-only" ;;
+        oldid) options+=" --l2" ;;
+        export) options+=" --format" ;;
+        rinex) options+=" --igs" ;;
+        import-igs) options+=" --output --into --force" ;;
+    esac
+    if [[ $cur == -* || -z $command ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+        return
+    fi
+    case $command in
+        find | show | aliases | bluebook)
+            ((positional == 0)) || return
+            local name names
+            mapfile -t names < <("${COMP_WORDS[0]}" ${dir:+--dir "$dir"} list --all --names 2> /dev/null)
+            for name in "${names[@]}"; do
+                [[ ${name,,} == "${cur,,}"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
+            done
+            ;;
+        check | rinex | import-igs) mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
+    esac
+}
+complete -F _qelvan qelvan
