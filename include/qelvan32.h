@@ -22,7 +22,10 @@
  *   QEL_NOT_FOUND and sets the cursor back to null, so the next call starts
  *   over. A cursor is void after qel_Initialize or qel_Free.
  * - Queries only read and may run from several threads at once.
- *   qel_Initialize and qel_Free must not overlap any other call.
+ *   qel_Initialize and qel_Free must not overlap any other call. At process
+ *   exit the catalogue is left in place, so a query still running on
+ *   another thread reads valid memory; unloading the library
+ *   (FreeLibrary, dlclose) releases it.
  * - No function throws; C++ sees each declared noexcept.
  * - On 32-bit Windows every function is __stdcall and exported under its
  *   plain name and a fixed ordinal (QELVAN32.DEF); the 64-bit DLL exports

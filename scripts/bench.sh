@@ -39,6 +39,11 @@ echo "=== qelvan rinex: header reading (native)"
 rm -f "$out/rinex.md"
 build/bench-builds/native/bin/qelvan_rinex_timing --summary="$out/rinex.md"
 
+echo "=== native, files that say more than they hold"
+build/bench-builds/native/bin/qelvan32_amplification_bench > "$out/amplification.txt" 2>&1 ||
+  { cat "$out/amplification.txt"; exit 1; }
+grep -E '^\||^Goals' "$out/amplification.txt"
+
 wine_start
 trap wine_stop EXIT
 

@@ -5,7 +5,12 @@
 #include "catalogue/records.h"
 #include "catalogue/strings.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace qel {
 
@@ -20,10 +25,9 @@ const double DefaultRows[10][4] = {
 
 namespace {
 
-constexpr int kBufferSize = 128;  // every value counts with at most 127 characters
 constexpr int kKeySize = 16;      // list, row and alias keys
 
-using Text = char[kBufferSize];
+using Text = char[kValueSize];
 
 // The texts one load needs, fetched from the string table once per load
 // instead of once per read: the table cannot change while the module is
@@ -52,13 +56,13 @@ struct Strings {
             {IDS_BBTYPE_SINGLE, typeSingle},    {IDS_BBTYPE_CODELESS, typeCodeless},
             {IDS_BBTYPE_PPS, typePps},
         };
-        for (const Item& item : items) platform::LoadTableString(m, item.id, item.text, kBufferSize);
+        for (const Item& item : items) platform::LoadTableString(m, item.id, item.text, kValueSize);
     }
 };
 
 int ReadText(const char* section, const char* key, const char* def, char* out,
              const char* path) {
-    return platform::ReadProfileString(section, key, def, out, kBufferSize, path);
+    return platform::ReadProfileString(section, key, def, out, kValueSize, path);
 }
 
 short ReadShort(const char* section, const char* key, int def, const char* path) {
@@ -109,7 +113,7 @@ public:
     bool Apply(const Strings& s, int r, ReceiverRecord& record, const char* path) {
         if (!read_[r]) {
             char key[kKeySize];
-            char value[kBufferSize];
+            char value[kValueSize];
             FormatKey(key, s.parms, r);
             ReadText(s.unknown, key, s.empty, value, path);
             given_[r] = value[0] != '\0';
@@ -129,9 +133,9 @@ private:
 
 void ReadReceiverSection(const Strings& s, FallbackRows& fallback, ReceiverRecord& r,
                          const char* path) {
-    char section[kBufferSize];
+    char section[kValueSize];
     char key[kKeySize];
-    char value[kBufferSize];
+    char value[kValueSize];
     NameText(r.entry, section);
 
     r.entry.id = ReadShort(section, s.rxId, 255, path);
@@ -180,25 +184,70 @@ void ReadReceiverSection(const Strings& s, FallbackRows& fallback, ReceiverRecor
     CopyCut(r.blueBook.type, value, 22);
 }
 
-void ReadAliases(const Strings& s, ReceiverRecord& r, const char* path) {
-    char section[kBufferSize];
+// The alias numbers below count whose key some entry of the section may
+// have, in increasing order, or false when the reads cannot list the
+// section's keys. A key formed for alias a ends in a's decimal digits, and
+// reads match key names by ASCII case alone, so an entry whose name does not
+// end in those digits can never be read under it: the other numbers would
+// only read defaults.
+// Both vectors are the caller's, so that one load reuses their memory.
+bool AliasNumbersPresent(const char* section, int count, const char* path,
+                         std::vector<std::string_view>& names, std::vector<int>& numbers) {
+    numbers.clear();
+    if (!platform::ProfileKeyNames(section, path, names)) return false;
+    for (std::string_view name : names) {
+        std::size_t digits = 0;
+        while (digits < name.size() && digits < 6 && name[name.size() - 1 - digits] >= '0' &&
+               name[name.size() - 1 - digits] <= '9')
+            ++digits;
+        if (digits == 0) continue;
+        int a = 0;
+        for (std::size_t i = name.size() - digits; i < name.size(); ++i) a = a * 10 + (name[i] - '0');
+        if (a < count) numbers.push_back(a);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return true;
+}
+
+// Scratch memory of one load's alias reads.
+struct AliasScratch {
+    std::vector<std::string_view> names;
+    std::vector<int> numbers;
+};
+
+void ReadAliases(const Strings& s, AliasScratch& scratch, ReceiverRecord& r, const char* path) {
+    char section[kValueSize];
     char key[kKeySize];
-    char value[kBufferSize];
+    char value[kValueSize];
     NameText(r.entry, section);
     AliasNode** tail = &r.aliases;
-    for (int a = 0; a < r.entry.aliasCount; ++a) {
+    auto readAlias = [&](int a) {
         FormatKey(key, s.alias, a);
         ReadText(section, key, s.listEnd, value, path);
-        if (EndsList(value)) continue;
+        if (EndsList(value)) return;
         AliasNode* node = NewAliasNode();
-        if (node == nullptr) continue;  // this alias is lost; the next may still fit
+        if (node == nullptr) return;  // this alias is lost; the next may still fit
         *tail = node;
         tail = &node->next;
         node->entry.receiverId = r.entry.id;
         node->entry.index = static_cast<short>(a);
         CopyCut(node->entry.text, value, sizeof node->entry.text);
         MakeFieldKey(node->entry.text, sizeof node->entry.text, node->key);
+    };
+    if (AliasNumbersPresent(section, r.entry.aliasCount, path, scratch.names, scratch.numbers)) {
+        for (int a : scratch.numbers) readAlias(a);
+    } else {
+        for (int a = 0; a < r.entry.aliasCount; ++a) readAlias(a);
     }
+}
+
+// Which section a receiver's reads find: the same text for two receivers
+// whose reads are answered alike.
+std::string SectionIdentity(const ReceiverRecord& r, const char* path) {
+    char section[kValueSize];
+    NameText(r.entry, section);
+    return platform::ProfileSectionIdentity(section, path);
 }
 
 }  // namespace
@@ -206,7 +255,7 @@ void ReadAliases(const Strings& s, ReceiverRecord& r, const char* path) {
 void LoadReceivers(Catalogue& c, platform::Module module, const char* path) {
     const Strings s(module);
     char key[kKeySize];
-    char value[kBufferSize];
+    char value[kValueSize];
 
     // Phase A: the receiver list.
     ReceiverRecord** tail = &c.receivers;
@@ -230,16 +279,28 @@ void LoadReceivers(Catalogue& c, platform::Module module, const char* path) {
         ReadReceiverSection(s, fallback, *r, path);
     }
 
-    // Phase C: aliases.
+    // Phase C: aliases. Receivers read from the same section read the same
+    // keys with the same results, so the first one reads them and the
+    // others share its list: a load costs what the file holds, not what its
+    // list entries repeat.
+    std::unordered_map<std::string, ReceiverRecord*> owners;
+    AliasScratch scratch;
     for (ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
-        if (r->entry.aliasCount > 0) ReadAliases(s, *r, path);
+        if (r->entry.aliasCount <= 0) continue;
+        const auto owner = owners.emplace(SectionIdentity(*r, path), r);
+        if (!owner.second) {
+            r->aliases = owner.first->second->aliases;
+            r->sharesAliases = true;
+            continue;
+        }
+        ReadAliases(s, scratch, *r, path);
     }
 }
 
 void LoadManufacturers(Catalogue& c, platform::Module module, const char* path) {
     const Strings s(module);
     char key[kKeySize];
-    char value[kBufferSize];
+    char value[kValueSize];
 
     c.homeManufacturerId = ReadShort(s.manufacturers, s.home, 1, path);
     ManufacturerNode** tail = &c.manufacturers;

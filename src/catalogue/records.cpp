@@ -43,6 +43,7 @@ ManufacturerNode* NewManufacturerNode() {
 void FreeReceivers(ReceiverRecord*& list) {
     while (list != nullptr) {
         ReceiverRecord* receiver = list;
+        if (receiver->sharesAliases) receiver->aliases = nullptr;
         while (receiver->aliases != nullptr) {
             AliasNode* alias = receiver->aliases;
             receiver->aliases = alias->next;

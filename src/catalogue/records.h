@@ -17,7 +17,11 @@ struct ReceiverRecord {
     ExtendedObsParms extended;
     bool rowGiven[10];  // row r was read from the file, not left built in
     char nameKey[21];   // name key of the whole 20-byte entry.name
-    AliasNode* aliases; // in the order of their key numbers; owned
+    // The aliases are those of an earlier receiver read from the same
+    // section, which owns them: the same keys give the same aliases. (Here,
+    // in what would be padding, so the record keeps its size.)
+    bool sharesAliases;
+    AliasNode* aliases; // in the order of their key numbers; owned unless sharesAliases
     BlueBookEntry blueBook;
     ReceiverRecord* next;
 };

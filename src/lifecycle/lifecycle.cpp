@@ -24,23 +24,8 @@ void FetchFileName() {
     platform::LoadTableString(Module(), IDS_CONFIG_FILE, ConfigFileName, kPathSize);
 }
 
-// ConfigPath <- folder, a separator unless it already ends in one, and the
-// file name. A result that would not fit is never cut into another path: it
-// names no file, and the path is left empty.
 void SetConfigPath(const char* folder, std::size_t folderLength) {
-    const bool separated = folderLength > 0 && (folder[folderLength - 1] == '\\' ||
-                                                folder[folderLength - 1] == '/');
-    const std::size_t nameLength = std::strlen(ConfigFileName);
-    const std::size_t total = folderLength + (separated ? 0 : 1) + nameLength;
-    if (total >= sizeof ConfigPathBuffer) {
-        ConfigPathBuffer[0] = '\0';
-        return;
-    }
-    char* p = ConfigPathBuffer;
-    std::memcpy(p, folder, folderLength);
-    p += folderLength;
-    if (!separated) *p++ = platform::kDirSeparator;
-    std::memcpy(p, ConfigFileName, nameLength + 1);
+    JoinConfigPath(folder, folderLength, ConfigFileName, ConfigPathBuffer);
 }
 
 // The catalogue in force is released before the next is built, so that a
@@ -48,15 +33,6 @@ void SetConfigPath(const char* folder, std::size_t folderLength) {
 void Reload() {
     ReleaseCatalogue(TheCatalogue);
     BuildCatalogue(TheCatalogue, Module(), ConfigPathBuffer);
-}
-
-// The library's own folder, with its trailing separator, or false when its
-// path cannot be had whole.
-bool OwnFolder(char* folder, std::size_t* length) {
-    if (!platform::GetModulePath(Module(), folder, kPathSize)) return false;
-    const char* separator = std::strrchr(folder, platform::kDirSeparator);
-    *length = separator ? static_cast<std::size_t>(separator + 1 - folder) : std::strlen(folder);
-    return true;
 }
 
 }  // namespace
@@ -67,22 +43,16 @@ void ProcessAttach(platform::Module module) {
     ModuleHandle = module;
     FetchFileName();
     ConfigPathBuffer[0] = '\0';
-    platform::AskDirectoryService(Module(), ConfigPathBuffer, kPathSize, "Config", ConfigFileName);
-    if (!platform::PathExists(ConfigPathBuffer)) {
-        char folder[kPathSize];
-        std::size_t length = 0;
-        if (OwnFolder(folder, &length)) {
-            // The folder keeps its separator, so none is added.
-            folder[length] = '\0';
-            SetConfigPath(folder, length);
-        } else {
-            ConfigPathBuffer[0] = '\0';
-        }
-    }
+    ConfigLocations where;
+    FindConfigLocations(Module(), ConfigFileName, &where);
+    const char* chosen = platform::PathExists(where.service) ? where.service : where.besideLibrary;
+    std::memcpy(ConfigPathBuffer, chosen, kPathSize);
     Reload();
 }
 
-void ProcessDetach() { ReleaseCatalogue(TheCatalogue); }
+void ProcessDetach(bool processTerminating) {
+    if (!processTerminating) ReleaseCatalogue(TheCatalogue);
+}
 
 }  // namespace qel
 

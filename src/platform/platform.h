@@ -3,10 +3,38 @@
 // rest of the library does not know which target it is built for.
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace qel::platform {
 
 // The separator the library appends to a folder to name a file in it.
 extern const char kDirSeparator;
+
+// Whether path[0, length) ends in a folder separator: '/' natively; '\\'
+// or '/' on Windows, where the second byte of a double-byte character of the
+// ANSI code page is never taken for one.
+bool EndsInSeparator(const char* path, std::size_t length);
+// The length of path's folder with its last separator (the same rule), or
+// the whole length when it holds none.
+std::size_t FolderLength(const char* path);
+
+// The longest path of the library's own file that the library takes.
+constexpr int kModulePathSize = 4096;
+
+// Called first by every query. Natively it arranges, once and only after
+// the host has started querying, to learn when the process begins to exit
+// (an exit handler registered then runs before the library's destructor);
+// on Windows the system tells the library itself and this does nothing.
+void NoteQuery();
+// True once the process has begun to exit while other threads, which may
+// be inside a query, still run (natively; see NoteQuery). A process that
+// exits with one thread left can release everything, which keeps leak
+// checkers quiet; one that unloads the library from an exit handler while
+// threads run leaves the catalogue to the system.
+bool ProcessExiting();
 
 // A handle to the library's own module (the DLL, the shared object, or the
 // program a static build is linked into).
@@ -39,5 +67,21 @@ void EndProfileReads();
 int ReadProfileString(const char* section, const char* key, const char* def, char* out,
                       int size, const char* path);
 unsigned ReadProfileInt(const char* section, const char* key, int def, const char* path);
+
+// What a session can tell about a section without a read per key. Which
+// section a read of section finds, as a text: reads of two names with the
+// same text are answered from the same lines (the reader's own number for
+// the section, or the name with ASCII case folded, which the system
+// functions ignore).
+std::string ProfileSectionIdentity(const char* section, const char* path);
+// names <- the key names of that section as reads match them (its memory
+// reused), or false when the reads cannot list them cheaply. They last
+// until EndProfileReads.
+bool ProfileKeyNames(const char* section, const char* path,
+                     std::vector<std::string_view>& names);
+
+// Test seam: the number of profile reads (string and integer) made since
+// the last call.
+long CountProfileReads();
 
 }  // namespace qel::platform

@@ -5,6 +5,7 @@
 #include "platform/profile_reader.h"
 
 #include <cstring>
+#include <string>
 
 namespace qel::platform {
 namespace {
@@ -17,6 +18,7 @@ char g_path[256];
 // reads are recognised by the pointer alone.
 const char* g_given = nullptr;
 bool g_open = false;
+long g_reads = 0;
 
 // The loader reads one section many times in a row; the cursor keeps the
 // lines of the last one split. Loads run one at a time, so one cursor
@@ -58,6 +60,7 @@ void EndProfileReads() {
 // that one read, so they still see its current content.
 int ReadProfileString(const char* section, const char* key, const char* def, char* out, int size,
                       const char* path) {
+    ++g_reads;
     if (InSession(path)) return SessionCursor().GetString(section, key, def, out, size);
     ProfileFile scratch;
     scratch.Load(path, ProfileFile::Keep::ReadsOnly);
@@ -65,10 +68,29 @@ int ReadProfileString(const char* section, const char* key, const char* def, cha
 }
 
 unsigned ReadProfileInt(const char* section, const char* key, int def, const char* path) {
+    ++g_reads;
     if (InSession(path)) return SessionCursor().GetInt(section, key, def);
     ProfileFile scratch;
     scratch.Load(path, ProfileFile::Keep::ReadsOnly);
     return scratch.GetInt(section, key, def);
+}
+
+std::string ProfileSectionIdentity(const char* section, const char* path) {
+    // Outside a session the name itself: equal names read alike.
+    if (!InSession(path)) return std::string("=") + section;
+    return "#" + std::to_string(g_file.SectionNumber(section));
+}
+
+bool ProfileKeyNames(const char* section, const char* path, std::vector<std::string_view>& names) {
+    if (!InSession(path)) return false;
+    g_file.KeyNames(section, names);
+    return true;
+}
+
+long CountProfileReads() {
+    const long n = g_reads;
+    g_reads = 0;
+    return n;
 }
 
 }  // namespace qel::platform

@@ -4,9 +4,11 @@
 #include "platform/profile_reader.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include <sys/stat.h>
@@ -290,12 +292,23 @@ std::string_view EffectiveDefault(const char* def) {
     return std::string_view(def, n);
 }
 
+bool g_failNextRead = false;
+
+// Entries report their line as an int; a line past INT_MAX reports INT_MAX.
+int ReportedLine(std::size_t line) {
+    return line > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(line);
+}
+
 // Reads the whole stream into bytes, expected to be about expected bytes
 // long; false on a read error, which is how a directory opened with fopen
 // shows itself on POSIX systems. The buffer is sized once for a file that
 // does not grow meanwhile, so the file takes one allocation of its size.
 bool ReadAll(std::FILE* f, std::size_t expected, std::string& bytes) {
     std::size_t step = expected + 1;
+    if (g_failNextRead) {
+        g_failNextRead = false;
+        throw std::bad_alloc();
+    }
     for (;;) {
         const std::size_t old = bytes.size();
         bytes.resize(old + step);
@@ -340,7 +353,7 @@ inline std::size_t LineEnd(const unsigned char* units, std::size_t i, std::size_
 template <class Unit>
 class Lines {
 public:
-    Lines(const Unit* units, std::size_t begin, std::size_t end, int line)
+    Lines(const Unit* units, std::size_t begin, std::size_t end, std::size_t line)
         : units_(units), pos_(begin), end_(end), line_(line) {}
 
     // The next line that is not blank: [b, e) trimmed, start where it
@@ -362,13 +375,13 @@ public:
         }
         return false;
     }
-    int Line() const { return line_; }     // of the line Next gave last
+    std::size_t Line() const { return line_; }  // of the line Next gave last
     std::size_t Rest() const { return pos_; }  // where the next line starts
 
 private:
     const Unit* units_;
     std::size_t pos_, end_;
-    int line_;
+    std::size_t line_;  // a line holds at least one unit, so this cannot wrap
 };
 
 // For a trimmed line [b, e) that is a section header: true, with [nb, ne)
@@ -430,7 +443,7 @@ struct ProfileFile::Impl {
     // up to the next header.
     struct Part {
         std::string_view name;
-        int line = 0;               // of the header
+        std::size_t line = 0;       // of the header
         std::size_t begin = 0, end = 0;
         std::size_t entries = 0;    // lines in it that are entries
         std::uint32_t keys = 0;     // 0, or 1 + its index into keyIndexes
@@ -538,7 +551,7 @@ void ProfileFile::Impl::Index(std::string bytes, Keep keep) {
         for (std::size_t p = 0; p < parts.size(); ++p) {
             Section& section = sections[p];
             section.name = parts[p].name;
-            section.line = parts[p].line;
+            section.line = ReportedLine(parts[p].line);
             section.entries.reserve(parts[p].entries);
             ForEachEntry(p, [&section](const Entry& e) {
                 section.entries.push_back(e);
@@ -594,7 +607,7 @@ bool ProfileFile::Impl::EntriesOf(const Unit* units, const Part& part, const F& 
         // ordinary one or a comment.
         if (units[b] == ';') continue;
         Entry entry;
-        entry.line = lines.Line();
+        entry.line = ReportedLine(lines.Line());
         const std::size_t eq = FirstOf(units, b, e, '=');
         if (eq == e) {
             // No '=': an entry without a value. It yields the default and
@@ -663,6 +676,8 @@ unsigned AnswerInt(const ProfileFile::Entry* entry, int def) {
 
 }  // namespace
 
+void FailNextProfileRead() { g_failNextRead = true; }
+
 ProfileFile::ProfileFile(ProfileFile&& other) noexcept : impl_(other.impl_) {
     other.impl_ = nullptr;
 }
@@ -692,12 +707,12 @@ bool ProfileFile::Load(const char* path, Keep keep) {
     if (!path) return false;
     struct stat st;
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    std::FILE* f = std::fopen(path, "rb");
+    // Closed on every path, also when the buffer cannot be had.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path, "rb"), std::fclose);
     if (!f) return false;
     std::string bytes;
-    const bool ok = ReadAll(f, st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0, bytes);
-    std::fclose(f);
-    if (!ok) return false;
+    if (!ReadAll(f.get(), st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0, bytes))
+        return false;
     auto impl = std::make_unique<Impl>();
     impl->Index(std::move(bytes), keep);
     impl_ = impl.release();
@@ -739,6 +754,22 @@ bool ProfileFile::Lookup(const char* section, const char* key, Entry& entry) con
     std::size_t at = 0;
     const std::size_t p = impl_->FindPart(TrimBlanks(section));
     return p != NameIndex::npos && impl_->FindEntry(p, TrimBlanks(key), entry, at);
+}
+
+std::size_t ProfileFile::SectionNumber(const char* section) const {
+    if (!impl_ || !section) return 0;
+    const std::size_t p = impl_->FindPart(TrimBlanks(section));
+    return p == NameIndex::npos ? 0 : p + 1;
+}
+
+void ProfileFile::KeyNames(const char* section, std::vector<std::string_view>& names) const {
+    names.clear();
+    const std::size_t number = SectionNumber(section);
+    if (number == 0) return;
+    impl_->ForEachEntry(number - 1, [&names](const Entry& e) {
+        names.push_back(e.name);
+        return false;
+    });
 }
 
 const std::vector<ProfileFile::Section>& ProfileFile::Sections() const {

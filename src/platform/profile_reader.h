@@ -30,11 +30,11 @@ public:
         std::string_view name;   // trimmed, cut at an embedded NUL
         std::string_view value;  // trimmed, quotes kept; empty when !hasValue
         bool hasValue = false;   // false for a line without '='
-        int line = 0;            // 1-based line number in the file
+        int line = 0;            // 1-based line number in the file (INT_MAX past it)
     };
     struct Section {
         std::string_view name;   // trimmed name between '[' and the last ']'
-        int line = 0;
+        int line = 0;            // of the header, as for an entry
         std::vector<Entry> entries;  // in file order, duplicates kept
     };
 
@@ -55,7 +55,8 @@ public:
     // Reads and indexes the file. Returns false when it cannot be opened as
     // a regular file (missing, a directory, a FIFO or a device, unreadable);
     // the reader is then empty and every read yields its default, as for a
-    // missing file.
+    // missing file. Throws std::bad_alloc when the file cannot be buffered;
+    // the file is closed on every path.
     bool Load(const char* path, Keep keep = Keep::Structure);
     // Indexes a copy of the given bytes as if they were the file's content.
     void LoadFromMemory(const void* data, std::size_t size, Keep keep = Keep::Structure);
@@ -71,6 +72,15 @@ public:
                   char* out, int size) const;
     // GetPrivateProfileIntA(section, key, def, file).
     unsigned GetInt(const char* section, const char* key, int def) const;
+
+    // Which section a read of section finds: its position in the file plus
+    // one, so that two names with the same number read the same lines; 0
+    // when there is no such section.
+    std::size_t SectionNumber(const char* section) const;
+    // names <- the names of that section's entries as reads match them, in
+    // file order; empty when there is no such section. They view the loaded
+    // file and last until it is loaded again or cleared.
+    void KeyNames(const char* section, std::vector<std::string_view>& names) const;
 
     // The parsed structure, for tools that report on a file. A reader
     // loaded with Keep::ReadsOnly has none: no sections, and the two Find
@@ -88,6 +98,10 @@ private:
     bool Lookup(const char* section, const char* key, Entry& entry) const;
     Impl* impl_ = nullptr;
 };
+
+// Test seam: the next ProfileFile::Load fails to buffer the file it has
+// opened, as a file too large for memory does (std::bad_alloc).
+void FailNextProfileRead();
 
 // Answers reads of one loaded file as ProfileFile does, for a run of reads
 // that mostly name the section of the read before: it keeps the lines of

@@ -70,6 +70,7 @@ void Fill(LookupIndex& x, const Catalogue& c) {
     const std::size_t n = x.receivers.size();
     std::size_t keyCount = n;
     for (const ReceiverRecord* r : x.receivers) {
+        if (r->sharesAliases) continue;
         for (const AliasNode* a = r->aliases; a != nullptr; a = a->next) ++keyCount;
     }
     x.byId.Reserve(n);
@@ -94,7 +95,8 @@ void Fill(LookupIndex& x, const Catalogue& c) {
         const OldId old = OldIdOf(r);
         x.byOldId.Insert(HashOldId(old), p, [&](std::uint32_t q) { return OldIdOf(*rs[q]) == old; });
         // The receiver's name first, then its aliases in order: the order in
-        // which the walk compares them.
+        // which the walk compares them. Aliases shared with an earlier
+        // receiver were entered with it and can never win here.
         auto enter = [&](const char* key) {
             const auto at = static_cast<std::uint32_t>(x.keys.size());
             if (x.byKey.Insert(HashKey(key), at,
@@ -103,6 +105,7 @@ void Fill(LookupIndex& x, const Catalogue& c) {
             }
         };
         enter(r.nameKey);
+        if (r.sharesAliases) continue;
         for (const AliasNode* a = r.aliases; a != nullptr; a = a->next) enter(a->key);
     }
 

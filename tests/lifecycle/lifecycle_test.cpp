@@ -126,12 +126,17 @@ TEST_F(ReloadTest, ReturnsZeroOnlyWhenBothListsHoldAnEntry) {
 }
 
 TEST_F(ReloadTest, AddsASeparatorOnlyWhenTheFolderLacksOne) {
-    // On Windows both end bytes are separators of the same folder; natively
-    // "back\" is the start of a file name, "back\receiver.ini", which the
-    // library must not turn into a folder by adding '/'.
+    // On Windows both end bytes are separators of the same folder. Natively
+    // only '/' is: "back\" names a folder whose name ends in a backslash,
+    // and the file "back\receiver.ini" beside it is another file.
     TempDir dir;
     dir.Write("plain/" + kFileName, Catalogue("Plain"));
+#ifdef _WIN32
     dir.Write("back\\" + kFileName, Catalogue("Backslash"));
+#else
+    dir.Write("back\\" + kFileName, Catalogue("BesideTheFolder"));
+    dir.Write("back\\/" + kFileName, Catalogue("Backslash"));
+#endif
     dir.Write("fwd/" + kFileName, Catalogue("Slash"));
     const std::string root = Narrow(dir.path()) + kSeparator;
     const struct {
@@ -358,13 +363,12 @@ TEST(AttachTest, ReadsTheFileBesideTheLibrary) {
     lib.Close();
 }
 
-TEST(AttachTest, ModulePathOver127CharactersNamesNoFile) {
+// The limit is the configuration path's: the library's own path may be
+// longer (natively its name is two characters longer than the file's).
+TEST(AttachTest, ConfigPathOver127CharactersNamesNoFile) {
     if (InstalledConfigExists()) GTEST_SKIP() << kInstalledConfigNote;
-    const std::size_t libName = qeltest::LibraryFileName().size();
-    // Every folder above the copy holds a catalogue too: a module path cut
-    // short, then taken up to its last separator, would lead to one of them.
     const struct {
-        std::size_t modulePath;
+        std::size_t configPath;
         Names receivers;
     } cases[] = {
         {127, {"Beside"}},
@@ -374,19 +378,21 @@ TEST(AttachTest, ModulePathOver127CharactersNamesNoFile) {
     for (const auto& c : cases) {
         TempDir dir;
         const fs::path base = Resolved(dir);
-        const fs::path folder = FolderOfLength(base, c.modulePath - libName - 1);
+        const fs::path folder = FolderOfLength(base, c.configPath - kFileName.size() - 1);
         WriteFile(folder / kFileName, Catalogue("Beside"));
+        ASSERT_EQ(Narrow(folder / kFileName).size(), c.configPath);
+        // Every folder above the copy holds a catalogue too: a path cut
+        // short, then taken up to its last separator, would lead to one.
         for (fs::path up = folder.parent_path(); up != base; up = up.parent_path())
             WriteFile(up / kFileName, Catalogue("Above"));
         const std::string copy = CopyLibraryTo(folder);
-        ASSERT_EQ(copy.size(), c.modulePath);
 
         Library lib;
         ASSERT_TRUE(lib.Open(copy)) << copy;
-        EXPECT_EQ(ReceiverNames(lib), c.receivers) << c.modulePath;
+        EXPECT_EQ(ReceiverNames(lib), c.receivers) << c.configPath;
         ReceiverEntry entry{};
         if (c.receivers.empty()) {
-            EXPECT_EQ(lib.GetReceiverEntryById(12, &entry), QEL_NOT_FOUND) << c.modulePath;
+            EXPECT_EQ(lib.GetReceiverEntryById(12, &entry), QEL_NOT_FOUND) << c.configPath;
         }
         lib.Close();
     }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -126,6 +127,44 @@ TEST(PortableReaderLoad, UnreadablePathLeavesReaderEmpty) {
     ProfileFile none;
     EXPECT_FALSE(none.Load(nullptr));
     ExpectEmpty(none);
+}
+
+// Descriptors this process has open (natively), or -1 where they cannot
+// be counted.
+int OpenDescriptors() {
+#ifdef _WIN32
+    return -1;
+#else
+    std::error_code ec;
+    int n = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        ++n;
+    return ec ? -1 : n;
+#endif
+}
+
+// A file that cannot be buffered (memory runs out, as for a sparse 1 TB
+// file) is closed all the same: no descriptor stays open, and on Windows
+// the file is not held open against removal.
+TEST(PortableReaderLoad, FailedReadClosesTheFile) {
+    TempDir dir;
+    const std::string path = dir.Write("huge.ini", "[s]\nk=v\n");
+    const int before = OpenDescriptors();
+    for (int i = 0; i < 5; ++i) {
+        ProfileFile file;
+        qel::FailNextProfileRead();
+        EXPECT_THROW(file.Load(path.c_str()), std::bad_alloc);
+        EXPECT_FALSE(file.Loaded());
+    }
+    if (before >= 0) {
+        EXPECT_EQ(OpenDescriptors(), before);
+    }
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::remove(path, ec)) << ec.message();
+    // The seam fails one read only.
+    ProfileFile file;
+    EXPECT_TRUE(file.Load(dir.Write("small.ini", "[s]\nk=v\n").c_str()));
 }
 
 TEST(PortableReaderLoad, EmptyFileLoadsWithNoSections) {

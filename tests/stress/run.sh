@@ -38,7 +38,11 @@ step "reload cycles under valgrind" \
   valgrind --quiet --leak-check=full --show-leak-kinds=definite,indirect,possible \
     --errors-for-leak-kinds=definite,indirect,possible --error-exitcode=1 \
     build/stress/reload_cycles "$cycles"
-step "memory after $cycles cycles" build/stress/reload_cycles "$cycles" --check-growth
+# Without glibc's per-thread cache: it keeps up to seven freed chunks of
+# each size for reuse and counts them as in use, so the figure would move
+# with the order of the frees rather than with what the library holds.
+step "memory after $cycles cycles" \
+  env GLIBC_TUNABLES=glibc.malloc.tcache_count=0 build/stress/reload_cycles "$cycles" --check-growth
 step "queries from 8 threads under ThreadSanitizer" \
   env TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
     build/stress-tsan/query_threads "$rounds"

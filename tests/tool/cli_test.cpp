@@ -741,4 +741,32 @@ TEST(Tool, WithoutDirAndNoCatalogueSaysWhereItLooked) {
     }
 }
 
+// The tool names the file the library read, or where it looked, by the
+// library's own rules: a receiver.ini whose path is one character too long
+// for the library is neither read nor reported as read.
+TEST(Tool, NamesOnlyTheFileTheLibraryCanRead) {
+    if (fs::exists(qeltool::ConfigFileOfBuild()))
+        GTEST_SKIP() << "a catalogue is installed at " << qeltool::ConfigFileOfBuild();
+    for (const std::size_t configPath : {127u, 128u}) {
+        qeltest::TempDir dir;
+        fs::path folder = fs::canonical(dir.path());
+        const std::size_t room = configPath - std::string("/receiver.ini").size();
+        while (folder.string().size() < room) {
+            const std::size_t left = room - folder.string().size() - 1;
+            folder /= std::string(std::min<std::size_t>(left, 30), 'd');
+        }
+        fs::create_directories(folder);
+        ASSERT_EQ((folder / "receiver.ini").string().size(), configPath);
+        fs::copy_file(qeltool::SampleFolder() / "receiver.ini", folder / "receiver.ini");
+        const RunResult r = qeltool::RunToolWithLibraryIn(folder, {"list", "--all", "--json"});
+        if (configPath == 127) {
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(Parse(r)["receivers"].size(), 20u);
+        } else {
+            ExpectError(r, 2, "found no catalogue");
+            EXPECT_EQ(r.err.find((folder / "receiver.ini").string()), std::string::npos) << r.err;
+        }
+    }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include "catalogue/loader.h"
 #include "catalogue/names.h"
 #include "catalogue/records.h"
+#include "platform/platform.h"
 #include "support/library.h"
 
 #include <gtest/gtest.h>
@@ -343,6 +344,69 @@ TEST_F(LoaderTest, AllocationFailureKeepsWhatWasReadSoFar) {
         EXPECT_EQ(got.manufacturers, want.manufacturers) << "allocation " << n << " fails";
     }
     EXPECT_EQ(qel::SetNodeAllocationFailure(0), 8);  // the last load made all 8 nodes
+}
+
+// Many list entries that name one section (in any case) share what is read
+// from it: the load makes one alias node per alias key in the file, and
+// every receiver still walks and finds all of them.
+TEST_F(LoaderTest, EntriesNamingOneSectionShareItsAliases) {
+    constexpr int kEntries = 200, kAliases = 200;
+    std::string ini = "[Receivers]\n";
+    const char* const spellings[] = {"Model12A", "model12a", "MODEL12A"};
+    for (int n = 0; n < kEntries; ++n)
+        ini += std::to_string(n) + "=" + spellings[n % 3] + "\n";
+    ini += "[Model12A]\nRxId=7\nAliasN=" + std::to_string(kAliases) + "\n";
+    for (int a = 0; a < kAliases; ++a) ini += "Alias" + std::to_string(a) + "=Alt" + std::to_string(a) + "\n";
+    ini += "[Manufacturers]\n0=MakerA\n";
+    qel::SetNodeAllocationFailure(0);
+    ASSERT_EQ(Load(ini), 0);
+    EXPECT_EQ(qel::SetNodeAllocationFailure(0), kEntries + kAliases + 1);
+
+    const auto rs = Receivers();
+    ASSERT_EQ(rs.size(), static_cast<std::size_t>(kEntries));
+    for (const ReceiverRecord* r : rs) {
+        const auto as = Aliases(r);
+        ASSERT_EQ(as.size(), static_cast<std::size_t>(kAliases));
+        EXPECT_EQ(as.back()->entry.index, kAliases - 1);
+        EXPECT_EQ(as.back()->entry.receiverId, 7);
+        EXPECT_STREQ(as.back()->entry.text, ("Alt" + std::to_string(kAliases - 1)).c_str());
+    }
+    // What a host sees: each spelling's first receiver answers for its
+    // aliases, and the alias walk by id gives the first receiver's list.
+    ReceiverEntry entry{};
+    ASSERT_EQ(qel_GetReceiverEntryByNameOrAlias("Alt150", &entry), 0);
+    EXPECT_STREQ(entry.name, "Model12A");
+    int walked = 0;
+    QelCursor cursor = nullptr;
+    AliasEntry alias{};
+    while (qel_GetNextAliasEntry(7, &cursor, &alias) == QEL_FOUND) ++walked;
+    EXPECT_EQ(walked, kAliases);
+    qel_Free();  // the shared list is freed once (the sanitizer build checks)
+}
+
+// A section that says it has many aliases but holds no alias key costs no
+// read per alias where the reads can list the section's keys.
+TEST_F(LoaderTest, AliasCountWithoutAliasKeysCostsNoReads) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the system's profile functions read every alias key";
+#endif
+    constexpr int kSections = 100;
+    std::string ini = "[Receivers]\n", sections;
+    for (int n = 0; n < kSections; ++n) {
+        ini += std::to_string(n) + "=Model" + std::to_string(n) + "\n";
+        sections += "[Model" + std::to_string(n) + "]\nAliasN=32767\nAlias9=nine\nParms00=x\n";
+    }
+    ini += sections + "[Manufacturers]\n0=MakerA\n";
+    qel::platform::CountProfileReads();
+    ASSERT_EQ(Load(ini), 0);
+    // Some 30 reads per receiver for its section, a few for the lists; one
+    // per alias key that is there (and one for the key "Parms00" could be).
+    EXPECT_LT(qel::platform::CountProfileReads(), 40 * (kSections + 2));
+    for (const ReceiverRecord* r : Receivers()) {
+        const auto as = Aliases(r);
+        ASSERT_EQ(as.size(), 1u);
+        EXPECT_EQ(as[0]->entry.index, 9);
+    }
 }
 
 }  // namespace

@@ -171,6 +171,18 @@ int Fail(const Context& ctx, const std::string& message) {
     return kExitError;
 }
 
+namespace {
+
+// The fallback place as the messages name it.
+std::string BesideText(const LoadLocations& where) {
+    return where.besideLibrary.empty()
+               ? "receiver.ini beside the library (not tried: the library's path is unknown, "
+                 "or the file's would pass 127 characters)"
+               : where.besideLibrary;
+}
+
+}  // namespace
+
 std::string LoadedFile(const LoadLocations& where) {
     return PathExists(where.configFile) ? where.configFile : where.besideLibrary;
 }
@@ -189,8 +201,7 @@ int OpenCatalogue(const Context& ctx, const std::string& dir) {
                                  : where.configFile + " (" + where.configSource + ")";
         return Fail(
             ctx, "the library found no catalogue: it looked for " + looked + ", then for " +
-                     (where.besideLibrary.empty() ? "receiver.ini beside the library"
-                                                  : where.besideLibrary) +
+                     BesideText(where) +
                      "; pass --dir FOLDER with the folder that holds receiver.ini, or put the file "
                      "in one of those places");
     }
@@ -512,7 +523,7 @@ int CheckCatalogue(const Context& ctx, const std::string& path, const std::strin
                 ctx,
                 "the library found no catalogue to check (it looked for " +
                     (where.configFile.empty() ? where.configSource : where.configFile) + ", then " +
-                    where.besideLibrary +
+                    BesideText(where) +
                     "); give check a file, 'qelvan check FILE', or a folder with --dir FOLDER");
     }
     std::vector<Finding> findings;

@@ -1,38 +1,24 @@
-// Linux: the configuration folder is fixed when the library is built; the
-// library's own path comes from the dynamic loader.
+// Linux: the places come from the library's own rules, asked for the
+// library this process has loaded (any address inside it names it).
 #include "locate.h"
 
+#include "lifecycle/location.h"
+#include "platform/platform.h"
 #include "qelvan32.h"
-
-#include <dlfcn.h>
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-
-#ifndef QELVAN32_SYSCONFDIR
-#define QELVAN32_SYSCONFDIR "/etc"
-#endif
 
 namespace qelvan {
 
 LoadLocations FindLoadLocations() {
     LoadLocations where;
     where.configSource = "the installation's configuration folder";
-    where.configFile = QELVAN32_SYSCONFDIR "/qelvan32/receiver.ini";
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&qel_Initialize), &info) != 0 && info.dli_fname != nullptr) {
-        char resolved[PATH_MAX];
-        std::string path = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
-        std::string::size_type slash = path.rfind('/');
-        if (slash != std::string::npos)
-            where.besideLibrary = path.substr(0, slash + 1) + "receiver.ini";
-    }
+    auto* const library = reinterpret_cast<qel::platform::Module>(&qel_Initialize);
+    qel::ConfigLocations places;
+    qel::FindConfigLocations(library, &places);
+    where.configFile = places.service;
+    where.besideLibrary = places.besideLibrary;
     return where;
 }
 
-bool PathExists(const std::string& path) {
-    struct stat st;
-    return !path.empty() && stat(path.c_str(), &st) == 0;
-}
+bool PathExists(const std::string& path) { return qel::platform::PathExists(path.c_str()); }
 
 }  // namespace qelvan

@@ -1,5 +1,7 @@
-// The shared object builds its catalogue when it is loaded and releases it
-// when it is unloaded, as the Windows DLL does in DllMain.
+// The shared object builds its catalogue when it is loaded. It releases it
+// when it is unloaded with dlclose, as the Windows DLL does on FreeLibrary,
+// but leaves it to the system when the process exits: other threads of the
+// host may still be querying it then.
 #include "lifecycle/lifecycle.h"
 #include "platform/platform.h"
 
@@ -7,6 +9,8 @@ namespace {
 
 __attribute__((constructor)) void OnLoad() { qel::ProcessAttach(qel::platform::CurrentModule()); }
 
-__attribute__((destructor)) void OnUnload() { qel::ProcessDetach(); }
+__attribute__((destructor)) void OnUnload() {
+    qel::ProcessDetach(qel::platform::ProcessExiting());
+}
 
 }  // namespace

@@ -12,6 +12,41 @@ namespace qel::platform {
 
 const char kDirSeparator = '\\';
 
+namespace {
+
+// The position just past the last separator in path[0, length), or 0. A
+// lead byte of the ANSI code page takes the next byte with it, so a trail
+// byte 0x5C is never read as a backslash.
+std::size_t PastLastSeparator(const char* path, std::size_t length) {
+    std::size_t past = 0;
+    for (std::size_t i = 0; i < length;) {
+        const char c = path[i];
+        if (IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < length) {
+            i += 2;
+            continue;
+        }
+        ++i;
+        if (c == '\\' || c == '/') past = i;
+    }
+    return past;
+}
+
+}  // namespace
+
+bool EndsInSeparator(const char* path, std::size_t length) {
+    return length > 0 && PastLastSeparator(path, length) == length;
+}
+
+std::size_t FolderLength(const char* path) {
+    const std::size_t length = std::strlen(path);
+    const std::size_t past = PastLastSeparator(path, length);
+    return past > 0 ? past : length;
+}
+
+// DllMain learns from the system whether the process is terminating.
+void NoteQuery() {}
+bool ProcessExiting() { return false; }
+
 Module CurrentModule() {
     HMODULE module = nullptr;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
@@ -54,13 +89,13 @@ void AskDirectoryService(Module module, char* out, int size, const char* kind,
     // The sibling library is loaded only from this library's own folder, by
     // its full path: a KORDAL32.DLL planted in the current folder or on the
     // search path must never run inside the host.
-    char path[MAX_PATH + 1];
-    if (!GetModulePath(module, path, MAX_PATH)) return;
-    char* slash = std::strrchr(path, '\\');
-    if (slash == nullptr) return;
+    char path[kModulePathSize];
+    if (!GetModulePath(module, path, kModulePathSize)) return;
+    const std::size_t folder = PastLastSeparator(path, std::strlen(path));
+    if (folder == 0) return;
     static const char kSibling[] = "KORDAL32.DLL";
-    if (static_cast<std::size_t>(slash + 1 - path) + sizeof kSibling > sizeof path) return;
-    std::memcpy(slash + 1, kSibling, sizeof kSibling);
+    if (folder + sizeof kSibling > sizeof path) return;
+    std::memcpy(path + folder, kSibling, sizeof kSibling);
 
     HMODULE sibling = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (sibling == nullptr) return;
