@@ -1,7 +1,7 @@
 #include "catalogue/catalogue.h"
 
 #include "catalogue/loader.h"
-#include "queries/index.h"
+#include "catalogue/index.h"
 
 namespace qel {
 

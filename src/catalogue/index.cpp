@@ -1,4 +1,4 @@
-#include "queries/index.h"
+#include "catalogue/index.h"
 
 #include "base/ascii.h"
 #include "base/open_table.h"

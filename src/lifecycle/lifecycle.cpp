@@ -39,7 +39,7 @@ void Reload() {
 
 const char* ConfigPath() { return ConfigPathBuffer; }
 
-void ProcessAttach(platform::Module module) {
+void ProcessAttach(platform::Module module) noexcept {
     ModuleHandle = module;
     FetchFileName();
     ConfigPathBuffer[0] = '\0';
@@ -50,7 +50,7 @@ void ProcessAttach(platform::Module module) {
     Reload();
 }
 
-void ProcessDetach(bool processTerminating) {
+void ProcessDetach(bool processTerminating) noexcept {
     if (!processTerminating) ReleaseCatalogue(TheCatalogue);
 }
 

@@ -1,7 +1,7 @@
 // Manufacturers, and a receiver's Blue Book descriptors and extended rows.
 #include "catalogue/names.h"
 #include "catalogue/records.h"
-#include "queries/index.h"
+#include "catalogue/index.h"
 #include "platform/platform.h"
 #include "queries/result.h"
 

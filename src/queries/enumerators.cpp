@@ -1,7 +1,7 @@
 // Enumerators: the walk's position lives in the caller's cursor, which
 // points at the node last returned.
 #include "catalogue/records.h"
-#include "queries/index.h"
+#include "catalogue/index.h"
 #include "platform/platform.h"
 #include "queries/result.h"
 

@@ -2,7 +2,7 @@
 // into the caller's record.
 #include "catalogue/names.h"
 #include "catalogue/records.h"
-#include "queries/index.h"
+#include "catalogue/index.h"
 #include "platform/platform.h"
 #include "queries/result.h"
 
