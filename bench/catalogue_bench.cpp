@@ -1,5 +1,5 @@
 // The catalogue's costs in one run, with Google Benchmark: qel_Initialize
-// against reading the file, the lookups at both ends of small and large
+// against inih's parse of the same file and against reading it, the lookups at both ends of small and large
 // catalogues, the enumerator walks and the memory a large load takes; then
 // the ratios against the goals.
 //
@@ -10,6 +10,7 @@
 //                       folder under the system's temporary folder, removed
 //                       afterwards)
 #include "memory.h"
+#include "peer.h"
 #include "workload.h"
 
 #include "qelvan32.h"
@@ -32,7 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qelbench;
 
-const std::vector<int> kLoadSizes = {256, 1024, 4096, 32768};
+// 100, 300 and 1000 are the sizes the Windows attach cost is measured at.
+const std::vector<int> kLoadSizes = {100, 256, 300, 1000, 1024, 4096, 32768};
 const std::vector<int> kLookupSizes = {256, 32768};
 
 std::map<int, Workload> g_workloads;
@@ -63,6 +65,18 @@ void ReadAndCount(benchmark::State& state, int n) {
     for (auto _ : state) {
         const std::size_t lines = ReadAndCountLines(w.file);
         benchmark::DoNotOptimize(lines);
+    }
+}
+
+void Peer(benchmark::State& state, int n, bool numbers) {
+    const Workload& w = g_workloads.at(n);
+    for (auto _ : state) {
+        const std::size_t entries = numbers ? PeerParseNumbers(w.file) : PeerParse(w.file);
+        if (entries == 0) {
+            state.SkipWithError("inih did not parse the file");
+            return;
+        }
+        benchmark::DoNotOptimize(entries);
     }
 }
 
@@ -176,6 +190,7 @@ int main(int argc, char** argv) {
     }
     // First, before any other load has grown the heap.
     MeasureMemory(results, kLoadSizes.back());
+    if (!PeerAvailable()) std::fprintf(stderr, "inih is not installed: no peer in this run\n");
 
     for (int n : kLoadSizes) {
         const std::string size = std::to_string(n);
@@ -187,6 +202,15 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(5)
             ->DisplayAggregatesOnly(true);
+        if (PeerAvailable()) {
+            for (bool numbers : {false, true}) {
+                benchmark::RegisterBenchmark((numbers ? PeerNumbersName(n) : PeerName(n)).c_str(), Peer, n,
+                                             numbers)
+                    ->Unit(benchmark::kMillisecond)
+                    ->Repetitions(5)
+                    ->DisplayAggregatesOnly(true);
+            }
+        }
         if (std::find(kLookupSizes.begin(), kLookupSizes.end(), n) == kLookupSizes.end()) continue;
         for (Lookup kind : kLookups) {
             for (Hit hit : kHits) {

@@ -6,6 +6,7 @@
 // Each load is timed over at least three runs (fewer when one run takes
 // more than ten seconds) and reported by its median; each lookup by the
 // median of five batches of calls that take about 20 ms each.
+#include "peer.h"
 #include "workload.h"
 
 #include "qelvan32.h"
@@ -116,6 +117,11 @@ int main(int argc, char** argv) {
         results.fileBytes[n] = w.bytes;
         std::fprintf(stderr, "%d receivers...\n", n);
         results.ns[ReferenceName(n)] = TimeSlow([&] { g_sink += static_cast<long>(ReadAndCountLines(w.file)); });
+        if (PeerAvailable()) {
+            results.ns[PeerName(n)] = TimeSlow([&] { g_sink += static_cast<long>(PeerParse(w.file)); });
+            results.ns[PeerNumbersName(n)] =
+                TimeSlow([&] { g_sink += static_cast<long>(PeerParseNumbers(w.file)); });
+        }
         results.ns[LoadName(n)] = TimeSlow([&] { g_sink += qel_Initialize(w.folder.c_str()); });
         if (qel_Initialize(w.folder.c_str()) != 0) {
             std::fprintf(stderr, "the catalogue of %d receivers did not load\n", n);

@@ -160,6 +160,8 @@ long RunWalk(const Workload& w, Walk walk) {
 
 std::string LoadName(int n) { return "load/" + std::to_string(n); }
 std::string ReferenceName(int n) { return "read_and_count/" + std::to_string(n); }
+std::string PeerName(int n) { return "inih/" + std::to_string(n); }
+std::string PeerNumbersName(int n) { return "inih_strtod/" + std::to_string(n); }
 std::string LookupKey(Lookup kind, Hit hit, int n) {
     return std::string(LookupName(kind)) + "/" + HitName(hit) + "/" + std::to_string(n);
 }
@@ -203,8 +205,10 @@ std::string Cell(const Results& r, const std::string& name) {
 std::vector<Goal> EvaluateGoals(const Results& r, int small, int middle, int large) {
     std::vector<Goal> goals;
     const std::string L = std::to_string(large);
-    goals.push_back(Ratio("load of " + L + " against reading the file and counting its lines",
-                          Find(r, LoadName(large)), Find(r, ReferenceName(large)), 1.0, 2.0));
+    for (int n : {middle, large}) {
+        goals.push_back(Ratio("load of " + std::to_string(n) + " against inih's bare parse of the file",
+                              Find(r, LoadName(n)), Find(r, PeerName(n)), 1.0, 1.0));
+    }
     goals.push_back(Ratio("per-receiver load at " + L + " against " + std::to_string(middle),
                           Find(r, LoadName(large)), Find(r, LoadName(middle)),
                           static_cast<double>(middle) / large, 1.3));
@@ -231,18 +235,24 @@ std::vector<Goal> EvaluateGoals(const Results& r, int small, int middle, int lar
 void PrintSummary(std::FILE* out, const Results& r, const std::vector<int>& sizes,
                   const std::vector<Goal>& goals) {
     std::fprintf(out, "\n### %s\n\n", r.build.c_str());
-    std::fprintf(out, "| receivers | file | qel_Initialize | read + count lines | ratio | per receiver |\n");
-    std::fprintf(out, "|---:|---:|---:|---:|---:|---:|\n");
+    std::fprintf(out,
+                 "| receivers | file | qel_Initialize | per receiver | inih | inih + strtod | "
+                 "against inih | read + count lines | against read + count |\n");
+    std::fprintf(out, "|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (int n : sizes) {
         const double* load = Find(r, LoadName(n));
+        const double* peer = Find(r, PeerName(n));
         const double* ref = Find(r, ReferenceName(n));
         auto bytes = r.fileBytes.find(n);
-        char ratio[16] = "-", per[32] = "-";
-        if (load && ref && *ref > 0) std::snprintf(ratio, sizeof ratio, "%.2f", *load / *ref);
+        char toPeer[16] = "-", toRef[16] = "-", per[32] = "-";
+        if (load && peer && *peer > 0) std::snprintf(toPeer, sizeof toPeer, "%.2f", *load / *peer);
+        if (load && ref && *ref > 0) std::snprintf(toRef, sizeof toRef, "%.2f", *load / *ref);
         if (load) std::snprintf(per, sizeof per, "%s", Duration(*load / n).c_str());
-        std::fprintf(out, "| %d | %.1f KB | %s | %s | %s | %s |\n", n,
+        std::fprintf(out, "| %d | %.1f KB | %s | %s | %s | %s | %s | %s | %s |\n", n,
                      bytes == r.fileBytes.end() ? 0.0 : bytes->second / 1024.0,
-                     Cell(r, LoadName(n)).c_str(), Cell(r, ReferenceName(n)).c_str(), ratio, per);
+                     Cell(r, LoadName(n)).c_str(), per, Cell(r, PeerName(n)).c_str(),
+                     Cell(r, PeerNumbersName(n)).c_str(), toPeer, Cell(r, ReferenceName(n)).c_str(),
+                     toRef);
     }
 
     std::vector<int> lookupSizes;

@@ -68,6 +68,8 @@ struct Results {
 
 std::string LoadName(int n);
 std::string ReferenceName(int n);
+std::string PeerName(int n);         // inih, handler that does nothing
+std::string PeerNumbersName(int n);  // inih, number lists through strtod
 std::string LookupKey(Lookup kind, Hit hit, int n);
 std::string WalkKey(Walk walk, int n);
 
@@ -79,9 +81,10 @@ struct Goal {
     bool Passed() const { return measured && ratio <= limit; }
 };
 
-// The goals over sizes small < middle < large: load at large against the
-// reference; per-receiver load at large against middle; every lookup at
-// large against small; peak memory against the file size.
+// The goals over sizes small < middle < large: load at middle and at large
+// against inih's bare parse of the same file; per-receiver load at large
+// against middle; every lookup at large against small; peak memory against
+// the file size.
 std::vector<Goal> EvaluateGoals(const Results& r, int small, int middle, int large);
 
 // The tables and the goals as Markdown, for the terminal and for the docs.

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and makes the figures of docs/performance.md:
-#   - the native build with Google Benchmark (loads at 256 to 32768
-#     receivers, lookups, walks, memory, and the goals);
+#   - the native build with Google Benchmark (loads at 100 to 32768
+#     receivers beside inih's parse of the same files, lookups, walks,
+#     memory, and the goals);
 #   - the Windows DLL under Wine with the system profile functions and with
 #     the portable reader (QELVAN32_PORTABLE_READER), timed with a plain
-#     clock;
+#     clock, among them the loads of 100, 300 and 1000 receivers that a
+#     host pays at attach;
 #   - docs/load-time.png, load time against receivers for every build.
+# scripts/deps.sh installs inih (libinih-dev); the benchmarks link it, the
+# library does not.
 # Results go to build/bench/ (results.md holds the tables). Takes a few
 # minutes, most of them in the Windows build's system profile functions.
 # Usage: scripts/bench.sh
@@ -61,9 +65,9 @@ echo "=== qelvan rinex: header reading (Windows build under Wine)"
   wine qelvan_rinex_timing.exe --build="Windows build under Wine" \
     --summary="$root/$out/rinex.md" > "$root/$out/rinex-win32.log" 2>&1) || cat "$out/rinex-win32.log"
 echo "=== Windows DLL under Wine, system profile functions"
-wine_timing win32 win32-system "Windows DLL under Wine, system profile functions" 256,512,1024,2048
+wine_timing win32 win32-system "Windows DLL under Wine, system profile functions" 100,300,1000
 echo "=== Windows DLL under Wine, portable reader"
-wine_timing win32-portable win32-portable "Windows DLL under Wine, portable reader" 256,1024,2048,4096,32768
+wine_timing win32-portable win32-portable "Windows DLL under Wine, portable reader" 100,300,1000,1024,4096,32768
 
 # name<TAB>ns lines to "receivers milliseconds" lines.
 series() {  # series FILE PREFIX
@@ -71,13 +75,34 @@ series() {  # series FILE PREFIX
 }
 for b in native win32-system win32-portable; do series "$out/$b.tsv" load > "$out/$b.load.dat"; done
 series "$out/native.tsv" read_and_count > "$out/native.reference.dat"
+series "$out/native.tsv" inih > "$out/native.inih.dat"
+
+# What a host pays at attach: the load of each size with each build.
+attach() {  # attach SIZE: one table row
+  local n=$1 cells=""
+  for b in native win32-portable win32-system; do
+    cells+=" $(awk -F'\t' -v k="load/$n" '$1 == k { v = $2 / 1e6;
+      printf (v >= 1000 ? "%.2f s" : "%.2f ms"), (v >= 1000 ? v / 1000 : v); f = 1 }
+      END { if (!f) printf "-" }' "$out/$b.tsv") |"
+  done
+  echo "| $n |$cells"
+}
+{
+  echo
+  echo "### What a host pays at attach (qel_Initialize)"
+  echo
+  echo "| receivers | Linux, native | Windows DLL under Wine, portable reader | Windows DLL under Wine, system profile functions |"
+  echo "|---:|---:|---:|---:|"
+  for n in 100 300 1000; do attach "$n"; done
+} > "$out/attach.md"
+cat "$out/attach.md"
 gnuplot -e "dir='$out'; out='docs/load-time.png'" bench/load-time.gp
 
 {
   echo "Machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo);" \
        "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//');" \
        "$(wine --version 2>/dev/null || echo 'no Wine')."
-  cat "$out/native.md" "$out/win32-system.md" "$out/win32-portable.md" "$out/rinex.md"
+  cat "$out/attach.md" "$out/native.md" "$out/win32-system.md" "$out/win32-portable.md" "$out/rinex.md"
 } > "$out/results.md"
 echo
 echo "Tables: $out/results.md; plot: docs/load-time.png"

@@ -20,6 +20,11 @@ namespace {
 // which beats hashing at the sizes a catalogue uses; larger ones get a table.
 constexpr std::size_t kScanLimit = 64;
 
+// A file loaded for reads only has its entries counted only in sections of
+// more than this many bytes, the only ones that can get a table; a smaller
+// section is scanned whatever its number of entries (a few microseconds).
+constexpr std::size_t kCountBytes = 4096;
+
 // Integer reads go through a string read of this size, so only the first
 // 29 characters of a value count.
 constexpr std::size_t kIntBufferSize = 30;
@@ -39,6 +44,8 @@ inline unsigned char FoldAscii(unsigned char c) {
 // Names match with ASCII case folding only: 0xC9 and 0xE9 are different.
 bool EqualFolded(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
+    // Names nearly always come in the same case as the file's.
+    if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (FoldAscii(static_cast<unsigned char>(a[i])) !=
             FoldAscii(static_cast<unsigned char>(b[i])))
@@ -72,9 +79,14 @@ class NameIndex {
 public:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-    // nameAt(i) returns the i-th name of the list, for i < count.
+    // nameAt(i) returns the i-th name of the list, for i < count;
+    // first(i) is called for each i whose name no earlier one has.
     template <class NameAt>
     void Build(std::size_t count, const NameAt& nameAt) {
+        Build(count, nameAt, [](std::size_t) {});
+    }
+    template <class NameAt, class First>
+    void Build(std::size_t count, const NameAt& nameAt, const First& first) {
         std::size_t capacity = 8;
         while (capacity < count * 2) capacity *= 2;
         slots_.assign(capacity, Slot{});
@@ -86,6 +98,7 @@ public:
                 if (slot.position == 0) {
                     slot.hash = hash;
                     slot.position = static_cast<std::uint32_t>(i) + 1;
+                    first(i);
                     break;
                 }
                 if (slot.hash == hash && EqualFolded(nameAt(slot.position - 1), name)) break;
@@ -443,10 +456,13 @@ struct ProfileFile::Impl {
     // up to the next header.
     struct Part {
         std::string_view name;
-        std::size_t line = 0;       // of the header
+        std::size_t line = 0;       // of the header; 0 for a file of bytes read with ReadsOnly
         std::size_t begin = 0, end = 0;
-        std::size_t entries = 0;    // lines in it that are entries
+        // Lines in it that are entries; for a file of bytes read with
+        // ReadsOnly counted only in parts of more than kCountBytes, else 0.
+        std::size_t entries = 0;
         std::uint32_t keys = 0;     // 0, or 1 + its index into keyIndexes
+        bool firstOfName = false;   // no earlier section has its name
         std::size_t first = 0;      // with keys: where its entries start in indexed
     };
     std::vector<Part> parts;
@@ -461,20 +477,41 @@ struct ProfileFile::Impl {
     void Index(std::string bytes, Keep keep);
     template <class Unit>
     void Split(const Unit* units, std::size_t count);
+    void FindHeaders(const unsigned char* units, std::size_t count);
     // Calls f(entry) for every entry of parts[p] in file order, until f
     // returns true; returns whether it did.
     template <class F>
     bool ForEachEntry(std::size_t p, const F& f) const {
+        std::size_t pos = parts[p].begin;
+        std::size_t line = parts[p].line;
+        return ForEachEntryFrom(p, pos, line, f);
+    }
+    // The same from the line that starts at pos (line: the number of the
+    // line before it); when f returns true, pos and line are left after
+    // that entry's line, so that a later call goes on from there.
+    template <class F>
+    bool ForEachEntryFrom(std::size_t p, std::size_t& pos, std::size_t& line, const F& f) const {
         if (wide.empty()) {
-            return EntriesOf(reinterpret_cast<const unsigned char*>(text.data()), parts[p], f);
+            return EntriesOf(reinterpret_cast<const unsigned char*>(text.data()), parts[p], pos,
+                             line, f);
         }
-        return EntriesOf(wide.data(), parts[p], f);
+        return EntriesOf(wide.data(), parts[p], pos, line, f);
     }
     template <class Unit, class F>
-    bool EntriesOf(const Unit* units, const Part& part, const F& f) const;
+    bool EntriesOf(const Unit* units, const Part& part, std::size_t& pos, std::size_t& line,
+                   const F& f) const;
     // The part of the first section named name, or npos.
     std::size_t FindPart(std::string_view name) const {
         return partIndex.Find(name, [this](std::size_t i) { return parts[i].name; });
+    }
+    // The same, trying the part after `after` first (npos: the first part),
+    // since the loader reads the sections mostly in file order.
+    std::size_t FindPartAfter(std::size_t after, std::string_view name) const {
+        if (after + 1 < parts.size()) {
+            const Part& next = parts[after + 1];
+            if (next.firstOfName && EqualFolded(next.name, name)) return after + 1;
+        }
+        return FindPart(name);
     }
     // For an indexed part: its first entry named key, or null.
     const Entry* FindIndexed(const Part& part, std::string_view key) const {
@@ -500,7 +537,9 @@ void ProfileFile::Impl::Index(std::string bytes, Keep keep) {
     if (!utf16le && !utf16be) {
         text = std::move(bytes);
         hasNul = std::memchr(text.data(), 0, text.size()) != nullptr;
-        Split(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+        const auto* units = reinterpret_cast<const unsigned char*>(text.data());
+        if (keep == Keep::Structure) Split(units, text.size());
+        else FindHeaders(units, text.size());
     } else {
         // An odd last byte is no whole code unit and is dropped.
         const std::size_t count = (bytes.size() - 2) / 2;
@@ -525,7 +564,9 @@ void ProfileFile::Impl::Index(std::string bytes, Keep keep) {
         Split(wide.data(), count);
     }
 
-    partIndex.Build(parts.size(), [this](std::size_t i) { return parts[i].name; });
+    partIndex.Build(
+        parts.size(), [this](std::size_t i) { return parts[i].name; },
+        [this](std::size_t i) { parts[i].firstOfName = true; });
     std::size_t total = 0;
     for (const Part& part : parts) {
         if (part.entries > kScanLimit) total += part.entries;
@@ -592,15 +633,59 @@ void ProfileFile::Impl::Split(const Unit* units, std::size_t count) {
     if (!parts.empty()) parts.back().end = count;
 }
 
+// What Split finds in a file of bytes, without splitting the lines that
+// reads may never ask for: the headers are found from the '[' that starts
+// their line (after blanks), and only parts of more than kCountBytes have
+// their entries counted. Line numbers are not kept.
+void ProfileFile::Impl::FindHeaders(const unsigned char* units, std::size_t count) {
+    auto breaks = [](unsigned char c) { return c == '\r' || c == '\n'; };
+    auto close = [&](std::size_t end) {
+        if (parts.empty()) return;
+        Part& last = parts.back();
+        last.end = end;
+        if (last.end - last.begin <= kCountBytes) return;
+        Lines<unsigned char> lines(units, last.begin, last.end, 0);
+        std::size_t start, b, e;
+        while (lines.Next(start, b, e)) {
+            if (units[b] != ';') ++last.entries;
+        }
+    };
+    std::size_t at = 0;
+    while (at < count) {
+        const void* found = std::memchr(units + at, '[', count - at);
+        if (!found) break;
+        const std::size_t b = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - units);
+        std::size_t start = b;
+        while (start > 0 && !breaks(units[start - 1]) && IsBlank(units[start - 1])) --start;
+        const std::size_t lineEnd = LineEnd(units, b, count);
+        at = lineEnd;
+        // Only a '[' with nothing but blanks before it on its line starts a header.
+        if (start > 0 && !breaks(units[start - 1])) continue;
+        std::size_t e = lineEnd, nb, ne;
+        while (e > b && IsBlank(units[e - 1])) --e;
+        if (!HeaderName(units, b, e, nb, ne)) continue;
+        close(start);
+        std::size_t next = lineEnd;
+        if (next < count) next += units[next] == '\r' && next + 1 < count && units[next + 1] == '\n' ? 2 : 1;
+        Part part;
+        part.name = std::string_view(text.data() + nb, CutAtNul(units, nb, ne) - nb);
+        part.begin = part.end = next;
+        parts.push_back(part);
+        at = next;
+    }
+    close(count);
+}
+
 template <class Unit, class F>
-bool ProfileFile::Impl::EntriesOf(const Unit* units, const Part& part, const F& f) const {
+bool ProfileFile::Impl::EntriesOf(const Unit* units, const Part& part, std::size_t& pos,
+                                  std::size_t& line, const F& f) const {
     auto view = [this](std::size_t b, std::size_t e) {
         return std::string_view(text.data() + b, e - b);
     };
     auto cut = [this, units](std::size_t b, std::size_t e) {
         return hasNul ? CutAtNul(units, b, e) : e;
     };
-    Lines<Unit> lines(units, part.begin, part.end, part.line);
+    Lines<Unit> lines(units, pos, part.end, line);
     std::size_t start, b, e;
     while (lines.Next(start, b, e)) {
         // The part ends before the next header, so every line here is an
@@ -621,8 +706,13 @@ bool ProfileFile::Impl::EntriesOf(const Unit* units, const Part& part, const F& 
             entry.value = view(vb, cut(vb, e));
             entry.hasValue = true;
         }
-        if (f(entry)) return true;
+        if (f(entry)) {
+            pos = lines.Rest();
+            line = lines.Line();
+            return true;
+        }
     }
+    pos = part.end;
     return false;
 }
 
@@ -795,19 +885,40 @@ const ProfileFile::Entry* ProfileFile::FindEntry(std::string_view section,
 
 // ---- Cursor ------------------------------------------------------------------
 
+namespace {
+
+// One of 64 bits for a name, from its length and its first and last
+// characters, folded: names equal under EqualFolded have the same bit.
+inline std::uint64_t NameBit(std::string_view name) {
+    if (name.empty()) return 1;
+    const unsigned first = FoldAscii(static_cast<unsigned char>(name.front()));
+    const unsigned last = FoldAscii(static_cast<unsigned char>(name.back()));
+    return std::uint64_t{1} << ((name.size() * 7 + first * 3 + last) & 63);
+}
+
+}  // namespace
+
+// The cursor splits a section only as far as reads need: a read searches
+// the entries split so far, starting after the one the read before found
+// (the loader asks for keys mostly in file order), and splits more only
+// when they do not hold the key. An entry found at or after that start is
+// the answer only if no earlier entry has its name, which is settled once
+// when the entry is split.
 const ProfileFile::Entry* ProfileFile::Cursor::Find(const char* section, const char* key) {
     const Impl* impl = file_.impl_;
     if (!impl || !section || !key) return nullptr;
-    if (!known_ || name_ != section) {
+    if (!known_ || std::strcmp(name_.c_str(), section) != 0) {
+        const std::size_t before = known_ ? at_ : NameIndex::npos;
         known_ = false;
         name_.assign(section);
         lines_.clear();
-        at_ = impl->FindPart(TrimBlanks(name_));
-        if (at_ != NameIndex::npos && impl->parts[at_].keys == 0) {
-            impl->ForEachEntry(at_, [this](const Entry& e) {
-                lines_.push_back(e);
-                return false;
-            });
+        present_ = 0;
+        hint_ = 0;
+        at_ = impl->FindPartAfter(before, TrimBlanks(name_));
+        whole_ = at_ == NameIndex::npos || impl->parts[at_].keys != 0;
+        if (!whole_) {
+            next_ = impl->parts[at_].begin;
+            nextLine_ = impl->parts[at_].line;
         }
         known_ = true;
     }
@@ -815,22 +926,62 @@ const ProfileFile::Entry* ProfileFile::Cursor::Find(const char* section, const c
     const std::string_view name = TrimBlanks(key);
     const Impl::Part& part = impl->parts[at_];
     if (part.keys != 0) return impl->FindIndexed(part, name);
+
     // Most names of a section differ in length or in their last character
-    // (Parms0 to Parms9), which decides without a call.
-    if (name.empty()) {
-        for (const Entry& entry : lines_) {
-            if (entry.name.empty()) return &entry;
+    // (Parms0 to Parms9), which decides without a call; most keys the
+    // loader asks for and does not find have no bit of their own among the
+    // section's names.
+    const std::uint64_t bit = NameBit(name);
+    const unsigned char last = name.empty() ? 0 : FoldAscii(static_cast<unsigned char>(name.back()));
+    auto matches = [&name, last](std::string_view other) {
+        return other.size() == name.size() &&
+               (name.empty() || (FoldAscii(static_cast<unsigned char>(other.back())) == last &&
+                                 EqualFolded(other, name)));
+    };
+    if (present_ & bit) {
+        const std::size_t count = lines_.size();
+        std::size_t from = std::min(hint_, count);
+        for (std::size_t j = from; j < count; ++j) {
+            if (!matches(lines_[j].entry.name)) continue;
+            if (lines_[j].first) {
+                hint_ = j + 1;
+                return &lines_[j].entry;
+            }
+            break;  // the first entry of that name comes before `from`
         }
+        for (std::size_t j = 0; j < from; ++j) {
+            if (matches(lines_[j].entry.name)) {
+                hint_ = j + 1;
+                return &lines_[j].entry;
+            }
+        }
+    }
+    if (whole_) return nullptr;
+
+    // Not among the entries split so far: split on until it comes. The
+    // first entry of that name split now is the first of the section.
+    const bool found = impl->ForEachEntryFrom(at_, next_, nextLine_, [&](const Entry& e) {
+        const std::uint64_t b = NameBit(e.name);
+        bool first = (present_ & b) == 0;
+        if (!first) {
+            first = true;
+            for (const Kept& k : lines_) {
+                if (k.entry.name.size() == e.name.size() && EqualFolded(k.entry.name, e.name)) {
+                    first = false;
+                    break;
+                }
+            }
+        }
+        present_ |= b;
+        lines_.push_back(Kept{e, first});
+        return first && matches(e.name);
+    });
+    if (!found) {
+        whole_ = true;
         return nullptr;
     }
-    const unsigned char last = FoldAscii(static_cast<unsigned char>(name.back()));
-    for (const Entry& entry : lines_) {
-        if (entry.name.size() == name.size() &&
-            FoldAscii(static_cast<unsigned char>(entry.name.back())) == last &&
-            EqualFolded(entry.name, name))
-            return &entry;
-    }
-    return nullptr;
+    hint_ = lines_.size();
+    return &lines_.back().entry;
 }
 
 int ProfileFile::Cursor::GetString(const char* section, const char* key, const char* def,
@@ -849,7 +1000,10 @@ unsigned ProfileFile::Cursor::GetInt(const char* section, const char* key, int d
 void ProfileFile::Cursor::Forget() {
     known_ = false;
     std::string().swap(name_);
-    std::vector<Entry>().swap(lines_);
+    std::vector<Kept>().swap(lines_);
+    present_ = 0;
+    whole_ = true;
+    hint_ = 0;
 }
 
 }  // namespace qel

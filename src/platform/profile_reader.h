@@ -105,7 +105,8 @@ void FailNextProfileRead();
 
 // Answers reads of one loaded file as ProfileFile does, for a run of reads
 // that mostly name the section of the read before: it keeps the lines of
-// that section split, so each read only compares key names. A cursor is
+// that section split as far as reads needed them, so each read only
+// compares key names. A cursor is
 // meant for one thread; call Forget() whenever the file is loaded again or
 // cleared.
 class ProfileFile::Cursor {
@@ -119,11 +120,24 @@ public:
 private:
     const Entry* Find(const char* section, const char* key);
 
+    // An entry split from the kept section, and whether no earlier entry
+    // of the section has its name.
+    struct Kept {
+        Entry entry;
+        bool first = false;
+    };
+
     const ProfileFile& file_;
     bool known_ = false;        // name_ and what follows hold a section lookup
     std::string name_;          // the section text of the last read, as given
     std::size_t at_ = 0;        // the section it found, or npos for none
-    std::vector<Entry> lines_;  // that section's entries, unless it is indexed
+    // That section's entries as far as they are split, unless it is indexed.
+    std::vector<Kept> lines_;
+    bool whole_ = true;         // lines_ holds all of them (or none are needed)
+    std::size_t next_ = 0;      // otherwise: where splitting goes on
+    std::size_t nextLine_ = 0;  // and the number of the line before it
+    std::size_t hint_ = 0;      // where the next search of lines_ starts
+    std::uint64_t present_ = 0; // a bit of every name in lines_
 };
 
 }  // namespace qel

@@ -2,6 +2,7 @@
 // then loading from disk, the parsed structure, and a catalogue-sized file.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -305,3 +306,50 @@ TEST(PortableReaderScale, CatalogueSizedFile) {
 }
 
 }  // namespace
+
+// ---- The cursor the library reads with ------------------------------------
+
+// Whatever the order of the reads (the cursor searches from the entry it
+// found last and splits a section only as far as reads need it), a read
+// gives what the reader that keeps the whole structure gives: the first of
+// duplicate names in any case, a line without '=' hiding a later value.
+TEST(PortableReaderCursor, AnswersLikeTheReaderInAnyOrder) {
+    const std::string text =
+        "[S]\r\nb=1\r\nA=2\r\n;a=comment\r\nc\r\na=3\r\nC=4\r\nParms0=5\r\nParms1=6\r\n"
+        "B=7\r\n d = 8 \r\n=9\r\nAlias0=10\r\n"
+        "[T]\nb=t1\nparms1=t2\n[s]\nb=hidden\nz=hidden too\n[Wide]\n";
+    std::string wide = text;
+    for (int k = 0; k < 600; ++k) wide += "W" + std::to_string(k) + "=" + std::to_string(k) + "\n";
+    wide += "w3=duplicate\nb=last\n";
+    const std::vector<std::string> keys = {"b", "a", "A", "c", "C", "B", "d", "", "parms0",
+                                           "PARMS1", "Parms2", "alias0", "z", "w3", "W599",
+                                           ";a", "missing"};
+    const std::vector<std::string> sections = {"S", "s", "T", "Wide", "none"};
+    ProfileFile whole;
+    whole.LoadFromMemory(wide.data(), wide.size());
+    ProfileFile lean;
+    lean.LoadFromMemory(wide.data(), wide.size(), ProfileFile::Keep::ReadsOnly);
+
+    std::uint32_t state = 12345;
+    auto next = [&state](std::size_t n) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<std::size_t>((state >> 8) % n);
+    };
+    for (int run = 0; run < 300; ++run) {
+        ProfileFile::Cursor cursor(lean);
+        for (int r = 0; r < 40; ++r) {
+            // Mostly the same section as the read before, in key order,
+            // backwards or at random.
+            const std::string& section = sections[run % 3 == 0 ? next(sections.size()) : 0];
+            const std::size_t k = run % 3 == 1 ? static_cast<std::size_t>(r) % keys.size()
+                                  : run % 3 == 2 ? keys.size() - 1 - static_cast<std::size_t>(r) % keys.size()
+                                                 : next(keys.size());
+            char a[32], b[32];
+            const int ra = cursor.GetString(section.c_str(), keys[k].c_str(), "dflt", a, sizeof a);
+            const int rb = whole.GetString(section.c_str(), keys[k].c_str(), "dflt", b, sizeof b);
+            ASSERT_TRUE(ra == rb && std::string(a) == b)
+                << "run " << run << " read " << r << ": [" << section << "] " << keys[k] << " gave \""
+                << a << "\", not \"" << b << "\"";
+        }
+    }
+}

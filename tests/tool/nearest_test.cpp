@@ -78,6 +78,27 @@ TEST_F(NearestTest, OnlyTheFirst39CharactersOfTheTextCount) {
     EXPECT_EQ(s[0].distance, 31u);
 }
 
+TEST(NearestReceivers, APartOfANameFindsItBeforeShorterNames) {
+    // Names from the IGS table: on the whole key, "NETR" is nearer to the
+    // short names than to "TRIMBLENETR9", which holds it.
+    qeltest::TempDir dir;
+    dir.Write("receiver.ini",
+              "[Manufacturers]\n0=TRIMBLE\n[Receivers]\n0=CHC P2\n1=NOV 15A\n2=TRIMBLE NETR9\n"
+              "[CHC P2]\nRxId=1\n[NOV 15A]\nRxId=2\n[TRIMBLE NETR9]\nRxId=3\n");
+    ASSERT_EQ(qel_Initialize(qeltest::Narrow(dir.path()).c_str()), 0);
+    const auto s = NearestReceivers("NetR", 2);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].name, "TRIMBLE NETR9");
+    EXPECT_EQ(s[0].distance, 8u);  // still the distance between the whole keys
+}
+
+TEST(PartDistance, CountsEditsToTheBestRunOfTheWhole) {
+    EXPECT_EQ(qelvan::PartDistance("", "abc"), 0u);
+    EXPECT_EQ(qelvan::PartDistance("netr", "TRIMBLENETR9"), 0u);
+    EXPECT_EQ(qelvan::PartDistance("tre3", "JAVADTRE_3"), 1u);
+    EXPECT_EQ(qelvan::PartDistance("abcd", "ab"), 2u);  // longer than the whole
+}
+
 TEST(KeyDistance, CountsEditsWithoutRegardToAsciiCase) {
     EXPECT_EQ(qelvan::KeyDistance("", ""), 0u);
     EXPECT_EQ(qelvan::KeyDistance("abc", ""), 3u);
