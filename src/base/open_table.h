@@ -19,7 +19,7 @@ public:
     // Empties the table and sizes it for count entries (at most half full).
     // May throw std::bad_alloc.
     void Reserve(std::size_t count) {
-        std::size_t capacity = 16;
+        std::size_t capacity = 8;
         while (capacity < count * 2) capacity *= 2;
         slots_.assign(capacity, Slot{});
         mask_ = capacity - 1;

@@ -2,7 +2,7 @@
 // indexes the file once, and every read of that load is answered from the
 // index. The reads name the session's file, so their path is not looked at.
 #include "platform/platform.h"
-#include "platform/profile_reader.h"
+#include "ini/profile_reader.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 #include "catalogue/names.h"
 #include "check.h"
 #include "nearest.h"
-#include "platform/profile_reader.h"
+#include "ini/profile_reader.h"
 #include "qelvan32.h"
 #include "text.h"
 
