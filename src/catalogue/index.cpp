@@ -126,9 +126,20 @@ bool HasAlias(const ReceiverRecord& r, const char* key) {
     return false;
 }
 
-// The element of list at position p, or null for OpenTable::kNone.
-template <class T>
-const T* At(const std::vector<const T*>& list, std::uint32_t p) {
+// The first node from head on for which match holds, or null: the walk.
+template <class Node, class Match>
+const Node* Walk(const Node* head, const Match& match) {
+    for (const Node* n = head; n != nullptr; n = n->next) {
+        if (match(*n)) return n;
+    }
+    return nullptr;
+}
+
+// The same answer through a table of the index over list.
+template <class Node, class Match>
+const Node* Look(const OpenTable& table, const std::vector<const Node*>& list, std::uint32_t hash,
+                 const Match& match) {
+    const std::uint32_t p = table.Find(hash, [&](std::uint32_t q) { return match(*list[q]); });
     return p == OpenTable::kNone ? nullptr : list[p];
 }
 
@@ -163,27 +174,15 @@ bool HasLookupIndex() noexcept { return TheCatalogue.index != nullptr; }
 void FailNextLookupIndexBuild() noexcept { g_failNextBuild = true; }
 
 const ReceiverRecord* FirstReceiverWithId(const Catalogue& c, short id) noexcept {
-    if (const LookupIndex* x = c.index) {
-        const auto& rs = x->receivers;
-        return At(rs, x->byId.Find(HashId(id), [&](std::uint32_t q) { return rs[q]->entry.id == id; }));
-    }
-    for (const ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
-        if (r->entry.id == id) return r;
-    }
-    return nullptr;
+    const auto match = [id](const ReceiverRecord& r) { return r.entry.id == id; };
+    if (const LookupIndex* x = c.index) return Look(x->byId, x->receivers, HashId(id), match);
+    return Walk(c.receivers, match);
 }
 
 const ReceiverRecord* FirstReceiverWithName(const Catalogue& c, const char* key) noexcept {
-    if (const LookupIndex* x = c.index) {
-        const auto& rs = x->receivers;
-        return At(rs, x->byName.Find(HashKey(key), [&](std::uint32_t q) {
-            return NamesEqual(rs[q]->nameKey, key);
-        }));
-    }
-    for (const ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
-        if (NamesEqual(r->nameKey, key)) return r;
-    }
-    return nullptr;
+    const auto match = [key](const ReceiverRecord& r) { return NamesEqual(r.nameKey, key); };
+    if (const LookupIndex* x = c.index) return Look(x->byName, x->receivers, HashKey(key), match);
+    return Walk(c.receivers, match);
 }
 
 const ReceiverRecord* FirstReceiverWithNameOrAlias(const Catalogue& c, const char* key) noexcept {
@@ -192,44 +191,33 @@ const ReceiverRecord* FirstReceiverWithNameOrAlias(const Catalogue& c, const cha
             HashKey(key), [&](std::uint32_t q) { return NamesEqual(x->keys[q].key, key); });
         return k == OpenTable::kNone ? nullptr : x->receivers[x->keys[k].receiver];
     }
-    for (const ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
-        if (NamesEqual(r->nameKey, key) || HasAlias(*r, key)) return r;
-    }
-    return nullptr;
+    return Walk(c.receivers, [key](const ReceiverRecord& r) {
+        return NamesEqual(r.nameKey, key) || HasAlias(r, key);
+    });
 }
 
 const ReceiverRecord* FirstHomeReceiverWithOldId(const Catalogue& c, short oldId,
                                                  bool l2) noexcept {
     const OldId wanted{c.homeManufacturerId, oldId, l2};
+    const auto match = [&wanted](const ReceiverRecord& r) { return OldIdOf(r) == wanted; };
     if (const LookupIndex* x = c.index) {
-        const auto& rs = x->receivers;
-        return At(rs, x->byOldId.Find(HashOldId(wanted), [&](std::uint32_t q) {
-            return OldIdOf(*rs[q]) == wanted;
-        }));
+        return Look(x->byOldId, x->receivers, HashOldId(wanted), match);
     }
-    for (const ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
-        if (OldIdOf(*r) == wanted) return r;
-    }
-    return nullptr;
+    return Walk(c.receivers, match);
 }
 
 const ManufacturerNode* FirstManufacturerWithId(const Catalogue& c, short id) noexcept {
+    const auto match = [id](const ManufacturerNode& m) { return m.entry.id == id; };
     if (const LookupIndex* x = c.index) {
-        const auto& ms = x->manufacturers;
-        return At(ms, x->manufacturerById.Find(
-                          HashId(id), [&](std::uint32_t q) { return ms[q]->entry.id == id; }));
+        return Look(x->manufacturerById, x->manufacturers, HashId(id), match);
     }
-    for (const ManufacturerNode* m = c.manufacturers; m != nullptr; m = m->next) {
-        if (m->entry.id == id) return m;
-    }
-    return nullptr;
+    return Walk(c.manufacturers, match);
 }
 
 const ManufacturerNode* FirstManufacturerWithName(const Catalogue& c, const char* key) noexcept {
     if (const LookupIndex* x = c.index) {
-        const auto& ms = x->manufacturers;
-        return At(ms, x->manufacturerByName.Find(
-                          HashKey(key), [&](std::uint32_t q) { return NamesEqual(ms[q]->key, key); }));
+        return Look(x->manufacturerByName, x->manufacturers, HashKey(key),
+                    [key](const ManufacturerNode& m) { return NamesEqual(m.key, key); });
     }
     return FindManufacturerByKey(c.manufacturers, key);
 }
