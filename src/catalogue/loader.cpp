@@ -25,51 +25,37 @@ const double DefaultRows[10][4] = {
 
 namespace {
 
-constexpr int kKeySize = 16;      // list, row and alias keys
+constexpr int kKeySize = 16;  // list, row and alias keys
 
-using Text = char[kValueSize];
+using Strings = LoadTexts;
 
-// The texts one load needs, fetched from the string table once per load
-// instead of once per read: the table cannot change while the module is
-// loaded.
-struct Strings {
-    Text receivers, manufacturers, rxId, oldRxId, l2, aliasN, alias, manufacturer, parms,
-        enabled, home, bbNgsCode, bbManufacturer, bbType, bbModel, empty, listEnd, yes,
-        unknown, ngsCode, typeSingle, typeCodeless, typePps;
+// The reads of one load, and the observer told what each gave.
+struct Reads {
+    ProfileSource& source;
+    LoadObserver* observer;
 
-    explicit Strings(platform::Module m) {
-        struct Item {
-            int id;
-            char* text;
-        };
-        const Item items[] = {
-            {IDS_SEC_RECEIVERS, receivers},     {IDS_SEC_MANUFACTURERS, manufacturers},
-            {IDS_KEY_RXID, rxId},               {IDS_KEY_OLDRXID, oldRxId},
-            {IDS_KEY_L2, l2},                   {IDS_KEY_ALIASN, aliasN},
-            {IDS_KEY_ALIAS, alias},             {IDS_KEY_MANUFACTURER, manufacturer},
-            {IDS_KEY_PARMS, parms},             {IDS_KEY_ENABLED, enabled},
-            {IDS_KEY_HOME, home},               {IDS_KEY_BBNGSCODE, bbNgsCode},
-            {IDS_KEY_BBMANUFACTURER, bbManufacturer}, {IDS_KEY_BBTYPE, bbType},
-            {IDS_KEY_BBMODEL, bbModel},         {IDS_DEF_EMPTY, empty},
-            {IDS_DEF_LIST_END, listEnd},        {IDS_DEF_YES, yes},
-            {IDS_DEF_UNKNOWN, unknown},         {IDS_DEF_NGSCODE, ngsCode},
-            {IDS_BBTYPE_SINGLE, typeSingle},    {IDS_BBTYPE_CODELESS, typeCodeless},
-            {IDS_BBTYPE_PPS, typePps},
-        };
-        for (const Item& item : items) platform::LoadTableString(m, item.id, item.text, kValueSize);
+    int Text(const char* section, const char* key, const char* def, char* out,
+             int size = kValueSize) {
+        return source.ReadString(section, key, def, out, size);
+    }
+
+    short Short(const char* section, const char* key, int def) {
+        // Integers are kept by their low 16 bits.
+        return static_cast<short>(
+            static_cast<unsigned short>(source.ReadInt(section, key, def) & 0xFFFFu));
+    }
+
+    void Took(Field field, int amount) {
+        if (observer != nullptr) observer->Took(field, amount);
+    }
+
+    // Reports a value cut into a field: the bytes of value that the cut keeps.
+    void TookCut(Field field, const char* value, std::size_t cut) {
+        if (observer == nullptr) return;
+        const std::size_t n = std::strlen(value);
+        observer->Took(field, static_cast<int>(n < cut ? n : cut));
     }
 };
-
-int ReadText(const char* section, const char* key, const char* def, char* out,
-             const char* path) {
-    return platform::ReadProfileString(section, key, def, out, kValueSize, path);
-}
-
-short ReadShort(const char* section, const char* key, int def, const char* path) {
-    // Integers are kept by their low 16 bits.
-    return static_cast<short>(
-        static_cast<unsigned short>(platform::ReadProfileInt(section, key, def, path) & 0xFFFFu));
-}
 
 // key <- stem followed by n (0 to 32767) in decimal, as "%s%d" forms it; a
 // stem too long for the key buffer is cut, which no string of the table is.
@@ -110,15 +96,15 @@ class FallbackRows {
 public:
     // Gives the receiver row r from "Unknown"; false when that row is empty
     // there too.
-    bool Apply(const Strings& s, int r, ReceiverRecord& record, const char* path) {
+    bool Apply(const Strings& s, Reads& reads, int r, ReceiverRecord& record) {
         if (!read_[r]) {
             char key[kKeySize];
             char value[kValueSize];
             FormatKey(key, s.parms, r);
-            ReadText(s.unknown, key, s.empty, value, path);
+            reads.Text(s.unknown, key, s.empty, value);
             given_[r] = value[0] != '\0';
             std::memcpy(rows_[r], DefaultRows[r], sizeof rows_[r]);
-            if (given_[r]) SplitNumbers(value, rows_[r], 4);
+            reads.Took(Field::RowFromUnknown, given_[r] ? SplitNumbers(value, rows_[r], 4) : -1);
             read_[r] = true;
         }
         if (given_[r]) std::memcpy(record.extended.rows[r], rows_[r], sizeof rows_[r]);
@@ -131,70 +117,82 @@ private:
     double rows_[10][4] = {};
 };
 
-void ReadReceiverSection(const Strings& s, FallbackRows& fallback, ReceiverRecord& r,
-                         const char* path) {
+// value, upper-cased, cut into field; reported as field with the bytes kept.
+void TakeUpperCut(Reads& reads, Field field, char* value, char* out, std::size_t cut) {
+    UpperCase(value);
+    CopyCut(out, value, cut);
+    reads.TookCut(field, value, cut);
+}
+
+void ReadReceiverSection(const Strings& s, Reads& reads, FallbackRows& fallback,
+                         ReceiverRecord& r) {
     char section[kValueSize];
     char key[kKeySize];
     char value[kValueSize];
     NameText(r.entry, section);
 
-    r.entry.id = ReadShort(section, s.rxId, 255, path);
-    r.entry.oldId = ReadShort(section, s.oldRxId, 255, path);
-    r.entry.aliasCount = ReadShort(section, s.aliasN, 0, path);
-    platform::ReadProfileString(section, s.manufacturer, s.unknown, r.entry.manufacturer,
-                                sizeof r.entry.manufacturer, path);
+    r.entry.id = reads.Short(section, s.rxId, 255);
+    reads.Took(Field::Id, r.entry.id);
+    r.entry.oldId = reads.Short(section, s.oldRxId, 255);
+    reads.Took(Field::OldId, r.entry.oldId);
+    r.entry.aliasCount = reads.Short(section, s.aliasN, 0);
+    reads.Took(Field::AliasCount, r.entry.aliasCount);
+    const int kept = reads.Text(section, s.manufacturer, s.unknown, r.entry.manufacturer,
+                                sizeof r.entry.manufacturer);
+    reads.Took(Field::Manufacturer, kept);
 
-    ReadText(section, s.l2, s.yes, value, path);
+    reads.Text(section, s.l2, s.yes, value);
     if (NamesEqual(value, s.yes)) r.entry.flags |= QEL_FLAG_L2;
-    ReadText(section, s.enabled, s.yes, value, path);
+    reads.Took(Field::L2, (r.entry.flags & QEL_FLAG_L2) != 0);
+    reads.Text(section, s.enabled, s.yes, value);
     if (NamesEqual(value, s.yes)) r.entry.flags |= QEL_FLAG_ENABLED;
+    reads.Took(Field::Enabled, (r.entry.flags & QEL_FLAG_ENABLED) != 0);
 
-    ReadText(section, s.parms, s.empty, value, path);
-    if (value[0] != '\0') SplitNumbers(value, r.entry.parms, 10);
+    reads.Text(section, s.parms, s.empty, value);
+    reads.Took(Field::Parms, value[0] != '\0' ? SplitNumbers(value, r.entry.parms, 10) : 0);
 
     r.extended.receiverId = r.entry.id;
     for (int row = 0; row < 10; ++row) {
         FormatKey(key, s.parms, row);
-        ReadText(section, key, s.empty, value, path);
+        reads.Text(section, key, s.empty, value);
         if (value[0] != '\0') {
             r.rowGiven[row] = true;
-            SplitNumbers(value, r.extended.rows[row], 4);
-        } else if (fallback.Apply(s, row, r, path)) {
-            r.rowGiven[row] = true;
+            reads.Took(Field::Row, SplitNumbers(value, r.extended.rows[row], 4));
+        } else {
+            reads.Took(Field::Row, -1);
+            if (fallback.Apply(s, reads, row, r)) r.rowGiven[row] = true;
         }
     }
 
     r.blueBook.receiverId = r.entry.id;
-    ReadText(section, s.bbNgsCode, s.ngsCode, value, path);
+    reads.Text(section, s.bbNgsCode, s.ngsCode, value);
     CopyCut(r.blueBook.ngsCode, value, 3);
+    reads.TookCut(Field::NgsCode, value, 3);
 
-    ReadText(section, s.bbManufacturer, r.entry.manufacturer, value, path);
-    UpperCase(value);
-    CopyCut(r.blueBook.manufacturer, value, 18);
+    reads.Text(section, s.bbManufacturer, r.entry.manufacturer, value);
+    TakeUpperCut(reads, Field::BlueBookMaker, value, r.blueBook.manufacturer, 18);
 
-    ReadText(section, s.bbModel, section, value, path);
-    UpperCase(value);
-    CopyCut(r.blueBook.model, value, 8);
+    reads.Text(section, s.bbModel, section, value);
+    TakeUpperCut(reads, Field::BlueBookModel, value, r.blueBook.model, 8);
 
     const char* type = !(r.entry.flags & QEL_FLAG_L2) ? s.typeSingle
                        : r.entry.parms[4] == 0.0      ? s.typeCodeless
                                                       : s.typePps;
-    ReadText(section, s.bbType, type, value, path);
-    UpperCase(value);
-    CopyCut(r.blueBook.type, value, 22);
+    reads.Text(section, s.bbType, type, value);
+    TakeUpperCut(reads, Field::BlueBookType, value, r.blueBook.type, 22);
 }
 
 // The alias numbers below count whose key some entry of the section may
-// have, in increasing order, or false when the reads cannot list the
+// have, in increasing order, or false when the source cannot list the
 // section's keys. A key formed for alias a ends in a's decimal digits, and
 // reads match key names by ASCII case alone, so an entry whose name does not
 // end in those digits can never be read under it: the other numbers would
 // only read defaults.
 // Both vectors are the caller's, so that one load reuses their memory.
-bool AliasNumbersPresent(const char* section, int count, const char* path,
+bool AliasNumbersPresent(Reads& reads, const char* section, int count,
                          std::vector<std::string_view>& names, std::vector<int>& numbers) {
     numbers.clear();
-    if (!platform::ProfileKeyNames(section, path, names)) return false;
+    if (!reads.source.KeyNames(section, names)) return false;
     for (std::string_view name : names) {
         std::size_t digits = 0;
         while (digits < name.size() && digits < 6 && name[name.size() - 1 - digits] >= '0' &&
@@ -216,7 +214,7 @@ struct AliasScratch {
     std::vector<int> numbers;
 };
 
-void ReadAliases(const Strings& s, AliasScratch& scratch, ReceiverRecord& r, const char* path) {
+void ReadAliases(const Strings& s, Reads& reads, AliasScratch& scratch, ReceiverRecord& r) {
     char section[kValueSize];
     char key[kKeySize];
     char value[kValueSize];
@@ -224,8 +222,12 @@ void ReadAliases(const Strings& s, AliasScratch& scratch, ReceiverRecord& r, con
     AliasNode** tail = &r.aliases;
     auto readAlias = [&](int a) {
         FormatKey(key, s.alias, a);
-        ReadText(section, key, s.listEnd, value, path);
-        if (EndsList(value)) return;
+        reads.Text(section, key, s.listEnd, value);
+        if (EndsList(value)) {
+            reads.Took(Field::AliasSkipped, 0);
+            return;
+        }
+        reads.TookCut(Field::Alias, value, sizeof AliasEntry::text);
         AliasNode* node = NewAliasNode();
         if (node == nullptr) return;  // this alias is lost; the next may still fit
         *tail = node;
@@ -235,7 +237,7 @@ void ReadAliases(const Strings& s, AliasScratch& scratch, ReceiverRecord& r, con
         CopyCut(node->entry.text, value, sizeof node->entry.text);
         MakeFieldKey(node->entry.text, sizeof node->entry.text, node->key);
     };
-    if (AliasNumbersPresent(section, r.entry.aliasCount, path, scratch.names, scratch.numbers)) {
+    if (AliasNumbersPresent(reads, section, r.entry.aliasCount, scratch.names, scratch.numbers)) {
         for (int a : scratch.numbers) readAlias(a);
     } else {
         for (int a = 0; a < r.entry.aliasCount; ++a) readAlias(a);
@@ -244,16 +246,39 @@ void ReadAliases(const Strings& s, AliasScratch& scratch, ReceiverRecord& r, con
 
 // Which section a receiver's reads find: the same text for two receivers
 // whose reads are answered alike.
-std::string SectionIdentity(const ReceiverRecord& r, const char* path) {
+std::string SectionIdentity(Reads& reads, const ReceiverRecord& r) {
     char section[kValueSize];
     NameText(r.entry, section);
-    return platform::ProfileSectionIdentity(section, path);
+    return reads.source.SectionIdentity(section);
 }
 
 }  // namespace
 
-void LoadReceivers(Catalogue& c, platform::Module module, const char* path) {
-    const Strings s(module);
+LoadTexts::LoadTexts(int (*load)(void* context, int id, char* out, int size), void* context) {
+    struct Item {
+        int id;
+        char* text;
+    };
+    const Item items[] = {
+        {IDS_SEC_RECEIVERS, receivers},     {IDS_SEC_MANUFACTURERS, manufacturers},
+        {IDS_KEY_RXID, rxId},               {IDS_KEY_OLDRXID, oldRxId},
+        {IDS_KEY_L2, l2},                   {IDS_KEY_ALIASN, aliasN},
+        {IDS_KEY_ALIAS, alias},             {IDS_KEY_MANUFACTURER, manufacturer},
+        {IDS_KEY_PARMS, parms},             {IDS_KEY_ENABLED, enabled},
+        {IDS_KEY_HOME, home},               {IDS_KEY_BBNGSCODE, bbNgsCode},
+        {IDS_KEY_BBMANUFACTURER, bbManufacturer}, {IDS_KEY_BBTYPE, bbType},
+        {IDS_KEY_BBMODEL, bbModel},         {IDS_DEF_EMPTY, empty},
+        {IDS_DEF_LIST_END, listEnd},        {IDS_DEF_YES, yes},
+        {IDS_DEF_UNKNOWN, unknown},         {IDS_DEF_NGSCODE, ngsCode},
+        {IDS_BBTYPE_SINGLE, typeSingle},    {IDS_BBTYPE_CODELESS, typeCodeless},
+        {IDS_BBTYPE_PPS, typePps},
+    };
+    for (const Item& item : items) load(context, item.id, item.text, kValueSize);
+}
+
+void LoadReceivers(Catalogue& c, const LoadTexts& s, ProfileSource& source,
+                   LoadObserver* observer) {
+    Reads reads{source, observer};
     char key[kKeySize];
     char value[kValueSize];
 
@@ -261,8 +286,12 @@ void LoadReceivers(Catalogue& c, platform::Module module, const char* path) {
     ReceiverRecord** tail = &c.receivers;
     for (int n = 0; n < kMaxListEntries; ++n) {
         FormatKey(key, "", n);
-        ReadText(s.receivers, key, s.listEnd, value, path);
-        if (EndsList(value)) break;
+        reads.Text(s.receivers, key, s.listEnd, value);
+        if (EndsList(value)) {
+            reads.Took(Field::ReceiverListEnd, 0);
+            break;
+        }
+        reads.TookCut(Field::ReceiverName, value, sizeof ReceiverEntry::name);
         ReceiverRecord* r = NewReceiverRecord();
         if (r == nullptr) break;  // the list ends here, with what was read so far
         *tail = r;
@@ -276,7 +305,7 @@ void LoadReceivers(Catalogue& c, platform::Module module, const char* path) {
     // Phase B: each receiver's own section.
     FallbackRows fallback;
     for (ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
-        ReadReceiverSection(s, fallback, *r, path);
+        ReadReceiverSection(s, reads, fallback, *r);
     }
 
     // Phase C: aliases. Receivers read from the same section read the same
@@ -287,27 +316,33 @@ void LoadReceivers(Catalogue& c, platform::Module module, const char* path) {
     AliasScratch scratch;
     for (ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
         if (r->entry.aliasCount <= 0) continue;
-        const auto owner = owners.emplace(SectionIdentity(*r, path), r);
+        const auto owner = owners.emplace(SectionIdentity(reads, *r), r);
         if (!owner.second) {
             r->aliases = owner.first->second->aliases;
             r->sharesAliases = true;
             continue;
         }
-        ReadAliases(s, scratch, *r, path);
+        ReadAliases(s, reads, scratch, *r);
     }
 }
 
-void LoadManufacturers(Catalogue& c, platform::Module module, const char* path) {
-    const Strings s(module);
+void LoadManufacturers(Catalogue& c, const LoadTexts& s, ProfileSource& source,
+                       LoadObserver* observer) {
+    Reads reads{source, observer};
     char key[kKeySize];
     char value[kValueSize];
 
-    c.homeManufacturerId = ReadShort(s.manufacturers, s.home, 1, path);
+    c.homeManufacturerId = reads.Short(s.manufacturers, s.home, 1);
+    reads.Took(Field::Home, c.homeManufacturerId);
     ManufacturerNode** tail = &c.manufacturers;
     for (int n = 0; n < kMaxListEntries; ++n) {
         FormatKey(key, "", n);
-        ReadText(s.manufacturers, key, s.listEnd, value, path);
-        if (EndsList(value)) break;
+        reads.Text(s.manufacturers, key, s.listEnd, value);
+        if (EndsList(value)) {
+            reads.Took(Field::ManufacturerListEnd, 0);
+            break;
+        }
+        reads.TookCut(Field::ManufacturerName, value, sizeof ManufacturerEntry::name);
         ManufacturerNode* m = NewManufacturerNode();
         if (m == nullptr) break;
         *tail = m;

@@ -3,16 +3,38 @@
 
 #include "catalogue/limits.h"
 #include "catalogue/records.h"
+#include "catalogue/source.h"
 #include "platform/platform.h"
 
 namespace qel {
 
-// Each reads the file at path through the platform's profile reads, with
-// section names, keys and defaults from the module's string table, into c.
-// The caller has emptied c and runs the three in this order.
+// The texts of the string table a load uses (section names, keys and
+// defaults), fetched once per load: the table cannot change while the
+// module is loaded.
+struct LoadTexts {
+    using Text = char[kValueSize];
+    Text receivers, manufacturers, rxId, oldRxId, l2, aliasN, alias, manufacturer, parms,
+        enabled, home, bbNgsCode, bbManufacturer, bbType, bbModel, empty, listEnd, yes,
+        unknown, ngsCode, typeSingle, typeCodeless, typePps;
+
+    // Fills each text with load(context, id, text, kValueSize), id a
+    // string-table id (strings.inc).
+    LoadTexts(int (*load)(void* context, int id, char* out, int size), void* context);
+};
+
+// Each reads the catalogue through source into c, with section names, keys
+// and defaults from texts, and tells observer (when given) what it made of
+// every read. The caller has emptied c and runs the three in this order.
+void LoadReceivers(Catalogue& c, const LoadTexts& texts, ProfileSource& source,
+                   LoadObserver* observer = nullptr);
+void LoadManufacturers(Catalogue& c, const LoadTexts& texts, ProfileSource& source,
+                       LoadObserver* observer = nullptr);
+void LinkManufacturers(Catalogue& c);
+
+// The same over the platform's profile reads of the file at path, with the
+// texts of the module's string table.
 void LoadReceivers(Catalogue& c, platform::Module module, const char* path);
 void LoadManufacturers(Catalogue& c, platform::Module module, const char* path);
-void LinkManufacturers(Catalogue& c);
 
 // The built-in values every receiver starts from.
 extern const double DefaultParms[10];

@@ -65,13 +65,25 @@ double ReadPrefix(const char* token, const char* end, const char*& stopped) {
 
 }  // namespace
 
-double ReadNumber(const char* token, std::size_t len) {
+double ReadNumber(const char* token, std::size_t len, std::size_t* used) {
     const char* stopped;
-    return ReadPrefix(token, token + len, stopped);
+    const double value = ReadPrefix(token, token + len, stopped);
+    if (used != nullptr) *used = static_cast<std::size_t>(stopped - token);
+    return value;
 }
 
-// A number never takes a ';', so each is read up to the value's end and
-// only what follows it in its token is skipped.
+bool NextNumberToken(const char*& p, const char*& start, std::size_t& len) {
+    while (*p == ';') ++p;
+    if (*p == '\0') return false;
+    start = p;
+    while (*p != '\0' && *p != ';') ++p;
+    len = static_cast<std::size_t>(p - start);
+    return true;
+}
+
+// The tokens of NextNumberToken. A number never takes a ';', so each is
+// read up to the value's end and only what follows it in its token is
+// skipped.
 int SplitNumbers(const char* value, double* slots, int limit) {
     int count = 0;
     const char* p = value;

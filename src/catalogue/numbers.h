@@ -10,7 +10,14 @@ namespace qel {
 // "." is the decimal point whatever the locale, and the result is correctly
 // rounded, so every build reads the same bits from the same text. Too large
 // a value gives an infinity of the token's sign.
-double ReadNumber(const char* token, std::size_t len);
+// used, when given, receives the length of that prefix (0 when it has no
+// digit).
+double ReadNumber(const char* token, std::size_t len, std::size_t* used = nullptr);
+
+// The next token of a list value from p on: skips the separators before it
+// and sets start and len. False, with p at the terminator, when no token is
+// left.
+bool NextNumberToken(const char*& p, const char*& start, std::size_t& len);
 
 // Splits value at ';' as strtok does (runs of separators count as one, no
 // empty token) and stores the first `limit` numbers in slots[0], slots[1],

@@ -1,6 +1,8 @@
 // Ids of the string table (strings.inc).
 #pragma once
 
+#include "resources/string_table.h"
+
 namespace qel {
 
 enum StringId {

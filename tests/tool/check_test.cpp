@@ -78,9 +78,7 @@ std::string Describe(const std::string& kind, int line, const std::string& secti
 }
 
 std::vector<qelvan::Finding> Check(const std::string& ini) {
-    qel::ProfileFile profile;
-    profile.LoadFromMemory(ini.data(), ini.size());
-    return qelvan::CheckProfile(profile, "t.ini");
+    return qelvan::CheckText(ini, "t.ini");
 }
 
 const std::string k40 = "AAAAAAAAAABBBBBBBBBBCCCCCCCCCCDDDDDDDDDD";
@@ -287,6 +285,78 @@ const std::vector<Case>& Cases() {
          Catalogue("0=A", Rx("A", 1) + "[Unknown]\nRxId=3\nParms3=1;x\n"),
          {{"unused-key", "Unknown", "RxId", "RxId="},
           {"number-token", "Unknown", "Parms3", "Parms3="}}},
+
+        // ---- A byte-order mark ----
+        {"UTF-8 byte-order mark before [Manufacturers]",
+         "\xEF\xBB\xBF[Manufacturers]\nCorvane=0\n; makers\n0=MakerA\n1=MakerB\n\n"
+         "[Receivers]\n0=A\n" +
+             Rx("A", 1),
+         {{"byte-order-mark", "Manufacturers", "", "\xEF\xBB\xBF[",
+           "does not see [Manufacturers], and the 3 key lines after it (lines 2 to 6) belong to "
+           "no section"},
+          {"unknown-manufacturer", "A", "Manufacturer", "Manufacturer="}}},
+        {"UTF-8 byte-order mark before [Receivers]",
+         "\xEF\xBB\xBF[Receivers]\n0=A\n[Manufacturers]\nCorvane=0\n0=MakerA\n" + Rx("A", 1),
+         {{"byte-order-mark", "Receivers", "", "\xEF\xBB\xBF[", "the catalogue has no receivers"},
+          {"unlisted-section", "A", "", ""}}},
+        {"UTF-8 byte-order mark before a comment: nothing is lost",
+         "\xEF\xBB\xBF; catalogue\n" + Catalogue("0=A", Rx("A", 1)),
+         {}},
+
+        // ---- ';' after a value ----
+        {"';' after an alias",
+         Catalogue("0=A", Rx("A", 1, "AliasN=1\nAlias0=NetR9   ; as typed in the field")),
+         {{"inline-comment", "A", "Alias0", "Alias0=",
+           "the value is 'NetR9   ; as typed in the field'; the alias is stored as 'NetR9   ; as "
+           "typed in the field' with the key 'NetR9;astypedinthefield'"}}},
+        {"';' after a receiver name",
+         Catalogue("0=A ; first", Rx("A", 1)),
+         {{"inline-comment", "Receivers", "0", "0=", "the section read for it, is 'A ; first'"},
+          {"no-section", "Receivers", "0", "0="},
+          {"unlisted-section", "A", "", ""}}},
+        {"';' after a manufacturer, a list entry and a Blue Book value",
+         "[Manufacturers]\nCorvane=0\n0=MakerA\n1=MakerB ; spare\n[Receivers]\n0=A\n"
+         "[A]\nRxId=1\nManufacturer=MakerA ; home\nBBModel=M1;x\n",
+         {{"inline-comment", "Manufacturers", "1", "1=",
+           "the manufacturer's name is 'MakerB ; spare'"},
+          {"inline-comment", "A", "Manufacturer", "Manufacturer=",
+           "the receiver's manufacturer is 'MakerA ; home'"},
+          {"unknown-manufacturer", "A", "Manufacturer", "Manufacturer="},
+          {"inline-comment", "A", "BBModel", "BBModel=", "'BBModel=M1'"}}},
+        {"';' after a number and after flags",
+         Catalogue("0=A",
+                   "[A]\nRxId=5 ; new\nManufacturer=MakerA\nL2=Yes ; dual\nEnabled=No;off\n"),
+         {{"inline-comment", "A", "RxId", "RxId=", "the number read is 5"},
+          {"inline-comment", "A", "L2", "L2=", "the flag is clear"},
+          {"inline-comment", "A", "Enabled", "Enabled=", "'Enabled=No'"}}},
+
+        // ---- Names that do not fit ----
+        {"IGS name of 20 characters with blanks",
+         Catalogue("0=JAVAD TRE_G3TH DELTA", Rx("JAVAD TRE_G3TH DELTA", 1)),
+         {{"name-length", "Receivers", "0", "0=",
+           "'JAVAD TRE_G3TH DELT', whose key 'JAVADTRE_G3THDELT' is one short"}}},
+        {"IGS name of 20 characters with blanks: the fix names a name that fits",
+         Catalogue("0=JAVAD TRE_G3TH DELTA", Rx("JAVAD TRE_G3TH DELTA", 1)),
+         {{"name-length", "Receivers", "0", "0=", "for example 'JAVADTRE_G3THDELTA'"}}},
+        {"name of 20 characters without blanks: the fix adds the full name as an alias",
+         Catalogue("0=ABCDEFGHIJKLMNOPQRST", Rx("ABCDEFGHIJKLMNOPQRST", 1)),
+         {{"name-length", "Receivers", "0", "0=",
+           "for example 'ABCDEFGHIJKLMNOPQRS', and give the full name as an alias "
+           "(Alias0=ABCDEFGHIJKLMNOPQRST and AliasN=1)"}}},
+        {"name that fits after the fix",
+         Catalogue("0=JAVADTRE_G3THDELTA", Rx("JAVADTRE_G3THDELTA", 1)),
+         {}},
+
+        // ---- Empty catalogues ----
+        {"empty file",
+         "",
+         {{"missing-section", "Manufacturers", "", "@0", "the catalogue has no manufacturers"},
+          {"missing-section", "Receivers", "", "@0", "the catalogue has no receivers"}}},
+        {"lists without entries",
+         "[Manufacturers]\nCorvane=0\n[Receivers]\n0=.\n",
+         {{"empty-list", "Manufacturers", "", "", "the catalogue has no manufacturers"},
+          {"empty-list", "Receivers", "0", "0=", "the catalogue has no receivers"}}},
+
         {"key in [Manufacturers] that is no list key",
          "[Manufacturers]\nCorvane=0\n0=MakerA\nCount=1\n[Receivers]\n0=A\n" + Rx("A", 1),
          {{"unused-key", "Manufacturers", "Count", "Count="}}},

@@ -352,6 +352,15 @@ TEST(Tool, CheckCleanAndFaultyFiles) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Parse(r)["findings"][0]["kind"], "flag-value");
 
+    // A catalogue without receivers or manufacturers is a finding too.
+    for (const char* text : {"", "[Manufacturers]\nCorvane=0\n[Receivers]\n0=.\n"}) {
+        const fs::path empty = dir.Write("empty.ini", text);
+        const RunResult e = RunTool({"check", empty.string()});
+        EXPECT_EQ(e.status, 1) << e.out;
+        EXPECT_NE(e.out.find("the catalogue has no receivers"), std::string::npos) << e.out;
+        EXPECT_NE(e.out.find("the catalogue has no manufacturers"), std::string::npos) << e.out;
+    }
+
     ExpectError(RunTool({"check", (dir.path() / "none.ini").string()}), 2, "none.ini");
     ExpectError(RunTool({"check", (dir.path() / "empty").string()}), 2, "empty");
 }

@@ -1,17 +1,27 @@
-// The checker reads the file through the project's profile reader, which
-// answers exactly as the library's reads do, and rebuilds what the loader
-// would make of it: the receiver and manufacturer lists, each receiver's
-// id, name key, aliases and manufacturer link. Every finding compares that
-// with what the text most likely meant.
+// The checker runs the library's own loader over the file, through a
+// profile source that records every read (section, key, default, size, the
+// value and the line it came from) and what the loader made of it. Its
+// view of the catalogue is what that loader built; every finding compares
+// that record, and the file's structure, with what the text most likely
+// meant.
 #include "check.h"
 
+#include "record.h"
 #include "text.h"
+
+#include "catalogue/loader.h"
+#include "catalogue/names.h"
+#include "catalogue/numbers.h"
+#include "catalogue/records.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -24,58 +34,51 @@ namespace {
 using Section = qel::ProfileFile::Section;
 using Entry = qel::ProfileFile::Entry;
 
-// How the library reads the file.
-constexpr int kValueSize = 128;         // every text value: 127 characters count
-constexpr int kManufacturerSize = 20;   // "Manufacturer" goes straight into its field
-constexpr int kIntReadSize = 30;        // an integer read converts what a string read of
-                                        // this size gives: its first 29 characters
-constexpr std::size_t kNameWidth = 20;  // receiver and manufacturer names
-constexpr std::size_t kAliasWidth = 40;
-constexpr int kLastListKey = 32767;
-constexpr int kParmCount = 10;
-constexpr int kRowValues = 4;
+// How the library reads the file: the loader's limits.
+constexpr int kValueSize = qel::kValueSize;  // every text value: 127 characters count
+// An integer read converts what a string read of this size gives: its first
+// 29 characters (the profile functions' own limit).
+constexpr int kIntReadSize = 30;
+constexpr std::size_t kNameWidth = sizeof(ReceiverEntry::name);
+constexpr std::size_t kAliasWidth = sizeof(AliasEntry::text);
+constexpr int kLastListKey = qel::kMaxListEntries - 1;
+constexpr int kParmCount = sizeof(ReceiverEntry::parms) / sizeof(double);
+constexpr int kRowValues = sizeof(ExtendedObsParms::rows[0]) / sizeof(double);
 constexpr std::size_t kMaxListed = 5;  // names quoted in one message before "..."
 
-const char kReceivers[] = "Receivers";
-const char kManufacturers[] = "Manufacturers";
-const char kUnknown[] = "Unknown";
-const char kHomeKey[] = "Corvane";
+// The loader's section names, keys and defaults.
+const qel::LoadTexts& Texts() { return LoaderTexts(); }
 
-// ---- Name keys, as the library makes and compares them ---------------------
+const char* const kReceivers = Texts().receivers;
+const char* const kManufacturers = Texts().manufacturers;
+const char* const kUnknown = Texts().unknown;
+const char* const kHomeKey = Texts().home;
 
-bool IsNameBlank(unsigned char c) { return c == 32 || (c >= 8 && c <= 13); }
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string NameKey(std::string_view text) {
-    std::string key;
-    for (char c : text)
-        if (!IsNameBlank(static_cast<unsigned char>(c))) key += c;
-    return key;
-}
+// ---- Name keys: the library's own ----------------------------------------
 
 // The key of a stored field: the text cut to the field's width.
 std::string FieldKey(const std::string& text, std::size_t width) {
-    return NameKey(std::string_view(text).substr(0, width));
+    std::vector<char> key(width + 1);
+    qel::MakeFieldKey(text.c_str(), width, key.data());
+    return key.data();
 }
 
 // The key a search makes from its text: at most limit - 1 bytes count.
 std::string SearchKey(const std::string& text, std::size_t limit) {
-    return NameKey(std::string_view(text).substr(0, limit - 1));
+    std::vector<char> key(limit);
+    return qel::MakeSearchKey(text.c_str(), static_cast<int>(limit), key.data());
 }
 
 // Name keys, section names and key names all match with ASCII case folded.
 bool NamesEqual(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
+    return qel::NamesEqual(std::string(a).c_str(), std::string(b).c_str());
 }
 
 // A name with ASCII case folded, as a hash key that matches as NamesEqual does.
 std::string Folded(std::string_view name) {
     std::string folded(name);
     for (char& c : folded)
-        c = FoldAscii(c);
+        c = qel::FoldAscii(c);
     return folded;
 }
 
@@ -105,8 +108,9 @@ bool HasStem(std::string_view name, std::string_view stem) {
 // "Alias<N>" -> N; -1 for an alias-like key the library never forms
 // ("Alias01"); -2 for any other key.
 int AliasIndex(std::string_view name) {
-    if (!HasStem(name, "Alias")) return -2;
-    std::string_view rest = name.substr(5);
+    const std::string_view stem = Texts().alias;
+    if (!HasStem(name, stem)) return -2;
+    std::string_view rest = name.substr(stem.size());
     if (!AllDigits(rest)) return -2;
     return ListIndex(rest);
 }
@@ -114,21 +118,18 @@ int AliasIndex(std::string_view name) {
 // "Parms<r>" for r 0 to 9 -> r; -1 for "Parms10", "Parms01" and the like;
 // -2 for any other key.
 int RowIndex(std::string_view name) {
-    if (!HasStem(name, "Parms")) return -2;
-    std::string_view rest = name.substr(5);
+    const std::string_view stem = Texts().parms;
+    if (!HasStem(name, stem)) return -2;
+    std::string_view rest = name.substr(stem.size());
     if (!AllDigits(rest)) return -2;
     return rest.size() == 1 ? rest[0] - '0' : -1;
 }
 
-const char* const kReceiverKeys[] = {"RxId",    "OldRxId", "AliasN",    "Manufacturer",   "L2",
-                                     "Enabled", "Parms",   "BBNGSCode", "BBManufacturer", "BBModel",
-                                     "BBType"};
-
-bool IsReceiverKey(std::string_view name) {
-    for (const char* k : kReceiverKeys)
-        if (NamesEqual(name, k)) return true;
-    return RowIndex(name) >= 0 || AliasIndex(name) >= 0;
-}
+// The keys of a receiver's section, for "did you mean" fixes.
+const char* const kReceiverKeys[] = {
+    Texts().rxId,      Texts().oldRxId,        Texts().aliasN,  Texts().manufacturer,
+    Texts().l2,        Texts().enabled,        Texts().parms,   Texts().bbNgsCode,
+    Texts().bbManufacturer, Texts().bbModel,   Texts().bbType};
 
 std::size_t EditDistance(std::string_view a, std::string_view b) {
     std::vector<std::size_t> row(b.size() + 1);
@@ -139,7 +140,7 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
         row[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
             std::size_t up = row[j];
-            std::size_t same = FoldAscii(a[i - 1]) == FoldAscii(b[j - 1]) ? 0 : 1;
+            std::size_t same = qel::FoldAscii(a[i - 1]) == qel::FoldAscii(b[j - 1]) ? 0 : 1;
             row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + same});
             diagonal = up;
         }
@@ -160,65 +161,32 @@ std::string NearestReceiverKey(std::string_view name) {
 
 // ---- Numbers ---------------------------------------------------------------
 
-bool IsNumberBlank(unsigned char c) { return c == 32 || (c >= 9 && c <= 13); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A list value split at ';' as strtok splits it: runs of separators count as
-// one and no token is empty.
+// A list value's tokens, as the loader splits it.
 std::vector<std::string> SplitList(const std::string& value) {
     std::vector<std::string> tokens;
-    std::size_t i = 0;
-    while (i < value.size()) {
-        while (i < value.size() && value[i] == ';')
-            ++i;
-        std::size_t start = i;
-        while (i < value.size() && value[i] != ';')
-            ++i;
-        if (i > start) tokens.push_back(value.substr(start, i - start));
-    }
+    const char* p = value.c_str();
+    const char* start = nullptr;
+    std::size_t len = 0;
+    while (qel::NextNumberToken(p, start, len))
+        tokens.emplace_back(start, len);
     return tokens;
 }
 
-// How the library reads a token: the longest prefix of the form
-// [blanks][sign]digits[.digits][(e|E|d|D)[sign]digits] is converted and the
-// rest ignored; no digit gives 0.
+// How the library reads a token: its number, and whether the number's form
+// covers the token (trailing blanks aside) or the rest is ignored.
 struct TokenReading {
     double value = 0.0;
-    bool whole = false;  // the form covers the token (trailing blanks aside)
+    bool whole = false;
 };
 
 TokenReading ReadToken(const std::string& token) {
-    const std::size_t n = token.size();
-    std::size_t i = 0;
-    while (i < n && IsNumberBlank(static_cast<unsigned char>(token[i])))
-        ++i;
-    const std::size_t start = i;
-    if (i < n && (token[i] == '+' || token[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < n && IsDigit(token[i]))
-        ++i, ++digits;
-    if (i < n && token[i] == '.') {
-        ++i;
-        while (i < n && IsDigit(token[i]))
-            ++i, ++digits;
-    }
+    std::size_t used = 0;
     TokenReading reading;
-    if (digits == 0) return reading;
-    if (i < n && std::string_view("eEdD").find(token[i]) != std::string_view::npos) {
-        std::size_t j = i + 1;
-        if (j < n && (token[j] == '+' || token[j] == '-')) ++j;
-        const std::size_t exponent = j;
-        while (j < n && IsDigit(token[j]))
-            ++j;
-        if (j > exponent) i = j;
-    }
-    std::string form = token.substr(start, i - start);
-    for (char& c : form)
-        if (c == 'd' || c == 'D') c = 'e';
-    reading.value = std::strtod(form.c_str(), nullptr);
-    reading.whole =
-        std::all_of(token.begin() + static_cast<std::ptrdiff_t>(i), token.end(),
-                    [](char c) { return IsNumberBlank(static_cast<unsigned char>(c)); });
+    reading.value = qel::ReadNumber(token.data(), token.size(), &used);
+    reading.whole = used > 0 && std::all_of(token.begin() + static_cast<std::ptrdiff_t>(used),
+                                            token.end(), [](char c) {
+                                                return c == ' ' || (c >= 9 && c <= 13);
+                                            });
     return reading;
 }
 
@@ -234,10 +202,6 @@ std::optional<long long> DecimalInteger(const std::string& text) {
     return text[0] == '-' ? -v : v;
 }
 
-short Low16(unsigned value) {
-    return static_cast<short>(static_cast<unsigned short>(value & 0xFFFFu));
-}
-
 // "Alias1, Alias3, Alias4" with at most kMaxListed names, then "...".
 // total is how many there are, when names holds only the first of them.
 std::string NameList(const std::vector<std::string>& names, std::size_t total = 0) {
@@ -249,6 +213,19 @@ std::string NameList(const std::vector<std::string>& names, std::size_t total = 
     }
     if (total > kMaxListed) out += ", ... (" + std::to_string(total) + " in all)";
     return out;
+}
+
+// A fixed-width text field up to its first zero byte.
+template <std::size_t N>
+std::string FieldText(const char (&field)[N]) {
+    std::size_t n = 0;
+    while (n < N && field[n] != '\0') ++n;
+    return std::string(field, n);
+}
+
+std::string TrimRight(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    return text;
 }
 
 std::string Plural(std::size_t n, const char* one, const char* many) {
@@ -271,6 +248,7 @@ struct Alias {
 };
 
 struct Receiver {
+    const qel::ReceiverRecord* record = nullptr;  // what the loader built
     Listed listed;
     std::string name;  // the stored 20-byte name, which is also its section's name
     std::string nameKey;
@@ -294,10 +272,13 @@ struct Manufacturer {
 
 class Checker {
 public:
-    Checker(const qel::ProfileFile& profile, std::string file)
-        : profile_(profile), file_(std::move(file)) {}
+    // bytes, when given, are the file's content, for what the reader's
+    // structure does not show.
+    Checker(const qel::ProfileFile& profile, std::string file, std::string_view bytes = {})
+        : profile_(profile), record_(profile), file_(std::move(file)), bytes_(bytes) {}
 
     std::vector<Finding> Run() {
+        CheckMark();
         CheckStructure();
         receiverList_ = ReadList(kReceivers, "receiver", &unreadReceivers_);
         std::vector<Listed> unreadManufacturers;
@@ -308,13 +289,14 @@ public:
             CheckReceiver(i);
         CheckNamesAndIds();
         CheckSections();
+        CheckComments();
         std::stable_sort(findings_.begin(), findings_.end(),
                          [](const Finding& a, const Finding& b) { return a.line < b.line; });
         return std::move(findings_);
     }
 
 private:
-    // ---- Reads, as the loader makes them ----
+    // ---- Reads of the text as written, beside the loader's own ----
 
     std::string Read(const std::string& section, const std::string& key, const char* def,
                      int size = kValueSize) const {
@@ -341,12 +323,73 @@ private:
         return 0;
     }
 
-    void Add(int line, const std::string& section, const std::string& key, const char* kind,
+    void Add(int line, const std::string& section, const std::string& key, FindingKind kind,
              std::string effect, std::string fix) {
-        findings_.push_back({file_, line, section, key, kind, std::move(effect), std::move(fix)});
+        findings_.push_back(
+            {file_, line, section, key, KindName(kind), std::move(effect), std::move(fix)});
     }
 
     // ---- The file's structure: what the reader never hands out ----
+
+    // The file's lines as the reader counts them: CR LF, CR and LF each end one.
+    static std::vector<std::string_view> SplitLines(std::string_view bytes) {
+        std::vector<std::string_view> lines;
+        std::size_t start = 0;
+        while (start < bytes.size()) {
+            std::size_t end = bytes.find_first_of("\r\n", start);
+            if (end == std::string_view::npos) end = bytes.size();
+            lines.push_back(bytes.substr(start, end - start));
+            start = end + (bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        }
+        return lines;
+    }
+
+    static std::string_view Trimmed(std::string_view text) {
+        const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+        while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+        while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+        return text;
+    }
+
+    // A UTF-8 byte-order mark before a section header on line 1: the
+    // library reads the three bytes as the start of the line, so the line is
+    // no header and the lines after it, up to the next header, belong to no
+    // section.
+    void CheckMark() {
+        static constexpr std::string_view kMark = "\xEF\xBB\xBF";
+        if (bytes_.substr(0, kMark.size()) != kMark) return;
+        const std::vector<std::string_view> lines = SplitLines(bytes_);
+        const std::string_view first = Trimmed(lines[0].substr(kMark.size()));
+        const std::size_t close = first.rfind(']');
+        if (first.empty() || first[0] != '[' || close == std::string_view::npos) return;
+        const std::string name(Trimmed(first.substr(1, close - 1)));
+        const int next = profile_.Sections().empty() ? static_cast<int>(lines.size()) + 1
+                                                     : profile_.Sections().front().line;
+        std::size_t keys = 0;
+        for (int l = 2; l < next; ++l) {
+            const std::string_view line = Trimmed(lines[static_cast<std::size_t>(l - 1)]);
+            if (!line.empty() && line[0] != ';') ++keys;
+        }
+        std::string effect =
+            "the file starts with a UTF-8 byte-order mark (the bytes EF BB BF), which the "
+            "library, like the Windows profile functions, does not skip: line 1 reads as those "
+            "bytes followed by " +
+            Quoted(std::string(first)) +
+            ", which is no section header, so the library does not see [" + name + "]";
+        if (keys > 0)
+            effect += ", and the " + Plural(keys, "key line", "key lines") + " after it (line" +
+                      (next - 2 > 1 ? "s 2 to " + std::to_string(next - 1) : std::string(" 2")) +
+                      ") belong to no section and are never read";
+        if (profile_.FindSection(name) == nullptr) {
+            hidden_ = name;
+            if (NamesEqual(name, kReceivers)) effect += "; the catalogue has no receivers";
+            if (NamesEqual(name, kManufacturers))
+                effect += "; the catalogue has no manufacturers, and the home manufacturer id is 1";
+        }
+        Add(1, name, "", FindingKind::ByteOrderMark, effect,
+            "save the file without the byte-order mark (as ANSI text, or UTF-8 without a "
+            "signature)");
+    }
 
     // A NUL byte ends a name where it stands, so a blank before it stays at
     // the name's end; every read trims the names it asks for, so no read
@@ -357,7 +400,7 @@ private:
     }
 
     void ReportUnreadable(int line, const std::string& section, const std::string& key) {
-        Add(line, section, key, key.empty() ? "unlisted-section" : "unused-key",
+        Add(line, section, key, key.empty() ? FindingKind::UnlistedSection : FindingKind::UnusedKey,
             std::string(key.empty() ? "the section's" : "the key's") + " name " +
                 Quoted(key.empty() ? section : key) +
                 " ends in a blank before a NUL byte, and reads trim the names they ask for, so "
@@ -375,7 +418,7 @@ private:
                 continue;
             }
             if (first != &s) {
-                Add(s.line, name, "", "duplicate-section",
+                Add(s.line, name, "", FindingKind::DuplicateSection,
                     "[" + name + "] appears again (first at line " + std::to_string(first->line) +
                         "); only the first is read, so the " +
                         Plural(s.entries.size(), "key here is", "keys here are") + " never read",
@@ -396,7 +439,7 @@ private:
                 if (Unreadable(winner, e.name)) {
                     ReportUnreadable(e.line, name, key);
                 } else if (winner != &e) {
-                    Add(e.line, name, key, "duplicate-key",
+                    Add(e.line, name, key, FindingKind::DuplicateKey,
                         "line " + std::to_string(winner->line) + " already gives " + Quoted(key) +
                             " in this section and the first one wins, so this line is never read",
                         "keep one " + Quoted(key) + " line in [" + name + "]");
@@ -409,7 +452,7 @@ private:
                         effect += ", and the " + Quoted(key) + " line " +
                                   std::to_string(s.entries[hidden->second].line) +
                                   " is hidden by it";
-                    Add(e.line, name, key, "no-value-line", effect,
+                    Add(e.line, name, key, FindingKind::NoValueLine, effect,
                         "write " + Quoted(key + "=<value>") + " or delete the line");
                 }
             }
@@ -421,24 +464,33 @@ private:
     // The list as the loader reads it; entries past its end go to unreadOut.
     std::vector<Listed> ReadList(const char* section, const char* what,
                                  std::vector<Listed>* unreadOut) {
+        const bool receivers = section == kReceivers;
+        const qel::Field entryField =
+            receivers ? qel::Field::ReceiverName : qel::Field::ManufacturerName;
+        const qel::Field endField =
+            receivers ? qel::Field::ReceiverListEnd : qel::Field::ManufacturerListEnd;
         std::vector<Listed> list;
-        const Section* s = profile_.FindSection(section);
-        int stop = 0;
-        for (; stop <= kLastListKey; ++stop) {
-            const std::string key = std::to_string(stop);
-            std::string value = Read(section, key, ".");
-            if (!value.empty() && value[0] == '.') break;
-            list.push_back({stop, value, LineOf(section, key)});
+        int stop = kLastListKey + 1;
+        for (const ProfileRead& read : record_.Reads()) {
+            if (read.field == entryField)
+                list.push_back({std::atoi(read.key->c_str()), *read.value,
+                                read.line ? read.line : LineOf(section, *read.key)});
+            else if (read.field == endField)
+                stop = std::atoi(read.key->c_str());
         }
+        const Section* s = profile_.FindSection(section);
         if (s == nullptr) return list;
 
-        // List keys past the end, and keys the list never forms.
+        // The keys of the section that no read took: past the list's end,
+        // or keys the list never forms.
         std::vector<std::string> unread;
         int firstUnreadLine = 0;
         std::string firstUnreadKey;
         for (const Entry& e : s->entries) {
             // Duplicates and lines without '=' are reported already.
-            if (profile_.FindEntry(s->name, e.name) != &e || !e.hasValue) continue;
+            if (profile_.FindEntry(s->name, e.name) != &e || !e.hasValue ||
+                record_.LineRead(e.line))
+                continue;
             const std::string key(e.name);
             int index = ListIndex(e.name);
             if (index > stop) {
@@ -448,14 +500,14 @@ private:
                 unreadOut->push_back({index, value, e.line});
                 if (firstUnreadLine == 0 || e.line < firstUnreadLine)
                     firstUnreadLine = e.line, firstUnreadKey = key;
-            } else if (index < 0 &&
-                       !(NamesEqual(e.name, kHomeKey) && section == std::string(kManufacturers))) {
+            } else {
                 std::string why =
                     AllDigits(e.name)
                         ? "list keys are 0, 1, 2 ... up to 32767, written without leading zeros"
                         : "[" + std::string(section) + "] holds only the list keys 0, 1, 2 ...";
-                if (section == std::string(kManufacturers)) why += " and " + std::string(kHomeKey);
-                Add(e.line, section, key, "unused-key", Quoted(key) + " is never read: " + why,
+                if (!receivers) why += " and " + std::string(kHomeKey);
+                Add(e.line, section, key, FindingKind::UnusedKey,
+                    Quoted(key) + " is never read: " + why,
                     "renumber it as the next list key or delete it");
             }
         }
@@ -467,7 +519,7 @@ private:
             std::string why = stopEntry ? "its value starts with '.', the end mark"
                                         : "there is no key " + stopKey;
             int line = stopEntry ? stopEntry->line : firstUnreadLine;
-            Add(line, section, stopEntry ? stopKey : firstUnreadKey, "list-cut",
+            Add(line, section, stopEntry ? stopKey : firstUnreadKey, FindingKind::ListCut,
                 "the " + std::string(what) + " list ends at key " + stopKey + " (" + why +
                     "), so " + Plural(unread.size(), "entry is", "entries are") +
                     " never read: " + NameList(unread),
@@ -479,7 +531,7 @@ private:
             // Key 0 is missing, or its value starts with the end mark.
             const Entry* zero = Find(section, "0");
             if (zero != nullptr && !zero->hasValue) zero = nullptr;  // reads as missing
-            Add(zero ? zero->line : s->line, section, zero ? "0" : "", "empty-list",
+            Add(zero ? zero->line : s->line, section, zero ? "0" : "", FindingKind::EmptyList,
                 (zero ? "key 0, " + Quoted(Read(section, "0", ".")) +
                             ", starts with '.', the end mark, so the list ends before its first "
                             "entry"
@@ -490,7 +542,7 @@ private:
         }
         for (const Listed& l : list)
             if (l.value.empty())
-                Add(l.line, section, std::to_string(l.index), "empty-name",
+                Add(l.line, section, std::to_string(l.index), FindingKind::EmptyName,
                     "an empty value still makes an entry: a " + std::string(what) +
                         " with an empty name",
                     "write the " + std::string(what) +
@@ -500,51 +552,114 @@ private:
 
     // ---- Integers and flags ----
 
-    short CheckInteger(const std::string& section, const char* key, int def) {
-        const short stored = Low16(profile_.GetInt(section.c_str(), key, def));
+    // An integer key the loader stored as stored.
+    void CheckInteger(const std::string& section, const char* key, int def, short stored) {
         const Entry* e = Find(section, key);
-        if (e == nullptr || !e->hasValue) return stored;
+        if (e == nullptr || !e->hasValue) return;
         const std::string text = Read(section, key, "");
         // What the integer read converts: a string read of its buffer's size.
         const std::string converted = Read(section, key, "", kIntReadSize);
         const std::optional<long long> v = DecimalInteger(converted);
-        if (text.empty()) {
-            Add(e->line, section, key, "integer-form",
+        if (const std::size_t semicolon = text.find(';'); semicolon != std::string::npos) {
+            AddComment(e->line, section, key, text, "the number read is " +
+                                                        std::to_string(stored));
+        } else if (text.empty()) {
+            Add(e->line, section, key, FindingKind::IntegerForm,
                 "the value is empty, so the library uses the default " + std::to_string(def),
                 "write the number, or delete the line to keep the default");
         } else if (!DecimalInteger(text)) {
-            Add(e->line, section, key, "integer-form",
+            Add(e->line, section, key, FindingKind::IntegerForm,
                 Quoted(text) + " is not a whole number in decimal: the library reads it as " +
                     std::to_string(stored),
                 "write a whole number in decimal");
         } else if (converted != text) {
-            Add(e->line, section, key, "integer-form",
+            Add(e->line, section, key, FindingKind::IntegerForm,
                 Quoted(text) + " has " + std::to_string(text.size()) +
                     " characters and an integer read converts only " + Quoted(converted) +
                     ", so the value is read as " + std::to_string(stored) + ", not as written",
                 "write the number in at most " + std::to_string(kIntReadSize - 1) +
                     " characters, without leading zeros or quotes");
         } else if (*v < -32768 || *v > 32767) {
-            Add(e->line, section, key, "integer-range",
+            Add(e->line, section, key, FindingKind::IntegerRange,
                 Quoted(text) + " is outside -32768..32767: it is stored by its low 16 bits, as " +
                     std::to_string(stored),
                 "use a number from -32768 to 32767");
         }
-        return stored;
     }
 
-    bool CheckFlag(const std::string& section, const char* key, const char* meaning) {
-        const std::string value = Read(section, key, "Yes");
-        const bool set = NamesEqual(value, "Yes");
+    // A flag key the loader set or left clear.
+    void CheckFlag(const std::string& section, const char* key, const char* meaning, bool set) {
+        const std::string value = Read(section, key, Texts().yes);
         const Entry* e = Find(section, key);
-        if (e != nullptr && e->hasValue && !set && !NamesEqual(value, "No"))
-            Add(e->line, section, key, "flag-value",
+        if (e == nullptr || !e->hasValue || set) return;
+        if (value.find(';') != std::string::npos)
+            AddComment(e->line, section, key, value,
+                       "the flag is clear, so the receiver " + std::string(meaning));
+        else if (!NamesEqual(value, "No"))
+            Add(e->line, section, key, FindingKind::FlagValue,
                 Quoted(value) +
                     " is neither Yes nor No: only Yes (in any case) sets the flag, so the "
                     "receiver " +
                     meaning,
                 "write " + std::string(key) + "=Yes or " + key + "=No");
-        return set;
+    }
+
+    // A ';' after a value starts no comment: the text after it is part of
+    // the value. consequence says what the loader made of the value.
+    void AddComment(int line, const std::string& section, const std::string& key,
+                    const std::string& value, const std::string& consequence) {
+        if (!commented_.insert(line).second) return;  // a section read for several receivers
+        Add(line, section, key, FindingKind::InlineComment,
+            "a ';' after a value starts no comment, so the text after it is part of the value: "
+            "the value is " + Quoted(value) + "; " + consequence,
+            "put the comment on a line of its own that starts with ';', and write the value "
+            "alone: " + Quoted(key + "=" + TrimRight(value.substr(0, value.find(';')))));
+    }
+
+    // Every text value the loader stored that holds a ';'.
+    void CheckComments() {
+        for (const ProfileRead& read : record_.Reads()) {
+            if (read.line == 0 || read.size == 0) continue;
+            const std::string& section = *read.section;
+            const std::string& key = *read.key;
+            std::string consequence;
+            switch (read.field) {
+            case qel::Field::ReceiverName:
+                consequence = "the receiver's name, and the section read for it, is " +
+                              Quoted(read.value->substr(0, static_cast<std::size_t>(read.amount)));
+                break;
+            case qel::Field::ManufacturerName:
+                consequence = "the manufacturer's name is " +
+                              Quoted(read.value->substr(0, static_cast<std::size_t>(read.amount)));
+                break;
+            case qel::Field::Alias:
+                consequence = "the alias is stored as " +
+                              Quoted(read.value->substr(0, static_cast<std::size_t>(read.amount))) +
+                              " with the key " +
+                              Quoted(FieldKey(*read.value, kAliasWidth)) +
+                              ", so a lookup for " +
+                              Quoted(TrimRight(read.value->substr(0, read.value->find(';')))) +
+                              " does not find it";
+                break;
+            case qel::Field::Manufacturer:
+                consequence = "the receiver's manufacturer is " + Quoted(*read.value);
+                break;
+            case qel::Field::NgsCode:
+            case qel::Field::BlueBookMaker:
+            case qel::Field::BlueBookModel:
+            case qel::Field::BlueBookType:
+                consequence = "the Blue Book field keeps the first " +
+                              Plural(static_cast<std::size_t>(read.amount), "character",
+                                     "characters") +
+                              " of it, upper-cased except for the NGS code";
+                break;
+            default:
+                continue;  // number lists use ';' as their separator; flags are checked apart
+            }
+            const std::string whole = ReadWhole(section, key);
+            if (whole.find(';') != std::string::npos)
+                AddComment(read.line, section, key, whole, consequence);
+        }
     }
 
     // ---- Number lists: "Parms" and the row keys ----
@@ -555,14 +670,14 @@ private:
         const std::string value = Read(section, key, "");
         const std::string whole = ReadWhole(section, key);
         if (whole.size() > value.size())
-            Add(e->line, section, key, "value-cut",
+            Add(e->line, section, key, FindingKind::ValueCut,
                 "the value has " + std::to_string(whole.size()) +
                     " characters and only the first 127 are read; the numbers after them are lost",
                 "write the numbers with fewer digits");
         const std::vector<std::string> tokens = SplitList(value);
         if (tokens.empty()) {
             if (!value.empty())
-                Add(e->line, section, key, "no-numbers",
+                Add(e->line, section, key, FindingKind::NoNumbers,
                     row ? "the value holds no number: the row keeps its built-in values, yet "
                           "counts as given in "
                           "the file, so the receiver no longer reports that all rows are built-in "
@@ -581,14 +696,14 @@ private:
                               std::string(t.value < 0 ? "-" : "") + "infinity");
         }
         if (!bad.empty())
-            Add(e->line, section, key, "number-token",
+            Add(e->line, section, key, FindingKind::NumberToken,
                 "not every token is a number: " + NameList(bad),
                 "write each value as a decimal number such as 0.24 or 2.4e-1, separated by ';'");
         if (tokens.size() > static_cast<std::size_t>(limit)) {
             std::vector<std::string> extra;
             for (std::size_t i = static_cast<std::size_t>(limit); i < tokens.size(); ++i)
                 extra.push_back(Quoted(tokens[i]));
-            Add(e->line, section, key, "extra-tokens",
+            Add(e->line, section, key, FindingKind::ExtraTokens,
                 Plural(tokens.size(), "number is", "numbers are") + " given and only the first " +
                     std::to_string(limit) + " are read; ignored: " + NameList(extra),
                 "give at most " + std::to_string(limit) + " numbers");
@@ -597,13 +712,21 @@ private:
 
     // A text value that the loader reads into a buffer of size bytes and
     // cuts to cut characters; consequence says what the cut value leads to.
-    void CheckCut(const std::string& section, const char* key, int size, std::size_t cut,
-                  const char* field, const std::string& consequence = "") {
+    // A text value that the loader cut into a field: the read tells the
+    // buffer's size and the bytes kept.
+    void CheckCut(const std::string& section, const char* key, const char* field,
+                  const std::string& consequence = "") {
         const Entry* e = Find(section, key);
-        if (e == nullptr || !e->hasValue) return;
-        const std::string stored = Read(section, key, "", size).substr(0, cut);
+        const ProfileRead* read = record_.Find(section, key);
+        if (e == nullptr || !e->hasValue || read == nullptr || read->line != e->line) return;
+        const std::size_t kept = static_cast<std::size_t>(read->amount);
+        const std::string stored = read->value->substr(0, kept);
         const std::string whole = ReadWhole(section, key);
         if (stored == whole) return;
+        // The field's cut when the loader cut the value, else the buffer's.
+        const int size = read->size;
+        const std::size_t cut =
+            kept < read->value->size() ? kept : static_cast<std::size_t>(size - 1);
         std::string effect = "the " + std::string(field) + " keeps " +
                              Plural(stored.size(), "character", "characters") + ": " +
                              Quoted(stored);
@@ -611,7 +734,7 @@ private:
         if (stored.size() < std::min(whole.size(), cut))
             effect += ", as a quoted value that fills the library's " + std::to_string(size) +
                       "-byte buffer loses its last character";
-        Add(e->line, section, key, "value-cut", effect + consequence,
+        Add(e->line, section, key, FindingKind::ValueCut, effect + consequence,
             whole.size() <= cut ? std::string("write the value without quotes")
                                 : "shorten the value to at most " + std::to_string(cut) +
                                       " characters");
@@ -621,34 +744,37 @@ private:
 
     void LoadManufacturers() {
         const Section* s = profile_.FindSection(kManufacturers);
-        if (s == nullptr) {
-            Add(0, kManufacturers, "", "missing-section",
-                "there is no [Manufacturers] section: every receiver gets manufacturer id 0, the "
-                "home "
-                "manufacturer id is 1, so no receiver is a home receiver, and qel_Initialize "
+        if (s == nullptr && !NamesEqual(hidden_, kManufacturers)) {
+            Add(0, kManufacturers, "", FindingKind::MissingSection,
+                "there is no [Manufacturers] section, so the catalogue has no manufacturers: every "
+                "receiver gets manufacturer id 0, the home manufacturer id is 1, so no receiver "
+                "is a home receiver, and qel_Initialize "
                 "reports 1",
                 "add [Manufacturers] with Corvane=<home id> and 0=<name>, 1=<name>, ...");
         }
-        home_ = CheckInteger(kManufacturers, kHomeKey, 1);
+        home_ = record_.Home();
+        CheckInteger(kManufacturers, kHomeKey, 1, home_);
+        const qel::ManufacturerNode* node = record_.Manufacturers();
         for (const Listed& l : manufacturerList_) {
-            Manufacturer m{l, l.value.substr(0, kNameWidth), FieldKey(l.value, kNameWidth)};
+            Manufacturer m{l, FieldText(node->entry.name), node->key};
+            node = node->next;
             const std::string key = std::to_string(l.index);
             if (m.key.size() == kNameWidth) {
-                Add(l.line, kManufacturers, key, "manufacturer-name",
+                Add(l.line, kManufacturers, key, FindingKind::ManufacturerName,
                     "the name's key " + Quoted(m.key) +
                         " has 20 characters and a manufacturer search keeps "
                         "at most 19, so no receiver is ever linked to it and it is never found by "
                         "name",
                     "shorten the name to at most 19 characters, blanks not counted");
             } else if (l.value.size() > kNameWidth) {
-                Add(l.line, kManufacturers, key, "manufacturer-name",
+                Add(l.line, kManufacturers, key, FindingKind::ManufacturerName,
                     "the name is cut to its first 20 characters, " + Quoted(m.name),
                     "shorten the name to at most 19 characters");
             }
             const auto first = manufacturerByKey_.emplace(Folded(m.key), manufacturers_.size());
             if (!first.second) {
                 const Manufacturer& earlier = manufacturers_[first.first->second];
-                Add(l.line, kManufacturers, key, "shadowed-manufacturer",
+                Add(l.line, kManufacturers, key, FindingKind::ShadowedManufacturer,
                     "entry " + std::to_string(earlier.listed.index) + ", " + Quoted(earlier.name) +
                         ", has the same name, and receivers are linked to it, never to this one",
                     "give each manufacturer one entry");
@@ -657,7 +783,8 @@ private:
         }
         if (!manufacturers_.empty() &&
             (home_ < 0 || home_ >= static_cast<int>(manufacturers_.size()))) {
-            Add(LineOf(kManufacturers, kHomeKey), kManufacturers, kHomeKey, "home-manufacturer",
+            Add(LineOf(kManufacturers, kHomeKey), kManufacturers, kHomeKey,
+                FindingKind::HomeManufacturer,
                 "no manufacturer has id " + std::to_string(home_) +
                     ", so no receiver counts as a home receiver: the old-id lookup and the home "
                     "list find nothing",
@@ -666,19 +793,22 @@ private:
     }
 
     // The manufacturer the loader links a receiver to, or null for none.
-    const Manufacturer* LinkManufacturer(const std::string& manufacturer) const {
-        const auto m = manufacturerByKey_.find(Folded(SearchKey(manufacturer, kNameWidth)));
-        return m == manufacturerByKey_.end() ? nullptr : &manufacturers_[m->second];
+    const Manufacturer* LinkManufacturer(const qel::ReceiverRecord& r) const {
+        if (!record_.Linked(&r)) return nullptr;
+        return &manufacturers_[static_cast<std::size_t>(r.entry.manufacturerId)];
     }
 
     // ---- Receivers ----
 
     void LoadReceivers() {
+        const qel::ReceiverRecord* record = record_.Receivers();
         for (const Listed& l : receiverList_) {
             Receiver r;
+            r.record = record;
+            record = record->next;
             r.listed = l;
-            r.name = l.value.substr(0, kNameWidth);
-            r.nameKey = FieldKey(r.name, kNameWidth);
+            r.name = FieldText(r.record->entry.name);
+            r.nameKey = r.record->nameKey;
             r.section = profile_.FindSection(r.name);
             receivers_.push_back(std::move(r));
         }
@@ -702,7 +832,7 @@ private:
                     "shorten the name, in [Receivers] and in its section header, to at most 19 "
                     "characters";
             }
-            Add(r.listed.line, kReceivers, listKey, "no-section", effect, fix);
+            Add(r.listed.line, kReceivers, listKey, FindingKind::NoSection, effect, fix);
         } else {
             // A section that several list entries name is read alike for
             // each: check it once and give the others what the first got.
@@ -721,28 +851,33 @@ private:
             }
         }
 
-        r.id = CheckInteger(sec, "RxId", 255);
-        r.oldId = CheckInteger(sec, "OldRxId", 255);
-        r.aliasCount = CheckInteger(sec, "AliasN", 0);
-        r.manufacturer = Read(sec, "Manufacturer", kUnknown, kManufacturerSize);
-        r.l2 = CheckFlag(sec, "L2", "counts as single-frequency (no L2)");
-        CheckFlag(sec, "Enabled", "is disabled");
-        CheckNumbers(sec, "Parms", kParmCount, false);
+        const ReceiverEntry& entry = r.record->entry;
+        r.id = entry.id;
+        r.oldId = entry.oldId;
+        r.aliasCount = entry.aliasCount;
+        r.manufacturer = FieldText(entry.manufacturer);
+        r.l2 = (entry.flags & QEL_FLAG_L2) != 0;
+        CheckInteger(sec, Texts().rxId, 255, r.id);
+        CheckInteger(sec, Texts().oldRxId, 255, r.oldId);
+        CheckInteger(sec, Texts().aliasN, 0, r.aliasCount);
+        CheckFlag(sec, Texts().l2, "counts as single-frequency (no L2)", r.l2);
+        CheckFlag(sec, Texts().enabled, "is disabled", (entry.flags & QEL_FLAG_ENABLED) != 0);
+        CheckNumbers(sec, Texts().parms, kParmCount, false);
         for (int row = 0; row < 10; ++row)
-            CheckNumbers(sec, "Parms" + std::to_string(row), kRowValues, true);
-        CheckCut(sec, "BBNGSCode", kValueSize, 3, "Blue Book NGS code");
-        CheckCut(sec, "BBManufacturer", kValueSize, 18, "Blue Book manufacturer");
-        CheckCut(sec, "BBType", kValueSize, 22, "Blue Book type");
-        CheckCut(sec, "BBModel", kValueSize, 8, "Blue Book model");
+            CheckNumbers(sec, Texts().parms + std::to_string(row), kRowValues, true);
+        CheckCut(sec, Texts().bbNgsCode, "Blue Book NGS code");
+        CheckCut(sec, Texts().bbManufacturer, "Blue Book manufacturer");
+        CheckCut(sec, Texts().bbType, "Blue Book type");
+        CheckCut(sec, Texts().bbModel, "Blue Book model");
 
-        const Manufacturer* linked = LinkManufacturer(r.manufacturer);
-        r.manufacturerId = linked ? linked->listed.index : 0;
-        CheckCut(sec, "Manufacturer", kManufacturerSize, kManufacturerSize - 1, "manufacturer",
+        const Manufacturer* linked = LinkManufacturer(*r.record);
+        r.manufacturerId = entry.manufacturerId;
+        CheckCut(sec, Texts().manufacturer, "manufacturer",
                  linked ? ", so the receiver is linked to " + Quoted(linked->name) + " (key " +
                               std::to_string(linked->listed.index) + " of [Manufacturers])"
                         : std::string());
         if (!linked && r.section != nullptr) {
-            const bool written = Find(sec, "Manufacturer") != nullptr;
+            const bool written = Find(sec, Texts().manufacturer) != nullptr;
             std::string effect =
                 (written ? Quoted(r.manufacturer)
                          : "there is no Manufacturer key, and " + Quoted(r.manufacturer)) +
@@ -750,7 +885,8 @@ private:
             if (!manufacturers_.empty())
                 effect += ", that of " + Quoted(manufacturers_.front().name);
             if (home_ == 0) effect += ", and counts as a home receiver because Corvane is 0";
-            Add(LineOf(sec, "Manufacturer"), sec, "Manufacturer", "unknown-manufacturer", effect,
+            Add(LineOf(sec, Texts().manufacturer), sec, Texts().manufacturer,
+                FindingKind::UnknownManufacturer, effect,
                 "write the manufacturer as [Manufacturers] lists it, or add it there");
         }
 
@@ -758,7 +894,7 @@ private:
             const std::map<int, AliasKey> keys = AliasKeys(r);
             CheckAliasKeys(r, keys);
             CheckUnusedReceiverKeys(r);
-            LoadAliases(r, keys);
+            LoadAliases(r);
         }
     }
 
@@ -785,20 +921,50 @@ private:
                 effect += ", and the lookup by name never finds it at all";
         } else if (r.nameKey.size() == kNameWidth) {
             effect =
-                "the name's key " + Quoted(r.nameKey) +
-                " has 20 characters and a lookup by name keeps at most 19, so it never finds this "
-                "receiver; only the lookup by name or alias does";
+                "the name is stored whole, and its key " + Quoted(r.nameKey) +
+                " has 20 characters; a lookup by name keeps at most 19 characters of its text, so "
+                "it never finds this receiver; only the lookup by name or alias does";
         } else if (!byName) {
-            effect =
-                "a lookup by name keeps the first 19 characters of its text, so the name as "
-                "written "
-                "is not found by name; only " +
-                Quoted(r.nameKey) + " finds it";
+            const std::string cut = written.substr(0, kNameWidth - 1);
+            effect = "the name is stored whole, " + Quoted(r.name) + ", with the key " +
+                     Quoted(r.nameKey) +
+                     "; a lookup by name keeps the first 19 characters of its text, " +
+                     Quoted(cut) + ", whose key " + Quoted(SearchKey(written, kNameWidth)) +
+                     " is one short, so the lookup by name does not find the receiver by the "
+                     "name as written, only by " +
+                     Quoted(r.nameKey) + "; the lookup by name or alias finds it";
         } else {
             return;
         }
-        Add(r.listed.line, kReceivers, listKey, "name-length", effect,
-            "shorten the name to at most 19 characters, blanks not counted");
+        Add(r.listed.line, kReceivers, listKey, FindingKind::NameLength, effect,
+            NameFix(r, byNameOrAlias));
+    }
+
+    // What to write so that both lookups find a receiver whose name does not
+    // fit: a name of at most 19 characters, blanks counted, and, when its key
+    // differs from that of the name as written, the full name as an alias.
+    std::string NameFix(const Receiver& r, bool foundByNameOrAlias) const {
+        const std::string& written = r.listed.value;
+        std::vector<char> packed(written.begin(), written.end());
+        packed.push_back('\0');
+        std::string fits = qel::StripWhitespace(packed.data());
+        if (fits.size() >= kNameWidth) fits = TrimRight(written.substr(0, kNameWidth - 1));
+        std::string fix = "write the name in at most 19 characters, blanks counted, in "
+                          "[Receivers] and in its section header, for example " +
+                          Quoted(fits);
+        if (!NamesEqual(FieldKey(fits, kNameWidth), SearchKey(written, kAliasWidth))) {
+            const int next = std::max<int>(r.record->entry.aliasCount, 0);
+            const std::string alias = Texts().alias + std::to_string(next);
+            fix += ", and give the full name as an alias (" + alias + "=" + written +
+                   " and AliasN=" + std::to_string(next + 1) +
+                   ") so that the lookup by name or alias still finds it by the full name";
+        } else {
+            fix += ": then the lookup by name finds it by that text, and the lookup by name or "
+                   "alias by either text";
+        }
+        if (foundByNameOrAlias && written.size() <= kNameWidth)
+            fix += "; a host that only looks up by name or alias needs no change";
+        return fix;
     }
 
     // An alias key of the receiver's section that a read of "Alias<N>" finds.
@@ -840,12 +1006,12 @@ private:
 
     void CheckAliasKeys(const Receiver& r, const std::map<int, AliasKey>& keys) {
         const std::string& sec = r.name;
-        const int line = LineOf(sec, "AliasN");
-        const bool written = Find(sec, "AliasN") != nullptr;
+        const int line = LineOf(sec, Texts().aliasN);
+        const bool written = Find(sec, Texts().aliasN) != nullptr;
         std::vector<std::string> ignored;
         for (const auto& [index, key] : keys)
-            if (key.stored() && index >= r.aliasCount)
-                ignored.push_back("Alias" + std::to_string(index));
+            if (key.stored() && !record_.LineRead(key.line))
+                ignored.push_back(Texts().alias + std::to_string(index));
         if (!ignored.empty()) {
             std::string effect =
                 (written ? "AliasN is " + std::to_string(r.aliasCount)
@@ -855,29 +1021,26 @@ private:
                                           " are read, and "
                                     : std::string(": no alias key is read, and ")) +
                 NameList(ignored) + (ignored.size() == 1 ? " is" : " are") + " ignored";
-            Add(line, sec, "AliasN", "alias-count-low", effect, AliasFix(keys));
+            Add(line, sec, Texts().aliasN, FindingKind::AliasCountLow, effect, AliasFix(keys));
         }
         if (r.aliasCount <= 0) return;
-        // Alias keys below AliasN that store nothing: missing, or starting with '.'.
+        // The alias keys the loader read that store nothing: missing, or
+        // skipped for their end mark.
         std::vector<std::string> missing, skipped;
         std::size_t missingCount = 0, stored = 0;
-        int next = 0;  // alias numbers below it are sorted already
-        auto addMissing = [&](int upTo) {
-            for (; next < upTo; ++next) {
-                if (missing.size() < kMaxListed) missing.push_back("Alias" + std::to_string(next));
+        for (int a = 0; a < r.aliasCount; ++a) {
+            const std::string name = Texts().alias + std::to_string(a);
+            const ProfileRead* read = record_.Find(sec, name);
+            if (read == nullptr) continue;
+            if (read->line == 0) {
+                if (missing.size() < kMaxListed) missing.push_back(name);
                 ++missingCount;
-            }
-        };
-        for (const auto& [index, key] : keys) {
-            if (index >= r.aliasCount) break;
-            addMissing(index);
-            next = index + 1;
-            if (key.stored())
+            } else if (read->field == qel::Field::AliasSkipped) {
+                skipped.push_back(name);
+            } else {
                 ++stored;
-            else
-                skipped.push_back("Alias" + std::to_string(index));
+            }
         }
-        addMissing(r.aliasCount);
         if (missingCount == 0 && skipped.empty()) return;
         std::string effect = "AliasN is " + std::to_string(r.aliasCount) + ", but";
         if (missingCount > 0)
@@ -889,13 +1052,14 @@ private:
                       " with '.' and " + (skipped.size() == 1 ? "is" : "are") + " skipped";
         effect += ": the receiver holds " + Plural(stored, "alias", "aliases") +
                   " while its alias count says " + std::to_string(r.aliasCount);
-        Add(line, sec, "AliasN", "alias-gap", effect, AliasFix(keys));
+        Add(line, sec, Texts().aliasN, FindingKind::AliasGap, effect, AliasFix(keys));
     }
 
     void CheckUnusedReceiverKeys(const Receiver& r) {
         for (const Entry& e : r.section->entries) {
+            // Alias keys beyond AliasN have a finding of their own.
             if (profile_.FindEntry(r.section->name, e.name) != &e || !e.hasValue ||
-                IsReceiverKey(e.name))
+                record_.LineRead(e.line) || AliasIndex(e.name) >= 0)
                 continue;
             const std::string key(e.name);
             std::string fix = "delete the line";
@@ -910,31 +1074,31 @@ private:
             } else if (const std::string near = NearestReceiverKey(e.name); !near.empty()) {
                 fix = "did you mean " + Quoted(near) + "?";
             }
-            Add(e.line, r.name, key, "unused-key", effect, fix);
+            Add(e.line, r.name, key, FindingKind::UnusedKey, effect, fix);
         }
     }
 
-    // The aliases the loader stores: the keys Alias0 ... Alias<AliasN - 1>
-    // present whose values do not start with '.'.
-    void LoadAliases(Receiver& r, const std::map<int, AliasKey>& keys) {
+    // The aliases the loader stored.
+    void LoadAliases(Receiver& r) {
         const std::string& sec = r.name;
-        for (const auto& [a, key] : keys) {
-            if (a >= r.aliasCount) break;
-            if (!key.stored()) continue;
-            const std::string name = "Alias" + std::to_string(a);
-            Alias alias{a, key.value, FieldKey(key.value, kAliasWidth), key.line};
+        for (const qel::AliasNode* node = r.record->aliases; node != nullptr; node = node->next) {
+            const std::string name = std::string(Texts().alias) +
+                                     std::to_string(node->entry.index);
+            const ProfileRead* read = record_.Find(sec, name);
+            Alias alias{node->entry.index, read ? *read->value : FieldText(node->entry.text),
+                        node->key, read ? read->line : 0};
             if (alias.key.size() == kAliasWidth) {
-                Add(alias.line, sec, name, "alias-length",
+                Add(alias.line, sec, name, FindingKind::AliasLength,
                     "the alias's key has 40 characters and a search keeps at most 39, so the alias "
                     "is never found",
-                    "shorten the alias to at most 39 characters, blanks not counted");
-            } else if (!NamesEqual(SearchKey(key.value, kAliasWidth), alias.key)) {
-                Add(alias.line, sec, name, "alias-length",
+                    "shorten the alias to at most 39 characters, blanks counted");
+            } else if (!NamesEqual(SearchKey(alias.written, kAliasWidth), alias.key)) {
+                Add(alias.line, sec, name, FindingKind::AliasLength,
                     "the alias is cut to 40 characters and a search keeps at most 39, so the alias "
                     "as written "
                     "is not found; only " +
                         Quoted(alias.key) + " finds it",
-                    "shorten the alias to at most 39 characters, blanks not counted");
+                    "shorten the alias to at most 39 characters, blanks counted");
             }
             r.aliases.push_back(std::move(alias));
         }
@@ -984,7 +1148,8 @@ private:
                     byNameOrAlias.emplace(Folded(a.key), Holder{i, how, false}).first->second;
                 if (aliasHolder.receiver == i || a.key.size() >= kAliasWidth)
                     continue;  // never found: reported
-                Add(a.line, r.name, "Alias" + std::to_string(a.index), "shadowed-alias",
+                Add(a.line, r.name, Texts().alias + std::to_string(a.index),
+                    FindingKind::ShadowedAlias,
                     "a lookup for " + Quoted(a.written) + " finds " +
                         Describe(receivers_[aliasHolder.receiver]) + " through " + aliasHolder.how +
                         ", which comes first, never this receiver",
@@ -996,8 +1161,8 @@ private:
             if (r.section == nullptr) continue;
             if (sameId != i) {
                 const Receiver& other = receivers_[sameId];
-                const bool written = Find(r.name, "RxId") != nullptr;
-                Add(ReceiverLine(r, "RxId"), r.name, "RxId", "shared-id",
+                const bool written = Find(r.name, Texts().rxId) != nullptr;
+                Add(ReceiverLine(r, Texts().rxId), r.name, Texts().rxId, FindingKind::SharedId,
                     (written ? "id " + std::to_string(r.id) + " is also the id of "
                              : std::string("no RxId key, so the id is 255, as for ")) +
                         Describe(other) +
@@ -1008,11 +1173,12 @@ private:
             }
             // Only old ids written out count: a receiver without one has none
             // that anyone would look up.
-            if (r.manufacturerId != home_ || Find(r.name, "OldRxId") == nullptr) continue;
+            if (r.manufacturerId != home_ || Find(r.name, Texts().oldRxId) == nullptr) continue;
             const std::size_t sameOld =
                 oldIds.emplace(std::make_pair(r.oldId, r.l2), i).first->second;
             if (sameOld != i)
-                Add(ReceiverLine(r, "OldRxId"), r.name, "OldRxId", "shared-old-id",
+                Add(ReceiverLine(r, Texts().oldRxId), r.name, Texts().oldRxId,
+                    FindingKind::SharedOldId,
                     "old id " + std::to_string(r.oldId) + " is also the old id of " +
                         Describe(receivers_[sameOld]) + ", another home receiver " +
                         (r.l2 ? "with" : "without") +
@@ -1060,21 +1226,25 @@ private:
             fix = "delete this entry of [Receivers], or give the receiver a name and a section of "
                   "its own";
         }
-        Add(r.listed.line, kReceivers, std::to_string(r.listed.index), "shadowed-name", effect,
+        Add(r.listed.line, kReceivers, std::to_string(r.listed.index), FindingKind::ShadowedName,
+            effect,
             fix);
     }
 
     // ---- Sections that nothing reads ----
 
     void CheckSections() {
+        // The sections some read of the loader named.
         std::set<const Section*> read;
-        for (const char* name : {kReceivers, kManufacturers})
-            if (const Section* s = profile_.FindSection(name)) read.insert(s);
-        bool unknownListed = false;
-        for (const Receiver& r : receivers_) {
-            if (r.section) read.insert(r.section);
-            unknownListed = unknownListed || NamesEqual(r.name, kUnknown);
+        const std::string* last = nullptr;
+        for (const ProfileRead& r : record_.Reads()) {
+            if (r.section == last) continue;
+            last = r.section;
+            if (const Section* s = profile_.FindSection(*r.section)) read.insert(s);
         }
+        bool unknownListed = false;
+        for (const Receiver& r : receivers_)
+            unknownListed = unknownListed || NamesEqual(r.name, kUnknown);
         if (const Section* unknown = profile_.FindSection(kUnknown); unknown && !unknownListed) {
             read.insert(unknown);
             for (const Entry& e : unknown->entries) {
@@ -1083,7 +1253,7 @@ private:
                 if (RowIndex(e.name) >= 0)
                     CheckNumbers(kUnknown, key, kRowValues, true);
                 else
-                    Add(e.line, kUnknown, key, "unused-key",
+                    Add(e.line, kUnknown, key, FindingKind::UnusedKey,
                         "only the row keys Parms0 ... Parms9 of [Unknown] are read, as the rows of "
                         "every receiver "
                         "that gives none; " +
@@ -1118,17 +1288,21 @@ private:
                          "library never reads it";
                 fix = "mend the receiver list (see its finding)";
             }
-            Add(s.line, name, "", "unlisted-section", effect, fix);
+            Add(s.line, name, "", FindingKind::UnlistedSection, effect, fix);
         }
-        if (profile_.FindSection(kReceivers) == nullptr)
-            Add(0, kReceivers, "", "missing-section",
+        if (profile_.FindSection(kReceivers) == nullptr && !NamesEqual(hidden_, kReceivers))
+            Add(0, kReceivers, "", FindingKind::MissingSection,
                 "there is no [Receivers] section, so the catalogue has no receivers",
                 "add [Receivers] with 0=<name>, 1=<name>, ... and one section per receiver");
     }
 
     const qel::ProfileFile& profile_;
+    const LoadRecord record_;
     std::string file_;
     std::vector<Finding> findings_;
+    std::set<int> commented_;  // lines with an inline-comment finding
+    std::string_view bytes_;
+    std::string hidden_;  // the section a byte-order mark hides, if any
     std::vector<Listed> receiverList_;
     std::vector<Listed> unreadReceivers_;
     std::vector<Listed> manufacturerList_;
@@ -1143,15 +1317,69 @@ private:
 
 }  // namespace
 
+const char* KindName(FindingKind kind) {
+    static constexpr struct {
+        FindingKind kind;
+        const char* name;
+    } kNames[] = {
+    {FindingKind::AliasCountLow, "alias-count-low"},
+    {FindingKind::AliasGap, "alias-gap"},
+    {FindingKind::AliasLength, "alias-length"},
+    {FindingKind::ByteOrderMark, "byte-order-mark"},
+    {FindingKind::DuplicateKey, "duplicate-key"},
+    {FindingKind::DuplicateSection, "duplicate-section"},
+    {FindingKind::EmptyList, "empty-list"},
+    {FindingKind::EmptyName, "empty-name"},
+    {FindingKind::ExtraTokens, "extra-tokens"},
+    {FindingKind::FlagValue, "flag-value"},
+    {FindingKind::HomeManufacturer, "home-manufacturer"},
+    {FindingKind::InlineComment, "inline-comment"},
+    {FindingKind::IntegerForm, "integer-form"},
+    {FindingKind::IntegerRange, "integer-range"},
+    {FindingKind::ListCut, "list-cut"},
+    {FindingKind::ManufacturerName, "manufacturer-name"},
+    {FindingKind::MissingSection, "missing-section"},
+    {FindingKind::NameLength, "name-length"},
+    {FindingKind::NoNumbers, "no-numbers"},
+    {FindingKind::NoSection, "no-section"},
+    {FindingKind::NoValueLine, "no-value-line"},
+    {FindingKind::NumberToken, "number-token"},
+    {FindingKind::ShadowedAlias, "shadowed-alias"},
+    {FindingKind::ShadowedManufacturer, "shadowed-manufacturer"},
+    {FindingKind::ShadowedName, "shadowed-name"},
+    {FindingKind::SharedId, "shared-id"},
+    {FindingKind::SharedOldId, "shared-old-id"},
+    {FindingKind::UnknownManufacturer, "unknown-manufacturer"},
+    {FindingKind::UnlistedSection, "unlisted-section"},
+    {FindingKind::UnusedKey, "unused-key"},
+    {FindingKind::ValueCut, "value-cut"},
+    };
+    static_assert(sizeof kNames / sizeof kNames[0] == static_cast<std::size_t>(FindingKind::Count),
+                  "every kind has a name");
+    for (const auto& k : kNames)
+        if (k.kind == kind) return k.name;
+    return "";
+}
+
 std::vector<Finding> CheckProfile(const qel::ProfileFile& profile, const std::string& file) {
     return Checker(profile, file).Run();
 }
 
+std::vector<Finding> CheckText(std::string_view bytes, const std::string& file) {
+    qel::ProfileFile profile;
+    profile.LoadFromMemory(bytes.data(), bytes.size());
+    return Checker(profile, file, bytes).Run();
+}
+
 bool CheckFile(const std::string& path, const std::string& file, std::vector<Finding>* findings) {
     findings->clear();
-    qel::ProfileFile profile;
-    if (!profile.Load(path.c_str())) return false;
-    *findings = CheckProfile(profile, file);
+    qel::ProfileFile probe;  // refuses what is no regular file, as the library's reads do
+    if (!probe.Load(path.c_str(), qel::ProfileFile::Keep::ReadsOnly)) return false;
+    probe.Clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    *findings = CheckText(bytes, file);
     return true;
 }
 

@@ -1,5 +1,5 @@
-// The checker behind "qelvan check": reads a receiver.ini the way the
-// library does and reports every construct whose effect is unlikely to be
+// The checker behind "qelvan check": runs the library's loader over a
+// receiver.ini and reports every construct whose effect is unlikely to be
 // what its writer meant (a list cut off by a gap, a name too long to be
 // found, an id two receivers share, a flag written "Y", ...).
 #pragma once
@@ -9,22 +9,65 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qelvan {
+
+// What a finding is about. Each kind has a stable short name ("alias-gap"),
+// which the reports give.
+enum class FindingKind {
+    AliasCountLow,
+    AliasGap,
+    AliasLength,
+    ByteOrderMark,
+    DuplicateKey,
+    DuplicateSection,
+    EmptyList,
+    EmptyName,
+    ExtraTokens,
+    FlagValue,
+    HomeManufacturer,
+    InlineComment,
+    IntegerForm,
+    IntegerRange,
+    ListCut,
+    ManufacturerName,
+    MissingSection,
+    NameLength,
+    NoNumbers,
+    NoSection,
+    NoValueLine,
+    NumberToken,
+    ShadowedAlias,
+    ShadowedManufacturer,
+    ShadowedName,
+    SharedId,
+    SharedOldId,
+    UnknownManufacturer,
+    UnlistedSection,
+    UnusedKey,
+    ValueCut,
+    Count
+};
+const char* KindName(FindingKind kind);
 
 struct Finding {
     std::string file;     // as the user named it
     int line = 0;         // 1-based; 0 when the finding is about the file as a whole
     std::string section;  // empty when the file as a whole is meant
     std::string key;      // empty when the section as a whole is meant
-    std::string kind;     // stable short name, e.g. "alias-gap"
+    std::string kind;     // KindName of its kind, e.g. "alias-gap"
     std::string effect;   // what the library does with it
     std::string fix;      // what to write instead
 };
 
 // Checks a file already read into the reader; findings come in line order.
 std::vector<Finding> CheckProfile(const qel::ProfileFile& profile, const std::string& file);
+
+// Checks the file's content; unlike CheckProfile it also sees what the
+// reader's structure does not show (a byte-order mark).
+std::vector<Finding> CheckText(std::string_view bytes, const std::string& file);
 
 // Reads the file at path and checks it. Returns false, with no findings,
 // when the file cannot be read.

@@ -1,37 +1,12 @@
-// The string table of the native build, made from the same list as the
-// Windows resource script.
+// The string table of the native build: the one compiled from the same
+// list as the Windows resource script.
 #include "platform/platform.h"
-
-#include <cstring>
+#include "resources/string_table.h"
 
 namespace qel::platform {
-namespace {
-
-struct TableString {
-    int id;
-    const char* text;
-};
-
-constexpr TableString kStrings[] = {
-#define QEL_STRING(id, symbol, text) {id, text},
-#include "resources/strings.inc"
-#undef QEL_STRING
-};
-
-}  // namespace
 
 int LoadTableString(Module, int id, char* out, int size) {
-    if (size <= 0) return 0;
-    for (const TableString& s : kStrings) {
-        if (s.id != id) continue;
-        int n = static_cast<int>(std::strlen(s.text));
-        if (n > size - 1) n = size - 1;
-        std::memcpy(out, s.text, static_cast<std::size_t>(n));
-        out[n] = '\0';
-        return n;
-    }
-    out[0] = '\0';
-    return 0;
+    return CompiledTableString(id, out, size);
 }
 
 }  // namespace qel::platform

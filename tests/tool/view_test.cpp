@@ -1,0 +1,182 @@
+// The checker's view of a catalogue is the library's: over generated
+// catalogues and the fuzz seeds, every receiver the checker's loader builds
+// (entry, name key, aliases, numbers, Blue Book descriptors) is what the
+// built library answers for the same file.
+#include "record.h"
+#include "runner.h"
+
+#include "bench/generator.h"
+#include "catalogue/names.h"
+#include "support/library.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+template <class T>
+bool SameBytes(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// The first view, in list order, that a lookup for key finds: by its name
+// key, or with aliases by one of its alias keys.
+const qelvan::ReceiverView* FirstWith(const std::vector<qelvan::ReceiverView>& views,
+                                      const std::string& key, bool aliases) {
+    for (const qelvan::ReceiverView& v : views) {
+        if (qel::NamesEqual(v.nameKey.c_str(), key.c_str())) return &v;
+        if (!aliases) continue;
+        for (const std::string& a : v.aliasKeys)
+            if (qel::NamesEqual(a.c_str(), key.c_str())) return &v;
+    }
+    return nullptr;
+}
+
+// Loads bytes into the library and compares its answers with the view.
+void ExpectLibraryAgrees(const std::string& bytes, const std::string& what) {
+    SCOPED_TRACE(what);
+    qel::ProfileFile file;
+    file.LoadFromMemory(bytes.data(), bytes.size(), qel::ProfileFile::Keep::ReadsOnly);
+    const std::vector<qelvan::ReceiverView> views = qelvan::ViewReceivers(file);
+#ifdef _WIN32
+    // Wine answers reads of section "" from the lines before the first
+    // header, Windows (and so the checker's reader) does not; see
+    // tests/reader/README.md. A catalogue that lists an empty or blank name
+    // is compared natively only.
+    for (const qelvan::ReceiverView& v : views)
+        if (v.nameKey.empty()) return;
+#endif
+
+    qeltest::TempDir dir;
+    ASSERT_TRUE(qelgen::WriteFile(qeltest::Narrow(dir.path() / "receiver.ini"), bytes));
+    const qeltest::Library& lib = qeltest::SharedLibrary();
+    lib.InitializeFrom(dir.path());
+
+    // The receivers, in list order.
+    QelCursor cursor{};
+    ReceiverEntry got{};
+    std::size_t n = 0;
+    for (; lib.GetNextReceiverEntry(&cursor, &got, 1) == QEL_FOUND; ++n) {
+        ASSERT_LT(n, views.size()) << "the library has more receivers";
+        EXPECT_TRUE(SameBytes(got, views[n].entry)) << "receiver " << n;
+    }
+    EXPECT_EQ(n, views.size());
+
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        const qelvan::ReceiverView& v = views[i];
+        SCOPED_TRACE("receiver " + std::to_string(i) + " '" + v.nameKey + "'");
+        // What a lookup by id reaches is the first receiver with that id.
+        bool first = true;
+        for (std::size_t j = 0; j < i && first; ++j) first = views[j].entry.id != v.entry.id;
+        if (first) {
+            ExtendedObsParms rows{};
+            const int result = lib.GetExtendedObsParms(v.entry.id, &rows);
+            EXPECT_EQ(result == QEL_NO_ROWS, !v.rowGiven);
+            EXPECT_TRUE(SameBytes(rows, v.extended));
+            BlueBookEntry blueBook{};
+            lib.GetBlueBookEntryById(v.entry.id, &blueBook);
+            EXPECT_TRUE(SameBytes(blueBook, v.blueBook));
+            QelCursor aliases{};
+            AliasEntry alias{};
+            std::size_t a = 0;
+            for (; lib.GetNextAliasEntry(v.entry.id, &aliases, &alias) == QEL_FOUND; ++a) {
+                ASSERT_LT(a, v.aliases.size()) << "the library has more aliases";
+                EXPECT_TRUE(SameBytes(alias, v.aliases[a])) << "alias " << a;
+            }
+            EXPECT_EQ(a, v.aliases.size());
+        }
+        // The name key finds the receiver the view says comes first.
+        ReceiverEntry byName{};
+        const qelvan::ReceiverView* expected = FirstWith(views, v.nameKey, true);
+        ASSERT_NE(lib.GetReceiverEntryByNameOrAlias(v.nameKey.c_str(), &byName), QEL_NOT_FOUND);
+        EXPECT_TRUE(SameBytes(byName, expected->entry));
+        if (v.nameKey.size() < sizeof v.entry.name) {
+            expected = FirstWith(views, v.nameKey, false);
+            ASSERT_NE(lib.GetReceiverEntryByName(v.nameKey.c_str(), &byName), QEL_NOT_FOUND);
+            EXPECT_TRUE(SameBytes(byName, expected->entry));
+        }
+    }
+}
+
+TEST(CheckView, RecordHoldsEachReadAndWhatTheLoaderMadeOfIt) {
+    const std::string ini =
+        "[Receivers]\n0=Model1\n[Model1]\nRxId=7\nAliasN=2\nAlias0=M1\nAlias1=.old\n"
+        "Parms=1;2;3\n[Manufacturers]\n0=MakerA\n";
+    qel::ProfileFile file;
+    file.LoadFromMemory(ini.data(), ini.size());
+    const qelvan::LoadRecord record(file);
+    struct Row {
+        const char* section;
+        const char* key;
+        int size;          // 0 for an integer read
+        const char* def;
+        const char* value;  // string reads
+        int line;          // 0: the default was returned
+        qel::Field field;
+        int amount;
+    } rows[] = {
+        {"Receivers", "0", 128, ".", "Model1", 2, qel::Field::ReceiverName, 6},
+        {"Receivers", "1", 128, ".", ".", 0, qel::Field::ReceiverListEnd, 0},
+        {"Model1", "RxId", 0, "255", nullptr, 4, qel::Field::Id, 7},
+        {"Model1", "Manufacturer", 20, "Unknown", "Unknown", 0, qel::Field::Manufacturer, 7},
+        {"Model1", "Parms", 128, "", "1;2;3", 8, qel::Field::Parms, 3},
+        {"Model1", "Parms0", 128, "", "", 0, qel::Field::Row, -1},
+        {"Unknown", "Parms0", 128, "", "", 0, qel::Field::RowFromUnknown, -1},
+        {"Model1", "BBModel", 128, "Model1", "Model1", 0, qel::Field::BlueBookModel, 6},
+        {"Model1", "Alias0", 128, ".", "M1", 6, qel::Field::Alias, 2},
+        {"Model1", "Alias1", 128, ".", ".old", 7, qel::Field::AliasSkipped, 0},
+        {"Manufacturers", "Corvane", 0, "1", nullptr, 0, qel::Field::Home, 1},
+        {"Manufacturers", "1", 128, ".", ".", 0, qel::Field::ManufacturerListEnd, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.section) + " " + row.key);
+        const qelvan::ProfileRead* read = record.Find(row.section, row.key);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->size, row.size);
+        EXPECT_EQ(*read->def, row.def);
+        if (row.value != nullptr) {
+            EXPECT_EQ(*read->value, row.value);
+        }
+        EXPECT_EQ(read->line, row.line);
+        EXPECT_EQ(read->field, row.field);
+        EXPECT_EQ(read->amount, row.amount);
+    }
+    EXPECT_EQ(record.Find("Model1", "Alias2"), nullptr);  // AliasN is 2
+    EXPECT_TRUE(record.LineRead(4));
+    EXPECT_FALSE(record.LineRead(3));  // a header
+}
+
+TEST(CheckView, GeneratedCataloguesLoadAsTheLibraryLoadsThem) {
+    for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+        qelgen::Options options;
+        options.seed = seed;
+        options.receivers = 48;
+        options.awkward = seed % 2 == 0;
+        ExpectLibraryAgrees(qelgen::Generate(options).text,
+                            "generated catalogue, seed " + std::to_string(seed));
+    }
+}
+
+TEST(CheckView, FuzzSeedsLoadAsTheLibraryLoadsThem) {
+    const std::filesystem::path corpus = qeltool::ProgramFolder() / "tool-data" / "corpus";
+    std::size_t files = 0;
+    for (const auto& item : std::filesystem::directory_iterator(corpus)) {
+        ExpectLibraryAgrees(ReadBytes(item.path()), item.path().filename().string());
+        ++files;
+    }
+    EXPECT_GT(files, 0u) << corpus;
+}
+
+}  // namespace
