@@ -26,6 +26,7 @@
  *   exit the catalogue is left in place, so a query still running on
  *   another thread reads valid memory; unloading the library
  *   (FreeLibrary, dlclose) releases it.
+ * - No function throws; C++ sees each declared noexcept.
  * - On 32-bit Windows every function is __stdcall and exported under its
  *   plain name and a fixed ordinal (QELVAN32.DEF); the 64-bit DLL exports
  *   the same names and ordinals.
@@ -53,6 +54,15 @@ extern "C" {
 #else
 #define QEL_API
 #endif
+#endif
+
+/* No function throws: in C++ each is declared so. */
+#if defined(__cplusplus) && __cplusplus >= 201103L
+#define QEL_NOTHROW noexcept
+#elif defined(__cplusplus)
+#define QEL_NOTHROW throw()
+#else
+#define QEL_NOTHROW
 #endif
 
 /* Result codes. */
@@ -149,44 +159,53 @@ QEL_STATIC_ASSERT(QEL_OFFSETOF(ExtendedObsParms, rows) == 8, "ExtendedObsParms.r
 
 /* Receiver lookups: QEL_FOUND, QEL_DISABLED or QEL_NOT_FOUND. The first
  * receiver in list order that matches is copied into *entry. */
-QEL_API int QEL_CALL qel_GetReceiverEntryById(short id, ReceiverEntry *entry);
+QEL_API int QEL_CALL qel_GetReceiverEntryById(short id, ReceiverEntry *entry) QEL_NOTHROW;
 /* Name: at most 19 characters count. */
-QEL_API int QEL_CALL qel_GetReceiverEntryByName(const char *name, ReceiverEntry *entry);
+QEL_API int QEL_CALL qel_GetReceiverEntryByName(const char *name,
+                                                ReceiverEntry *entry) QEL_NOTHROW;
 /* Name or alias: at most 39 characters count; each receiver is tried by its
  * name, then by its aliases, before the next receiver. */
-QEL_API int QEL_CALL qel_GetReceiverEntryByNameOrAlias(const char *name, ReceiverEntry *entry);
+QEL_API int QEL_CALL qel_GetReceiverEntryByNameOrAlias(const char *name,
+                                                       ReceiverEntry *entry) QEL_NOTHROW;
 /* A home manufacturer's receiver by its old id; wantL2 non-zero picks the
  * receiver with the L2 flag, zero the one without. */
-QEL_API int QEL_CALL qel_GetReceiverEntryByOldCVRId(short oldId, int wantL2, ReceiverEntry *entry);
+QEL_API int QEL_CALL qel_GetReceiverEntryByOldCVRId(short oldId, int wantL2,
+                                                    ReceiverEntry *entry) QEL_NOTHROW;
 
 /* Enumerators: QEL_FOUND with the next entry, or QEL_NOT_FOUND at the end. */
 QEL_API int QEL_CALL qel_GetNextReceiverEntry(QelCursor *cursor, ReceiverEntry *entry,
-                                              int includeDisabled);
+                                              int includeDisabled) QEL_NOTHROW;
 /* The home manufacturer's receivers only. Receivers skipped on the way are
  * copied into *entry too: after QEL_NOT_FOUND it may hold the last of them. */
 QEL_API int QEL_CALL qel_GetNextCVRReceiverEntry(QelCursor *cursor, ReceiverEntry *entry,
-                                                 int includeDisabled);
+                                                 int includeDisabled) QEL_NOTHROW;
 /* The aliases of the first receiver with that id; the id counts only while
  * the cursor is null. */
-QEL_API int QEL_CALL qel_GetNextAliasEntry(short receiverId, QelCursor *cursor, AliasEntry *entry);
-QEL_API int QEL_CALL qel_GetNextManufacturerEntry(QelCursor *cursor, ManufacturerEntry *entry);
+QEL_API int QEL_CALL qel_GetNextAliasEntry(short receiverId, QelCursor *cursor,
+                                           AliasEntry *entry) QEL_NOTHROW;
+QEL_API int QEL_CALL qel_GetNextManufacturerEntry(QelCursor *cursor,
+                                                  ManufacturerEntry *entry) QEL_NOTHROW;
 
 /* Manufacturers: QEL_FOUND or QEL_NOT_FOUND. */
-QEL_API int QEL_CALL qel_GetManufacturerEntryByName(const char *name, ManufacturerEntry *entry);
-QEL_API int QEL_CALL qel_GetManufacturerEntryById(short id, ManufacturerEntry *entry);
+QEL_API int QEL_CALL qel_GetManufacturerEntryByName(const char *name,
+                                                    ManufacturerEntry *entry) QEL_NOTHROW;
+QEL_API int QEL_CALL qel_GetManufacturerEntryById(short id,
+                                                  ManufacturerEntry *entry) QEL_NOTHROW;
 
 /* A receiver's Blue Book descriptors: QEL_FOUND, QEL_DISABLED or QEL_NOT_FOUND. */
-QEL_API int QEL_CALL qel_GetBlueBookEntryById(short receiverId, BlueBookEntry *entry);
+QEL_API int QEL_CALL qel_GetBlueBookEntryById(short receiverId,
+                                              BlueBookEntry *entry) QEL_NOTHROW;
 /* A receiver's extended rows: QEL_NO_ROWS when every row holds its built-in
  * values (even for a disabled receiver), else QEL_FOUND or QEL_DISABLED. */
-QEL_API int QEL_CALL qel_GetExtendedObsParms(short receiverId, ExtendedObsParms *parms);
+QEL_API int QEL_CALL qel_GetExtendedObsParms(short receiverId,
+                                             ExtendedObsParms *parms) QEL_NOTHROW;
 
 /* Rebuilds the catalogue. directory: a folder holding receiver.ini; "" for
  * the current folder; null to read the same file again. Returns 0 when the
  * catalogue holds at least one receiver and one manufacturer, else 1. */
-QEL_API int QEL_CALL qel_Initialize(const char *directory);
+QEL_API int QEL_CALL qel_Initialize(const char *directory) QEL_NOTHROW;
 /* Releases the catalogue; queries then find nothing. Returns 0. */
-QEL_API int QEL_CALL qel_Free(void);
+QEL_API int QEL_CALL qel_Free(void) QEL_NOTHROW;
 
 #ifdef __cplusplus
 }

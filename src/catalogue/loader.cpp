@@ -27,7 +27,6 @@ const double DefaultRows[10][4] = {
 
 namespace {
 
-constexpr int kBufferSize = kValueSize;
 constexpr int kKeySize = 16;  // list, row and alias keys
 
 using Strings = LoadTexts;
@@ -38,7 +37,7 @@ struct Reads {
     LoadObserver* observer;
 
     int Text(const char* section, const char* key, const char* def, char* out,
-             int size = kBufferSize) {
+             int size = kValueSize) {
         return source.ReadString(section, key, def, out, size);
     }
 
@@ -102,7 +101,7 @@ public:
     bool Apply(const Strings& s, Reads& reads, int r, ReceiverRecord& record) {
         if (!read_[r]) {
             char key[kKeySize];
-            char value[kBufferSize];
+            char value[kValueSize];
             FormatKey(key, s.parms, r);
             reads.Text(s.unknown, key, s.empty, value);
             given_[r] = value[0] != '\0';
@@ -171,8 +170,8 @@ unsigned RowsPresent(const Strings& s, const RowKeys& rowKeys, const SectionKeys
 
 void ReadReceiverSection(const Strings& s, const RowKeys& rowKeys, Reads& reads,
                          FallbackRows& fallback, SectionKeys& keys, ReceiverRecord& r) {
-    char section[kBufferSize];
-    char value[kBufferSize];
+    char section[kValueSize];
+    char value[kValueSize];
     NameText(r.entry, section);
     keys.listed = reads.source.KeyNames(section, keys.names);
     const unsigned rows = RowsPresent(s, rowKeys, keys);
@@ -255,10 +254,11 @@ bool AliasNumbersPresent(int count, SectionKeys& keys) {
     return true;
 }
 
-void ReadAliases(const Strings& s, Reads& reads, SectionKeys& keys, ReceiverRecord& r) {
-    char section[kBufferSize];
+void ReadAliases(Catalogue& c, const Strings& s, Reads& reads, SectionKeys& keys,
+                 ReceiverRecord& r) {
+    char section[kValueSize];
     char key[kKeySize];
-    char value[kBufferSize];
+    char value[kValueSize];
     NameText(r.entry, section);
     AliasNode** tail = &r.aliases;
     auto readAlias = [&](int a) {
@@ -269,12 +269,12 @@ void ReadAliases(const Strings& s, Reads& reads, SectionKeys& keys, ReceiverReco
             return;
         }
         reads.TookCut(Field::Alias, value, sizeof AliasEntry::text);
-        AliasNode* node = NewAliasNode();
+        AliasNode* node = NewAliasNode(c);
         if (node == nullptr) return;  // this alias is lost; the next may still fit
         node->entry.receiverId = r.entry.id;
         node->entry.index = static_cast<short>(a);
         CopyCut(node->entry.text, value, sizeof node->entry.text);
-        node->key = NewFieldKey(node->entry.text, sizeof node->entry.text);
+        node->key = NewFieldKey(c, node->entry.text, sizeof node->entry.text);
         if (node->key == nullptr) return;  // lost as well
         *tail = node;
         tail = &node->next;
@@ -289,7 +289,7 @@ void ReadAliases(const Strings& s, Reads& reads, SectionKeys& keys, ReceiverReco
 // Which section a receiver's reads find: the same text for two receivers
 // whose reads are answered alike.
 std::string SectionIdentity(Reads& reads, const ReceiverRecord& r) {
-    char section[kBufferSize];
+    char section[kValueSize];
     NameText(r.entry, section);
     return reads.source.SectionIdentity(section);
 }
@@ -315,16 +315,17 @@ LoadTexts::LoadTexts(int (*load)(void* context, int id, char* out, int size), vo
         {IDS_BBTYPE_SINGLE, typeSingle},    {IDS_BBTYPE_CODELESS, typeCodeless},
         {IDS_BBTYPE_PPS, typePps},
     };
-    for (const Item& item : items) load(context, item.id, item.text, kBufferSize);
+    for (const Item& item : items) load(context, item.id, item.text, kValueSize);
 }
 
-void LoadReceivers(const LoadTexts& s, ProfileSource& source, LoadObserver* observer) {
+void LoadReceivers(Catalogue& c, const LoadTexts& s, ProfileSource& source,
+                   LoadObserver* observer) {
     Reads reads{source, observer};
     char key[kKeySize];
-    char value[kBufferSize];
+    char value[kValueSize];
 
     // Phase A: the receiver list.
-    ReceiverRecord** tail = &ReceiverList;
+    ReceiverRecord** tail = &c.receivers;
     for (int n = 0; n < kMaxListEntries; ++n) {
         FormatKey(key, "", n);
         reads.Text(s.receivers, key, s.listEnd, value);
@@ -333,7 +334,7 @@ void LoadReceivers(const LoadTexts& s, ProfileSource& source, LoadObserver* obse
             break;
         }
         reads.TookCut(Field::ReceiverName, value, sizeof ReceiverEntry::name);
-        ReceiverRecord* r = NewReceiverRecord();
+        ReceiverRecord* r = NewReceiverRecord(c);
         if (r == nullptr) break;  // the list ends here, with what was read so far
         *tail = r;
         tail = &r->next;
@@ -352,7 +353,7 @@ void LoadReceivers(const LoadTexts& s, ProfileSource& source, LoadObserver* obse
     FallbackRows fallback;
     std::unordered_map<std::string, ReceiverRecord*> owners;
     SectionKeys keys;
-    for (ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
+    for (ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
         ReadReceiverSection(s, rowKeys, reads, fallback, keys, *r);
         if (r->entry.aliasCount <= 0) continue;
         const auto owner = owners.emplace(SectionIdentity(reads, *r), r);
@@ -361,18 +362,19 @@ void LoadReceivers(const LoadTexts& s, ProfileSource& source, LoadObserver* obse
             r->sharesAliases = true;
             continue;
         }
-        ReadAliases(s, reads, keys, *r);
+        ReadAliases(c, s, reads, keys, *r);
     }
 }
 
-void LoadManufacturers(const LoadTexts& s, ProfileSource& source, LoadObserver* observer) {
+void LoadManufacturers(Catalogue& c, const LoadTexts& s, ProfileSource& source,
+                       LoadObserver* observer) {
     Reads reads{source, observer};
     char key[kKeySize];
-    char value[kBufferSize];
+    char value[kValueSize];
 
-    HomeManufacturerId = reads.Short(s.manufacturers, s.home, 1);
-    reads.Took(Field::Home, HomeManufacturerId);
-    ManufacturerNode** tail = &ManufacturerList;
+    c.homeManufacturerId = reads.Short(s.manufacturers, s.home, 1);
+    reads.Took(Field::Home, c.homeManufacturerId);
+    ManufacturerNode** tail = &c.manufacturers;
     for (int n = 0; n < kMaxListEntries; ++n) {
         FormatKey(key, "", n);
         reads.Text(s.manufacturers, key, s.listEnd, value);
@@ -381,7 +383,7 @@ void LoadManufacturers(const LoadTexts& s, ProfileSource& source, LoadObserver* 
             break;
         }
         reads.TookCut(Field::ManufacturerName, value, sizeof ManufacturerEntry::name);
-        ManufacturerNode* m = NewManufacturerNode();
+        ManufacturerNode* m = NewManufacturerNode(c);
         if (m == nullptr) break;
         *tail = m;
         tail = &m->next;
@@ -391,7 +393,7 @@ void LoadManufacturers(const LoadTexts& s, ProfileSource& source, LoadObserver* 
     }
 }
 
-void LinkManufacturers(const std::function<void(ReceiverRecord&)>& linked) {
+void LinkManufacturers(Catalogue& c, const std::function<void(ReceiverRecord&)>& linked) {
     auto link = [&linked](ReceiverRecord& r, short id) {
         r.entry.manufacturerId = id;
         if (linked) linked(r);
@@ -401,22 +403,22 @@ void LinkManufacturers(const std::function<void(ReceiverRecord&)>& linked) {
         // has it: one lookup per receiver instead of a walk of the list.
         auto folded = [](const char* key) {
             std::string text(key);
-            for (char& c : text) c = FoldCase(c);
+            for (char& ch : text) ch = FoldAscii(ch);
             return text;
         };
         std::unordered_map<std::string, short> first;
-        for (const ManufacturerNode* m = ManufacturerList; m != nullptr; m = m->next) {
+        for (const ManufacturerNode* m = c.manufacturers; m != nullptr; m = m->next) {
             first.emplace(folded(m->key), m->entry.id);
         }
-        for (ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
+        for (ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
             char key[kNameLimit];
             const auto m = first.find(folded(MakeSearchKey(r->entry.manufacturer, kNameLimit, key)));
             if (m != first.end()) link(*r, m->second);
         }
     } catch (const std::bad_alloc&) {
         // No memory for the table: the same links, walking the list.
-        for (ReceiverRecord* r = ReceiverList; r != nullptr; r = r->next) {
-            const ManufacturerNode* m = FindManufacturerByName(r->entry.manufacturer);
+        for (ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
+            const ManufacturerNode* m = FindManufacturerByName(c.manufacturers, r->entry.manufacturer);
             if (m != nullptr) link(*r, m->entry.id);
         }
     }

@@ -8,8 +8,6 @@ namespace qel {
 
 bool IsNameBlank(unsigned char c) { return c == 32 || (c >= 8 && c <= 13); }
 
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 char* StripWhitespace(char* text) {
     char* out = text;
     for (const char* in = text; *in != '\0'; ++in) {
@@ -27,13 +25,6 @@ void MakeFieldKey(const char* field, std::size_t width, char* key) {
     StripWhitespace(key);
 }
 
-bool NamesEqual(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (FoldCase(*a) != FoldCase(*b)) return false;
-    }
-    return *a == *b;  // same length
-}
-
 char* MakeSearchKey(const char* text, int limit, char* buffer) {
     int n = 0;
     while (n < limit && text[n] != '\0') {
@@ -45,13 +36,13 @@ char* MakeSearchKey(const char* text, int limit, char* buffer) {
     return StripWhitespace(buffer);
 }
 
-const ManufacturerNode* FindManufacturerByName(const char* name) {
+const ManufacturerNode* FindManufacturerByName(const ManufacturerNode* list, const char* name) {
     char key[kNameLimit];
-    return FindManufacturerByKey(MakeSearchKey(name, kNameLimit, key));
+    return FindManufacturerByKey(list, MakeSearchKey(name, kNameLimit, key));
 }
 
-const ManufacturerNode* FindManufacturerByKey(const char* key) {
-    for (const ManufacturerNode* m = ManufacturerList; m != nullptr; m = m->next) {
+const ManufacturerNode* FindManufacturerByKey(const ManufacturerNode* list, const char* key) {
+    for (const ManufacturerNode* m = list; m != nullptr; m = m->next) {
         if (NamesEqual(m->key, key)) return m;
     }
     return nullptr;

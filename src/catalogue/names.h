@@ -3,17 +3,16 @@
 // two keys are equal when they match with ASCII letters folded to one case.
 #pragma once
 
+#include "base/ascii.h"
+#include "catalogue/limits.h"
+
 #include <cstddef>
 
 namespace qel {
 
 struct ManufacturerNode;
 
-constexpr int kNameLimit = 20;   // receiver and manufacturer names: 19 characters count
-constexpr int kAliasLimit = 40;  // names or aliases: 39 characters count
-
 bool IsNameBlank(unsigned char c);
-char FoldCase(char c);  // ASCII A-Z to a-z, every other byte unchanged
 
 // Deletes whitespace in place; returns text.
 char* StripWhitespace(char* text);
@@ -22,17 +21,19 @@ char* StripWhitespace(char* text);
 // full width, whitespace removed, into key (width + 1 bytes).
 void MakeFieldKey(const char* field, std::size_t width, char* key);
 
-bool NamesEqual(const char* a, const char* b);
+// Two keys are equal when they match with ASCII case folded.
+inline bool NamesEqual(const char* a, const char* b) { return EqualFolded(a, b); }
 
 // Copies at most limit bytes of text into buffer (limit bytes) with zero
 // fill, forces the last byte to zero and strips whitespace. Reads no more
 // than limit bytes of text, so text need not be terminated within them.
 char* MakeSearchKey(const char* text, int limit, char* buffer);
 
-// The first manufacturer whose key equals the search key of name.
-const ManufacturerNode* FindManufacturerByName(const char* name);
-// The first manufacturer whose key equals key, a search key already made.
-const ManufacturerNode* FindManufacturerByKey(const char* key);
+// The first manufacturer of list whose key equals the search key of name.
+const ManufacturerNode* FindManufacturerByName(const ManufacturerNode* list, const char* name);
+// The first manufacturer of list whose key equals key, a search key already
+// made.
+const ManufacturerNode* FindManufacturerByKey(const ManufacturerNode* list, const char* key);
 
 // A bounded copy with zero fill: at most cut bytes of value, the rest of
 // the cut zero; bytes of the field beyond the cut are not touched.

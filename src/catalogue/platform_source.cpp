@@ -33,14 +33,14 @@ int ModuleText(void* module, int id, char* out, int size) {
 
 }  // namespace
 
-void LoadReceivers(platform::Module module, const char* path) {
+void LoadReceivers(Catalogue& c, platform::Module module, const char* path) {
     PlatformSource source(path);
-    LoadReceivers(LoadTexts(ModuleText, module), source);
+    LoadReceivers(c, LoadTexts(ModuleText, module), source);
 }
 
-void LoadManufacturers(platform::Module module, const char* path) {
+void LoadManufacturers(Catalogue& c, platform::Module module, const char* path) {
     PlatformSource source(path);
-    LoadManufacturers(LoadTexts(ModuleText, module), source);
+    LoadManufacturers(c, LoadTexts(ModuleText, module), source);
 }
 
 }  // namespace qel

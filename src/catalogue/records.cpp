@@ -8,63 +8,16 @@
 
 namespace qel {
 
-ReceiverRecord* ReceiverList = nullptr;
-ManufacturerNode* ManufacturerList = nullptr;
-short HomeManufacturerId = 1;
+Catalogue TheCatalogue;
+
+ReceiverRecord*& ReceiverList = TheCatalogue.receivers;
+ManufacturerNode*& ManufacturerList = TheCatalogue.manufacturers;
+short& HomeManufacturerId = TheCatalogue.homeManufacturerId;
 
 namespace {
 
 long g_failAt = 0;       // 0: never fail
 long g_allocations = 0;  // node allocations since the seam was last set
-
-// Nodes are carved in turn from zero-filled blocks, so a catalogue costs a
-// few hundred allocations and no heap overhead per node; a list's nodes are
-// released all at once with their blocks. Blocks double from 4 KB to 256 KB,
-// so a small catalogue stays small and a large one wastes at most one
-// block's tail.
-class NodePool {
-public:
-    void* Take(std::size_t size, std::size_t align) {
-        std::size_t at = (used_ + align - 1) & ~(align - 1);
-        if (head_ == nullptr || at + size > capacity_) {
-            std::size_t capacity = head_ == nullptr ? kFirstBlock : capacity_ * 2;
-            if (capacity > kLastBlock) capacity = kLastBlock;
-            if (capacity < sizeof(Block) + size) capacity = sizeof(Block) + size;
-            auto* block = static_cast<Block*>(std::calloc(1, capacity));
-            if (block == nullptr) return nullptr;
-            block->next = head_;
-            head_ = block;
-            capacity_ = capacity;
-            at = sizeof(Block);
-        }
-        used_ = at + size;
-        return reinterpret_cast<char*>(head_) + at;
-    }
-
-    void Release() {
-        while (head_ != nullptr) {
-            Block* block = head_;
-            head_ = block->next;
-            std::free(block);
-        }
-        used_ = capacity_ = 0;
-    }
-
-private:
-    static constexpr std::size_t kFirstBlock = 4096;
-    static constexpr std::size_t kLastBlock = 256 * 1024;
-    struct alignas(std::max_align_t) Block {
-        Block* next;
-    };
-    Block* head_ = nullptr;
-    std::size_t used_ = 0;      // bytes of the newest block in use
-    std::size_t capacity_ = 0;  // its size
-};
-
-// Receivers with their aliases, and manufacturers: the two lists are
-// released apart.
-NodePool g_receiverNodes;
-NodePool g_manufacturerNodes;
 
 // One zero-filled node (every byte the loader skips reads 0), or null.
 template <class Node>
@@ -76,6 +29,38 @@ Node* AllocateNode(NodePool& pool) {
 
 }  // namespace
 
+struct alignas(std::max_align_t) NodePool::Block {
+    Block* next;
+};
+
+void* NodePool::Take(std::size_t size, std::size_t align) {
+    constexpr std::size_t kFirstBlock = 4096;
+    constexpr std::size_t kLastBlock = 256 * 1024;
+    std::size_t at = (used_ + align - 1) & ~(align - 1);
+    if (head_ == nullptr || at + size > capacity_) {
+        std::size_t capacity = head_ == nullptr ? kFirstBlock : capacity_ * 2;
+        if (capacity > kLastBlock) capacity = kLastBlock;
+        if (capacity < sizeof(Block) + size) capacity = sizeof(Block) + size;
+        auto* block = static_cast<Block*>(std::calloc(1, capacity));
+        if (block == nullptr) return nullptr;
+        block->next = head_;
+        head_ = block;
+        capacity_ = capacity;
+        at = sizeof(Block);
+    }
+    used_ = at + size;
+    return reinterpret_cast<char*>(head_) + at;
+}
+
+void NodePool::Release() {
+    while (head_ != nullptr) {
+        Block* block = head_;
+        head_ = block->next;
+        std::free(block);
+    }
+    used_ = capacity_ = 0;
+}
+
 long SetNodeAllocationFailure(long nth) {
     long made = g_allocations;
     g_allocations = 0;
@@ -83,32 +68,36 @@ long SetNodeAllocationFailure(long nth) {
     return made;
 }
 
-ReceiverRecord* NewReceiverRecord() { return AllocateNode<ReceiverRecord>(g_receiverNodes); }
-
-AliasNode* NewAliasNode() { return AllocateNode<AliasNode>(g_receiverNodes); }
-
-ManufacturerNode* NewManufacturerNode() {
-    return AllocateNode<ManufacturerNode>(g_manufacturerNodes);
+ReceiverRecord* NewReceiverRecord(Catalogue& c) {
+    return AllocateNode<ReceiverRecord>(c.receiverNodes);
 }
 
-const char* NewFieldKey(const char* field, std::size_t width) {
+AliasNode* NewAliasNode(Catalogue& c) { return AllocateNode<AliasNode>(c.receiverNodes); }
+
+ManufacturerNode* NewManufacturerNode(Catalogue& c) {
+    return AllocateNode<ManufacturerNode>(c.manufacturerNodes);
+}
+
+const char* NewFieldKey(Catalogue& c, const char* field, std::size_t width) {
     std::size_t n = 0;
     bool blank = false;
-    for (; n < width && field[n] != '\0'; ++n) blank = blank || IsNameBlank(static_cast<unsigned char>(field[n]));
+    for (; n < width && field[n] != '\0'; ++n) {
+        blank = blank || IsNameBlank(static_cast<unsigned char>(field[n]));
+    }
     if (n < width && !blank) return field;
-    char* key = static_cast<char*>(g_receiverNodes.Take(n + 1, 1));
+    char* key = static_cast<char*>(c.receiverNodes.Take(n + 1, 1));
     if (key != nullptr) MakeFieldKey(field, width, key);
     return key;
 }
 
-void FreeReceivers() {
-    ReceiverList = nullptr;
-    g_receiverNodes.Release();
+void FreeReceivers(Catalogue& c) {
+    c.receivers = nullptr;
+    c.receiverNodes.Release();
 }
 
-void FreeManufacturers() {
-    ManufacturerList = nullptr;
-    g_manufacturerNodes.Release();
+void FreeManufacturers(Catalogue& c) {
+    c.manufacturers = nullptr;
+    c.manufacturerNodes.Release();
 }
 
 }  // namespace qel

@@ -37,21 +37,62 @@ struct ManufacturerNode {
     ManufacturerNode* next;
 };
 
-extern ReceiverRecord* ReceiverList;
-extern ManufacturerNode* ManufacturerList;
-extern short HomeManufacturerId;
+struct LookupIndex;
 
-// One zero-filled node from the heap, or null when none can be had.
-ReceiverRecord* NewReceiverRecord();
-AliasNode* NewAliasNode();
-ManufacturerNode* NewManufacturerNode();
-// The name key of an alias's text (width bytes), kept with the receivers;
+// The memory a list's nodes are carved from, in turn, out of zero-filled
+// blocks: a catalogue costs a few hundred allocations and no heap overhead
+// per node, and a list's nodes are released all at once with their blocks.
+// Blocks double from 4 KB to 256 KB, so a small catalogue stays small and
+// a large one wastes at most one block's tail.
+class NodePool {
+public:
+    // size bytes aligned to align (a power of two up to that of
+    // std::max_align_t), zero-filled; null when no block can be had.
+    void* Take(std::size_t size, std::size_t align);
+    // Frees every block.
+    void Release();
+
+private:
+    struct Block;
+    Block* head_ = nullptr;     // the newest block, which links the older ones
+    std::size_t used_ = 0;      // bytes of it in use
+    std::size_t capacity_ = 0;  // its size
+};
+
+// What one load builds: both lists, the home manufacturer's id and the
+// lookup index over the lists. A load builds it whole; afterwards it is only
+// read, until it is released.
+struct Catalogue {
+    ReceiverRecord* receivers = nullptr;        // owned, with their aliases
+    ManufacturerNode* manufacturers = nullptr;  // owned
+    short homeManufacturerId = 1;
+    // Built over these lists after they are complete and released before
+    // them; null when it could not be built, and the queries then walk.
+    LookupIndex* index = nullptr;
+    // Where the nodes of each list come from.
+    NodePool receiverNodes;      // receivers, aliases and alias keys
+    NodePool manufacturerNodes;
+};
+
+// The library's catalogue, which the queries answer from.
+extern Catalogue TheCatalogue;
+
+// Its parts, by the names the white-box tests and the fuzzer read them.
+extern ReceiverRecord*& ReceiverList;
+extern ManufacturerNode*& ManufacturerList;
+extern short& HomeManufacturerId;
+
+// One zero-filled node for a list of c, or null when none can be had.
+ReceiverRecord* NewReceiverRecord(Catalogue& c);
+AliasNode* NewAliasNode(Catalogue& c);
+ManufacturerNode* NewManufacturerNode(Catalogue& c);
+// The name key of an alias's text (width bytes), kept with c's receivers;
 // null when no memory is left for a copy.
-const char* NewFieldKey(const char* field, std::size_t width);
+const char* NewFieldKey(Catalogue& c, const char* field, std::size_t width);
 
-// Release every node; the lists are empty afterwards.
-void FreeReceivers();
-void FreeManufacturers();
+// Release every node of a list of c; the list is empty afterwards.
+void FreeReceivers(Catalogue& c);
+void FreeManufacturers(Catalogue& c);
 
 // Test seam: the nth node allocation from now on fails (1 = the next one),
 // and every later one succeeds again; 0 turns failures off. Returns how many

@@ -1,17 +1,14 @@
 // Ids of the string table (strings.inc).
 #pragma once
 
+#include "resources/string_table.h"
+
 namespace qel {
 
 enum StringId {
 #define QEL_STRING(id, symbol, text) symbol = id,
-#include "catalogue/strings.inc"
+#include "resources/strings.inc"
 #undef QEL_STRING
 };
-
-// One string of the table compiled in from strings.inc into out (size
-// bytes, always terminated); returns the characters copied, 0 and "" for an
-// unknown id.
-int CompiledTableString(int id, char* out, int size);
 
 }  // namespace qel

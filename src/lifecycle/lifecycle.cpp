@@ -1,9 +1,7 @@
 #include "lifecycle/lifecycle.h"
 
-#include "catalogue/loader.h"
-#include "catalogue/records.h"
+#include "catalogue/catalogue.h"
 #include "catalogue/strings.h"
-#include "queries/index.h"
 #include "qelvan32.h"
 
 #include <cstring>
@@ -30,37 +28,18 @@ void SetConfigPath(const char* folder, std::size_t folderLength) {
     JoinConfigPath(folder, folderLength, ConfigFileName, ConfigPathBuffer);
 }
 
-void ReleaseCatalogue() {
-    ReleaseLookupIndex();
-    FreeReceivers();
-    FreeManufacturers();
-}
-
-void BuildCatalogue() {
-    if (ConfigPathBuffer[0] == '\0') {
-        HomeManufacturerId = 1;  // as for a missing file
-        return;
-    }
-    // Nothing may escape into the host: a reader that runs out of memory on
-    // a huge file leaves the catalogue as for a missing file.
-    try {
-        platform::BeginProfileReads(ConfigPathBuffer);
-        LoadReceivers(Module(), ConfigPathBuffer);
-        LoadManufacturers(Module(), ConfigPathBuffer);
-        LinkManufacturers();
-    } catch (...) {
-        ReleaseCatalogue();
-        HomeManufacturerId = 1;
-    }
-    platform::EndProfileReads();
-    BuildLookupIndex();
+// The catalogue in force is released before the next is built, so that a
+// load never holds two at once.
+void Reload() {
+    ReleaseCatalogue(TheCatalogue);
+    BuildCatalogue(TheCatalogue, Module(), ConfigPathBuffer);
 }
 
 }  // namespace
 
 const char* ConfigPath() { return ConfigPathBuffer; }
 
-void ProcessAttach(platform::Module module) {
+void ProcessAttach(platform::Module module) noexcept {
     ModuleHandle = module;
     FetchFileName();
     ConfigPathBuffer[0] = '\0';
@@ -68,19 +47,18 @@ void ProcessAttach(platform::Module module) {
     FindConfigLocations(Module(), ConfigFileName, &where);
     const char* chosen = platform::PathExists(where.service) ? where.service : where.besideLibrary;
     std::memcpy(ConfigPathBuffer, chosen, kPathSize);
-    ReleaseCatalogue();
-    BuildCatalogue();
+    Reload();
 }
 
-void ProcessDetach(bool processTerminating) {
-    if (!processTerminating) ReleaseCatalogue();
+void ProcessDetach(bool processTerminating) noexcept {
+    if (!processTerminating) ReleaseCatalogue(TheCatalogue);
 }
 
 }  // namespace qel
 
 extern "C" {
 
-QEL_API int QEL_CALL qel_Initialize(const char* directory) {
+QEL_API int QEL_CALL qel_Initialize(const char* directory) noexcept {
     using namespace qel;
     if (directory != nullptr) {
         FetchFileName();
@@ -100,13 +78,12 @@ QEL_API int QEL_CALL qel_Initialize(const char* directory) {
             SetConfigPath(here, 2);
         }
     }
-    ReleaseCatalogue();
-    BuildCatalogue();
-    return (ReceiverList != nullptr && ManufacturerList != nullptr) ? 0 : 1;
+    Reload();
+    return (TheCatalogue.receivers != nullptr && TheCatalogue.manufacturers != nullptr) ? 0 : 1;
 }
 
-QEL_API int QEL_CALL qel_Free(void) {
-    qel::ReleaseCatalogue();
+QEL_API int QEL_CALL qel_Free(void) noexcept {
+    qel::ReleaseCatalogue(qel::TheCatalogue);
     return 0;
 }
 

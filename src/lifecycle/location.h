@@ -3,13 +3,12 @@
 // read or looked for.
 #pragma once
 
+#include "catalogue/limits.h"
 #include "platform/platform.h"
 
 #include <cstddef>
 
 namespace qel {
-
-constexpr int kPathSize = 128;  // the configuration path holds at most 127 characters
 
 // The two places of the attach, for the library loaded as module.
 struct ConfigLocations {

@@ -61,7 +61,9 @@ void AskDirectoryService(Module module, char* out, int size, const char* kind,
 
 // Profile reads of the catalogue file. A load opens a session on the file
 // with BeginProfileReads and closes it with EndProfileReads; the reads in
-// between answer as GetPrivateProfileStringA / GetPrivateProfileIntA do.
+// between, which all name the session's path, answer as
+// GetPrivateProfileStringA / GetPrivateProfileIntA do. No read is made
+// outside a session. BeginProfileReads may throw std::bad_alloc.
 void BeginProfileReads(const char* path);
 void EndProfileReads();
 int ReadProfileString(const char* section, const char* key, const char* def, char* out,

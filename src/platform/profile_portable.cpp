@@ -1,10 +1,9 @@
-// Profile reads through the portable reader: the file is read and indexed
-// once per catalogue load, and every read of that load is answered from the
-// index.
+// Profile reads through the portable reader: BeginProfileReads reads and
+// indexes the file once, and every read of that load is answered from the
+// index. The reads name the session's file, so their path is not looked at.
 #include "platform/platform.h"
-#include "platform/profile_reader.h"
+#include "ini/profile_reader.h"
 
-#include <cstring>
 #include <string>
 
 namespace qel::platform {
@@ -13,11 +12,6 @@ namespace {
 // No heap-owning globals: the session is emptied after every load, so the
 // library holds no memory between loads that an unload could strand.
 ProfileFile g_file;
-char g_path[256];
-// The loader passes the very buffer the session was opened with, so most
-// reads are recognised by the pointer alone.
-const char* g_given = nullptr;
-bool g_open = false;
 long g_reads = 0;
 
 // The loader reads one section many times in a row; the cursor keeps the
@@ -30,59 +24,36 @@ ProfileFile::Cursor& SessionCursor() {
     return cursor;
 }
 
-bool InSession(const char* path) {
-    return g_open && (path == g_given || std::strcmp(g_path, path) == 0);
-}
-
 }  // namespace
 
 void BeginProfileReads(const char* path) {
-    g_open = false;
     SessionCursor().Forget();
-    const std::size_t n = std::strlen(path);
-    if (n >= sizeof g_path) return;  // no session: each read loads the file itself
-    std::memcpy(g_path, path, n + 1);
-    // Only reads are made, so the reader keeps no more than they need.
+    // Only reads are made, so the reader keeps no more than they need. A
+    // file that cannot be read leaves it empty: every read its default.
     g_file.Load(path, ProfileFile::Keep::ReadsOnly);
-    g_given = path;
-    g_open = true;
 }
 
 void EndProfileReads() {
-    g_open = false;
-    g_given = nullptr;
     SessionCursor().Forget();
     g_file.Clear();
-    g_path[0] = '\0';
 }
 
-// Reads outside a session (none in the library itself) load the file for
-// that one read, so they still see its current content.
 int ReadProfileString(const char* section, const char* key, const char* def, char* out, int size,
-                      const char* path) {
+                      const char*) {
     ++g_reads;
-    if (InSession(path)) return SessionCursor().GetString(section, key, def, out, size);
-    ProfileFile scratch;
-    scratch.Load(path, ProfileFile::Keep::ReadsOnly);
-    return scratch.GetString(section, key, def, out, size);
+    return SessionCursor().GetString(section, key, def, out, size);
 }
 
-unsigned ReadProfileInt(const char* section, const char* key, int def, const char* path) {
+unsigned ReadProfileInt(const char* section, const char* key, int def, const char*) {
     ++g_reads;
-    if (InSession(path)) return SessionCursor().GetInt(section, key, def);
-    ProfileFile scratch;
-    scratch.Load(path, ProfileFile::Keep::ReadsOnly);
-    return scratch.GetInt(section, key, def);
+    return SessionCursor().GetInt(section, key, def);
 }
 
-std::string ProfileSectionIdentity(const char* section, const char* path) {
-    // Outside a session the name itself: equal names read alike.
-    if (!InSession(path)) return std::string("=") + section;
+std::string ProfileSectionIdentity(const char* section, const char*) {
     return "#" + std::to_string(SessionCursor().SectionNumber(section));
 }
 
-bool ProfileKeyNames(const char* section, const char* path, std::vector<std::string_view>& names) {
-    if (!InSession(path)) return false;
+bool ProfileKeyNames(const char* section, const char*, std::vector<std::string_view>& names) {
     SessionCursor().KeyNames(section, names);
     return true;
 }

@@ -1,7 +1,7 @@
 // Manufacturers, and a receiver's Blue Book descriptors and extended rows.
 #include "catalogue/names.h"
 #include "catalogue/records.h"
-#include "queries/index.h"
+#include "catalogue/index.h"
 #include "platform/platform.h"
 #include "queries/result.h"
 
@@ -9,35 +9,36 @@
 
 extern "C" {
 
-QEL_API int QEL_CALL qel_GetManufacturerEntryByName(const char* name, ManufacturerEntry* entry) {
+QEL_API int QEL_CALL qel_GetManufacturerEntryByName(const char* name,
+                                                    ManufacturerEntry* entry) noexcept {
     qel::platform::NoteQuery();
     char key[qel::kNameLimit];
     qel::MakeSearchKey(name, qel::kNameLimit, key);
-    const qel::ManufacturerNode* m = qel::FirstManufacturerWithName(key);
+    const qel::ManufacturerNode* m = qel::FirstManufacturerWithName(qel::TheCatalogue, key);
     if (m == nullptr) return QEL_NOT_FOUND;
     std::memcpy(entry, &m->entry, sizeof m->entry);
     return QEL_FOUND;
 }
 
-QEL_API int QEL_CALL qel_GetManufacturerEntryById(short id, ManufacturerEntry* entry) {
+QEL_API int QEL_CALL qel_GetManufacturerEntryById(short id, ManufacturerEntry* entry) noexcept {
     qel::platform::NoteQuery();
-    const qel::ManufacturerNode* m = qel::FirstManufacturerWithId(id);
+    const qel::ManufacturerNode* m = qel::FirstManufacturerWithId(qel::TheCatalogue, id);
     if (m == nullptr) return QEL_NOT_FOUND;
     std::memcpy(entry, &m->entry, sizeof m->entry);
     return QEL_FOUND;
 }
 
-QEL_API int QEL_CALL qel_GetBlueBookEntryById(short receiverId, BlueBookEntry* entry) {
+QEL_API int QEL_CALL qel_GetBlueBookEntryById(short receiverId, BlueBookEntry* entry) noexcept {
     qel::platform::NoteQuery();
-    const qel::ReceiverRecord* r = qel::FirstReceiverWithId(receiverId);
+    const qel::ReceiverRecord* r = qel::FirstReceiverWithId(qel::TheCatalogue, receiverId);
     if (r == nullptr) return QEL_NOT_FOUND;
     std::memcpy(entry, &r->blueBook, sizeof r->blueBook);
     return qel::EnabledResult(r->entry);
 }
 
-QEL_API int QEL_CALL qel_GetExtendedObsParms(short receiverId, ExtendedObsParms* parms) {
+QEL_API int QEL_CALL qel_GetExtendedObsParms(short receiverId, ExtendedObsParms* parms) noexcept {
     qel::platform::NoteQuery();
-    const qel::ReceiverRecord* r = qel::FirstReceiverWithId(receiverId);
+    const qel::ReceiverRecord* r = qel::FirstReceiverWithId(qel::TheCatalogue, receiverId);
     if (r == nullptr) return QEL_NOT_FOUND;
     std::memcpy(parms, &r->extended, sizeof r->extended);
     for (bool given : r->rowGiven) {

@@ -2,7 +2,7 @@
 // into the caller's record.
 #include "catalogue/names.h"
 #include "catalogue/records.h"
-#include "queries/index.h"
+#include "catalogue/index.h"
 #include "platform/platform.h"
 #include "queries/result.h"
 
@@ -16,28 +16,30 @@ int Answer(const qel::ReceiverRecord* r, ReceiverEntry* entry) {
 
 extern "C" {
 
-QEL_API int QEL_CALL qel_GetReceiverEntryById(short id, ReceiverEntry* entry) {
+QEL_API int QEL_CALL qel_GetReceiverEntryById(short id, ReceiverEntry* entry) noexcept {
     qel::platform::NoteQuery();
-    return Answer(qel::FirstReceiverWithId(id), entry);
+    return Answer(qel::FirstReceiverWithId(qel::TheCatalogue, id), entry);
 }
 
-QEL_API int QEL_CALL qel_GetReceiverEntryByName(const char* name, ReceiverEntry* entry) {
+QEL_API int QEL_CALL qel_GetReceiverEntryByName(const char* name, ReceiverEntry* entry) noexcept {
     qel::platform::NoteQuery();
     char key[qel::kNameLimit];
     qel::MakeSearchKey(name, qel::kNameLimit, key);
-    return Answer(qel::FirstReceiverWithName(key), entry);
+    return Answer(qel::FirstReceiverWithName(qel::TheCatalogue, key), entry);
 }
 
-QEL_API int QEL_CALL qel_GetReceiverEntryByNameOrAlias(const char* name, ReceiverEntry* entry) {
+QEL_API int QEL_CALL qel_GetReceiverEntryByNameOrAlias(const char* name,
+                                                       ReceiverEntry* entry) noexcept {
     qel::platform::NoteQuery();
     char key[qel::kAliasLimit];
     qel::MakeSearchKey(name, qel::kAliasLimit, key);
-    return Answer(qel::FirstReceiverWithNameOrAlias(key), entry);
+    return Answer(qel::FirstReceiverWithNameOrAlias(qel::TheCatalogue, key), entry);
 }
 
-QEL_API int QEL_CALL qel_GetReceiverEntryByOldCVRId(short oldId, int wantL2, ReceiverEntry* entry) {
+QEL_API int QEL_CALL qel_GetReceiverEntryByOldCVRId(short oldId, int wantL2,
+                                                    ReceiverEntry* entry) noexcept {
     qel::platform::NoteQuery();
-    return Answer(qel::FirstHomeReceiverWithOldId(oldId, wantL2 != 0), entry);
+    return Answer(qel::FirstHomeReceiverWithOldId(qel::TheCatalogue, oldId, wantL2 != 0), entry);
 }
 
 }  // extern "C"

@@ -34,6 +34,22 @@ TEST(Exports, EveryFunctionResolvesByNameAndOrdinal) {
     qeltest::CloseLibrary(lib);
 }
 
+// No exception may reach a host: C++ sees every export as not throwing.
+static_assert(noexcept(qel_GetNextReceiverEntry(nullptr, nullptr, 0)) &&
+                  noexcept(qel_GetNextAliasEntry(0, nullptr, nullptr)) &&
+                  noexcept(qel_GetNextManufacturerEntry(nullptr, nullptr)) &&
+                  noexcept(qel_GetReceiverEntryById(0, nullptr)) &&
+                  noexcept(qel_GetReceiverEntryByName(nullptr, nullptr)) &&
+                  noexcept(qel_GetReceiverEntryByNameOrAlias(nullptr, nullptr)) &&
+                  noexcept(qel_GetReceiverEntryByOldCVRId(0, 0, nullptr)) &&
+                  noexcept(qel_GetManufacturerEntryByName(nullptr, nullptr)) &&
+                  noexcept(qel_GetManufacturerEntryById(0, nullptr)) &&
+                  noexcept(qel_GetNextCVRReceiverEntry(nullptr, nullptr, 0)) &&
+                  noexcept(qel_GetBlueBookEntryById(0, nullptr)) &&
+                  noexcept(qel_GetExtendedObsParms(0, nullptr)) &&
+                  noexcept(qel_Initialize(nullptr)) && noexcept(qel_Free()),
+              "every export is noexcept");
+
 struct Layout {
     const char* field;
     std::size_t offset, want;

@@ -4,7 +4,7 @@
 // value's length; each answer must be terminated inside the buffer, with
 // the return value equal to its length, and a cut answer must be the start
 // of the whole one.
-#include "platform/profile_reader.h"
+#include "ini/profile_reader.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

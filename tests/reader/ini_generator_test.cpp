@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/profile_reader.h"
+#include "ini/profile_reader.h"
 #include "reader/ini_generator.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/profile_reader.h"
+#include "ini/profile_reader.h"
 #include "reader/profile_cases.h"
 
 namespace {

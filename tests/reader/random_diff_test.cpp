@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/profile_reader.h"
+#include "ini/profile_reader.h"
 #include "reader/ini_generator.h"
 #include "reader/win32_folder.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/profile_reader.h"
+#include "ini/profile_reader.h"
 #include "reader/profile_cases.h"
 #include "reader/win32_folder.h"
 

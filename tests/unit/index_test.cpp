@@ -5,7 +5,7 @@
 // list order gives, record bytes and result code alike.
 #include "bench/generator.h"
 #include "catalogue/records.h"
-#include "queries/index.h"
+#include "catalogue/index.h"
 #include "support/library.h"
 
 #include <gtest/gtest.h>

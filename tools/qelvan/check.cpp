@@ -78,7 +78,7 @@ bool NamesEqual(std::string_view a, std::string_view b) {
 std::string Folded(std::string_view name) {
     std::string folded(name);
     for (char& c : folded)
-        c = qel::FoldCase(c);
+        c = qel::FoldAscii(c);
     return folded;
 }
 
@@ -140,7 +140,7 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
         row[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
             std::size_t up = row[j];
-            std::size_t same = qel::FoldCase(a[i - 1]) == qel::FoldCase(b[j - 1]) ? 0 : 1;
+            std::size_t same = qel::FoldAscii(a[i - 1]) == qel::FoldAscii(b[j - 1]) ? 0 : 1;
             row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + same});
             diagonal = up;
         }

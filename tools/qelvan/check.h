@@ -4,7 +4,7 @@
 // found, an id two receivers share, a flag written "Y", ...).
 #pragma once
 
-#include "platform/profile_reader.h"
+#include "ini/profile_reader.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include "catalogue.h"
+#include "catalogue/limits.h"
 #include "check.h"
 #include "locate.h"
 #include "nearest.h"
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kFileName[] = "receiver.ini";
-constexpr std::size_t kMaxConfigPath = 127;  // the library's path buffer, without its terminator
+constexpr std::size_t kMaxConfigPath = qel::kPathSize - 1;  // the library's path, unterminated
 const char kListHint[] = "'qelvan list --all' shows every receiver";
 
 short Low16(int value) { return static_cast<short>(static_cast<unsigned short>(value & 0xFFFF)); }

@@ -7,7 +7,7 @@
 #include "catalogue/names.h"
 #include "check.h"
 #include "nearest.h"
-#include "platform/profile_reader.h"
+#include "ini/profile_reader.h"
 #include "qelvan32.h"
 #include "text.h"
 
@@ -29,12 +29,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kNameCut = 19;      // what a "Manufacturer" value keeps
-constexpr std::size_t kWholeName = 20;    // a receiver name field
+constexpr std::size_t kNameCut = qel::kNameLimit - 1;  // what a "Manufacturer" value keeps
+constexpr std::size_t kWholeName = qel::kNameLimit;    // a receiver name field
 constexpr int kHighestId = 32767;
 
 const char kConfigName[] = "receiver.ini";
-constexpr std::size_t kMaxConfigPath = 127;  // the library's path buffer, without its terminator
+constexpr std::size_t kMaxConfigPath = qel::kPathSize - 1;  // the library's path, unterminated
 
 template <std::size_t N>
 std::string Field(const char (&field)[N]) {
@@ -51,7 +51,7 @@ std::string MakerName(const std::string& heading) {
 
 std::string FoldedKey(const std::string& text) {
     std::string key = SearchKey(text);
-    for (char& c : key) c = qel::FoldCase(c);
+    for (char& c : key) c = qel::FoldAscii(c);
     return key;
 }
 

@@ -37,7 +37,7 @@ std::size_t EditDistance(const std::string& a, const std::string& b, bool anywhe
         row[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
             const std::size_t above = row[j];
-            const bool same = qel::FoldCase(a[i - 1]) == qel::FoldCase(b[j - 1]);
+            const bool same = qel::FoldAscii(a[i - 1]) == qel::FoldAscii(b[j - 1]);
             row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
             diagonal = above;
         }

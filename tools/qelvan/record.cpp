@@ -27,27 +27,25 @@ const qel::LoadTexts& LoaderTexts() {
 }
 
 LoadRecord::LoadRecord(const qel::ProfileFile& file) : file_(file) {
-    qel::FreeReceivers();
-    qel::FreeManufacturers();
     try {
-        qel::LoadReceivers(LoaderTexts(), *this, this);
-        qel::LoadManufacturers(LoaderTexts(), *this, this);
+        qel::LoadReceivers(catalogue_, LoaderTexts(), *this, this);
+        qel::LoadManufacturers(catalogue_, LoaderTexts(), *this, this);
         Link();
     } catch (...) {  // out of memory: the lists go with the record
-        qel::FreeReceivers();
-        qel::FreeManufacturers();
+        qel::FreeReceivers(catalogue_);
+        qel::FreeManufacturers(catalogue_);
         throw;
     }
 }
 
 // The library's links, remembering which receivers got one.
 void LoadRecord::Link() {
-    qel::LinkManufacturers([this](qel::ReceiverRecord& r) { linked_.insert(&r); });
+    qel::LinkManufacturers(catalogue_, [this](qel::ReceiverRecord& r) { linked_.insert(&r); });
 }
 
 LoadRecord::~LoadRecord() {
-    qel::FreeReceivers();
-    qel::FreeManufacturers();
+    qel::FreeReceivers(catalogue_);
+    qel::FreeManufacturers(catalogue_);
 }
 
 const ProfileRead* LoadRecord::Find(const std::string& section, const std::string& key) const {

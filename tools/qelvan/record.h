@@ -4,7 +4,7 @@
 
 #include "catalogue/records.h"
 #include "catalogue/source.h"
-#include "platform/profile_reader.h"
+#include "ini/profile_reader.h"
 
 #include <string>
 #include <unordered_map>
@@ -37,8 +37,7 @@ class LoadRecord final : private qel::ProfileSource, private qel::LoadObserver {
 public:
     // Runs LoadReceivers and LoadManufacturers over file, which must
     // outlive the record, and links the receivers as LinkManufacturers
-    // does. The loader builds the program's one catalogue: it is kept until
-    // the record goes, and one record may exist at a time.
+    // does. The record owns the catalogue the loader builds.
     explicit LoadRecord(const qel::ProfileFile& file);
     ~LoadRecord();
     LoadRecord(const LoadRecord&) = delete;
@@ -46,9 +45,9 @@ public:
 
     const std::vector<ProfileRead>& Reads() const { return reads_; }
     // What the loader built.
-    const qel::ReceiverRecord* Receivers() const { return qel::ReceiverList; }
-    const qel::ManufacturerNode* Manufacturers() const { return qel::ManufacturerList; }
-    short Home() const { return qel::HomeManufacturerId; }
+    const qel::ReceiverRecord* Receivers() const { return catalogue_.receivers; }
+    const qel::ManufacturerNode* Manufacturers() const { return catalogue_.manufacturers; }
+    short Home() const { return catalogue_.homeManufacturerId; }
     // Whether the link found the receiver's manufacturer.
     bool Linked(const qel::ReceiverRecord* r) const { return linked_.count(r) != 0; }
 
@@ -74,6 +73,7 @@ private:
     void Link();
 
     const qel::ProfileFile& file_;
+    qel::Catalogue catalogue_;  // lists only: the checker builds no index
     std::unordered_set<std::string> texts_;  // every text of the record, once
     std::vector<ProfileRead> reads_;
     std::unordered_map<std::string, std::size_t> last_;  // section '\n' key -> read

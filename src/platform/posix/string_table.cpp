@@ -1,7 +1,7 @@
 // The string table of the native build: the one compiled from the same
 // list as the Windows resource script.
-#include "catalogue/strings.h"
 #include "platform/platform.h"
+#include "resources/string_table.h"
 
 namespace qel::platform {
 

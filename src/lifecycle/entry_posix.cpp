@@ -1,7 +1,7 @@
-// The shared object builds its catalogue when it is loaded. It releases it
-// when it is unloaded with dlclose, as the Windows DLL does on FreeLibrary,
-// but leaves it to the system when the process exits: other threads of the
-// host may still be querying it then.
+// The shared object's entry points: it builds its catalogue when it is
+// loaded. It releases it when it is unloaded with dlclose, as the Windows
+// DLL does on FreeLibrary, but leaves it to the system when the process
+// exits: other threads of the host may still be querying it then.
 #include "lifecycle/lifecycle.h"
 #include "platform/platform.h"
 

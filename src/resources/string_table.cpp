@@ -1,6 +1,6 @@
 // The string table compiled in from strings.inc, for builds without the
 // Windows resource: the native library and the tool.
-#include "catalogue/strings.h"
+#include "resources/string_table.h"
 
 #include <cstring>
 
@@ -14,7 +14,7 @@ struct TableString {
 
 constexpr TableString kStrings[] = {
 #define QEL_STRING(id, symbol, text) {id, text},
-#include "catalogue/strings.inc"
+#include "resources/strings.inc"
 #undef QEL_STRING
 };
 

@@ -1,7 +1,10 @@
-// Portable private-profile reader. The rules below are those of
-// GetPrivateProfileStringA / GetPrivateProfileIntA as they behave on the
-// systems this library is tested on; the header states the contract.
-#include "platform/profile_reader.h"
+// Portable private-profile reader: the header states the contract, and
+// tests/reader/README.md lists case by case what the system functions do,
+// which this file follows, with the table rows that prove each case.
+#include "ini/profile_reader.h"
+
+#include "base/ascii.h"
+#include "base/open_table.h"
 
 #include <algorithm>
 #include <climits>
@@ -37,33 +40,6 @@ inline bool IsBlank(Unit c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x1A || c == 0x20;
 }
 
-inline unsigned char FoldAscii(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
-// Names match with ASCII case folding only: 0xC9 and 0xE9 are different.
-bool EqualFolded(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    // Names nearly always come in the same case as the file's.
-    if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(static_cast<unsigned char>(a[i])) !=
-            FoldAscii(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
-// FNV-1a over the folded name, so that names equal under EqualFolded hash alike.
-std::uint32_t HashFolded(std::string_view s) {
-    std::uint32_t h = 2166136261u;
-    for (char c : s) {
-        h ^= FoldAscii(static_cast<unsigned char>(c));
-        h *= 16777619u;
-    }
-    return h;
-}
-
 // Returns s without blanks at either end.
 std::string_view TrimBlanks(std::string_view s) {
     std::size_t b = 0, e = s.size();
@@ -72,9 +48,9 @@ std::string_view TrimBlanks(std::string_view s) {
     return s.substr(b, e - b);
 }
 
-// Open-addressing table from ASCII-folded names to their position in a
-// list. Only the first of several equal names is entered, because that is
-// the one every lookup must find.
+// Positions of names in a list by ASCII-folded name, on the shared table.
+// Only the first of several equal names is entered, because that is the one
+// every lookup must find.
 class NameIndex {
 public:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
@@ -87,64 +63,32 @@ public:
     }
     template <class NameAt, class First>
     void Build(std::size_t count, const NameAt& nameAt, const First& first) {
-        std::size_t capacity = 8;
-        while (capacity < count * 2) capacity *= 2;
-        slots_.assign(capacity, Slot{});
+        table_.Reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
             const std::string_view name = nameAt(i);
-            const std::uint32_t hash = HashFolded(name);
-            for (std::size_t at = hash & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
-                Slot& slot = slots_[at];
-                if (slot.position == 0) {
-                    slot.hash = hash;
-                    slot.position = static_cast<std::uint32_t>(i) + 1;
-                    first(i);
-                    break;
-                }
-                if (slot.hash == hash && EqualFolded(nameAt(slot.position - 1), name)) break;
-            }
+            if (table_.Insert(HashFolded(name), static_cast<std::uint32_t>(i),
+                              [&](std::uint32_t q) { return EqualFolded(nameAt(q), name); }))
+                first(i);
         }
     }
 
     // Position of the first name equal to name, or npos.
     template <class NameAt>
     std::size_t Find(std::string_view name, const NameAt& nameAt) const {
-        if (slots_.empty()) return npos;
-        const std::size_t mask = slots_.size() - 1;
-        const std::uint32_t hash = HashFolded(name);
-        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-            const Slot& slot = slots_[at];
-            if (slot.position == 0) return npos;
-            if (slot.hash == hash && EqualFolded(nameAt(slot.position - 1), name))
-                return slot.position - 1;
-        }
+        const std::uint32_t at = table_.Find(
+            HashFolded(name), [&](std::uint32_t q) { return EqualFolded(nameAt(q), name); });
+        return at == OpenTable::kNone ? npos : at;
     }
 
 private:
-    struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t position = 0;  // list position + 1; 0 marks a free slot
-    };
-    std::vector<Slot> slots_;
+    OpenTable table_;
 };
 
 // ---- Encodings ---------------------------------------------------------------
 //
-// A file that starts with the byte-order mark FF FE (or FE FF) is UTF-16 and
-// the system functions hand its text back in the ANSI code page, which is
-// 1252 on the systems this library serves. A UTF-8 mark (EF BB BF) is not
-// recognised: Windows keeps those three bytes in front of the first line,
-// so a header there is not found. Wine drops the mark and decodes UTF-8
-// instead; that is one place where the two systems give different answers.
-//
-// One UTF-16 code unit becomes one byte. The structure of the file (line
-// ends, blanks, brackets, '=', ';', quotes, digits) is decided on the code
-// units, names and values are stored with the byte that represents each
-// unit exactly, and what a string read hands out uses the best-fit byte the
-// system's conversion picks (U+0100 gives 'A', U+FF11 gives '1'). A unit
-// with no exact byte is stored as NUL (and shows so in Sections()), so that
-// no name holding it can ever match and no integer read takes it for a
-// blank or a digit.
+// A UTF-16 file (mark FF FE or FE FF) is split on its code units; each unit
+// is stored as its exact code page 1252 byte, or NUL when it has none, and
+// string reads hand out the best-fit byte instead (README: Encodings).
 
 // Code page 1252's characters in 0x80..0x9F that are not U+0080..U+009F,
 // packed as (code unit << 8) | byte and sorted by code unit.
@@ -235,11 +179,9 @@ unsigned char BestFitCp1252(std::uint16_t unit) {
     return fit >= 0 ? static_cast<unsigned char>(fit) : '?';
 }
 
-// Integer conversion of RtlUnicodeStringToInteger with base 0: skips blanks
-// and control characters, then takes an optional sign, a lowercase 0x, 0o
-// or 0b prefix and digits up to the first one that does not fit the base.
-// The total wraps modulo 2^32 and a minus sign negates it. A NUL here is a
-// character with no ANSI form (see above) and stops the number.
+// The integer that the system's base-0 conversion makes of s[0, n): blanks
+// and controls skipped, one sign, a lowercase 0x/0o/0b prefix, the digits
+// that fit the base, wrapped modulo 2^32; a NUL stops it.
 std::uint32_t ParseInteger(const char* s, std::size_t n) {
     std::size_t i = 0;
     while (i < n && s[i] != '\0' && static_cast<unsigned char>(s[i]) <= 0x20) ++i;
@@ -269,18 +211,10 @@ std::uint32_t ParseInteger(const char* s, std::size_t n) {
     return negative ? 0u - total : total;
 }
 
-// Copies a value or a default the way the system functions do, into out of
-// size bytes (size >= 1), and returns the number of characters before the
-// terminator. The quote decision is taken on text; the characters come from
-// shown, which holds text's display form at the same positions.
-//
-// Text that starts with ' or ", is longer than one character and ends with
-// the same quote loses that first quote; the rest is cut to size - 1
-// characters, and when size is at least the length of the rest its last
-// copied character is dropped as the closing quote. When the rest is
-// exactly size characters long the closing quote was already cut, so a real
-// character goes: "abc" read with size 4 gives "ab". The system function
-// loses that character too, so the reader does.
+// Copies a value or a default into out (size >= 1 bytes) with the system's
+// quote and cut rules (README: Quotes) and returns the number of characters
+// before the terminator. The quote decision is taken on text; the
+// characters come from shown, text's display form at the same positions.
 std::size_t CopyText(std::string_view text, const char* shown, char* out, std::size_t size) {
     const bool quoted = text.size() >= 2 && (text[0] == '"' || text[0] == '\'') &&
                         text.back() == text[0];
@@ -295,9 +229,7 @@ std::size_t CopyText(std::string_view text, const char* shown, char* out, std::s
     return n;
 }
 
-// The default as the system function uses it: null reads as "", and
-// trailing spaces (spaces only, not tabs) go, but a default made only of
-// spaces keeps one.
+// The default as the system function uses it (README: Defaults).
 std::string_view EffectiveDefault(const char* def) {
     if (!def) return {};
     std::size_t n = std::strlen(def);
@@ -619,14 +551,9 @@ void ProfileFile::Impl::Split(const Unit* units, std::size_t count) {
             parts.push_back(part);
             continue;
         }
-        // Lines before the first header belong to no named section. Wine
-        // answers a read of section "" from them; Windows does not, and
-        // neither does this reader: section "" (which the loader reads for
-        // a list entry that is empty or all blanks) finds `[]` sections only.
+        // Lines before the first header belong to no section, and ';'
+        // starts a comment line (README: Entries, Comments).
         if (parts.empty()) continue;
-        // Windows skips a line starting with ';' as a comment. Wine keeps it
-        // as an entry named ";..." and answers reads of that name, which
-        // this library never makes; no other name can match such a line.
         if (units[b] == ';') continue;
         ++parts.back().entries;
     }
@@ -783,14 +710,8 @@ ProfileFile& ProfileFile::operator=(ProfileFile&& other) noexcept {
 
 ProfileFile::~ProfileFile() { delete impl_; }
 
-// A path that cannot be read (a directory, a folder that does not exist,
-// no access) gives the defaults, as a missing file does. The system
-// function then copies the default without removing its quotes, which only
-// a quoted default shows; the reader cannot tell those paths from a missing
-// file and removes the quotes as for one.
-//
-// Only a regular file is opened: opening a FIFO for reading waits until a
-// writer comes, and a device may never end. stat() and S_ISREG are in the C
+// Only a regular file is opened (README: Paths): a FIFO would wait for a
+// writer and a device may never end. stat() and S_ISREG are in the C
 // runtime of every target, with the same ANSI path as fopen.
 bool ProfileFile::Load(const char* path, Keep keep) {
     Clear();

@@ -1,4 +1,5 @@
-// The DLL builds its catalogue on process attach and releases it on detach.
+// The DLL's entry point: it builds the catalogue on process attach and
+// releases it on detach.
 // A detach with a non-null reserved pointer is the process terminating:
 // the catalogue is then left to the system, since threads that Windows has
 // not yet stopped may still read it, and the heap is about to go anyway.

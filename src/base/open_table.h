@@ -1,0 +1,65 @@
+// An open-addressing hash table (linear probing) from a hash to a position
+// in a list the caller keeps; it stores no keys, only the hash and the
+// position, and asks the caller to compare. Filled in list order, and an
+// entry whose key is already present is not entered again, so every key
+// leads to the first position that has it: the answer a walk of the list
+// gives.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace qel {
+
+class OpenTable {
+public:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+    // Empties the table and sizes it for count entries (at most half full).
+    // May throw std::bad_alloc.
+    void Reserve(std::size_t count) {
+        std::size_t capacity = 8;
+        while (capacity < count * 2) capacity *= 2;
+        slots_.assign(capacity, Slot{});
+        mask_ = capacity - 1;
+    }
+
+    // Enters position under hash unless same(p) holds for a position p
+    // already entered under the same hash; returns whether it was entered.
+    // The table must have been reserved for every entry made.
+    template <class Same>
+    bool Insert(std::uint32_t hash, std::uint32_t position, const Same& same) noexcept {
+        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            Slot& slot = slots_[at];
+            if (slot.position == 0) {
+                slot.hash = hash;
+                slot.position = position + 1;
+                return true;
+            }
+            if (slot.hash == hash && same(slot.position - 1)) return false;
+        }
+    }
+
+    // The position p entered under hash for which match(p) holds, or kNone;
+    // kNone too when the table was never reserved.
+    template <class Match>
+    std::uint32_t Find(std::uint32_t hash, const Match& match) const noexcept {
+        if (slots_.empty()) return kNone;
+        for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            const Slot& slot = slots_[at];
+            if (slot.position == 0) return kNone;
+            if (slot.hash == hash && match(slot.position - 1)) return slot.position - 1;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t position = 0;  // position + 1; 0 marks a free slot
+    };
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
+
+}  // namespace qel
