@@ -169,12 +169,15 @@ unsigned RowsPresent(const Strings& s, const RowKeys& rowKeys, const SectionKeys
 }
 
 void ReadReceiverSection(const Strings& s, const RowKeys& rowKeys, Reads& reads,
-                         FallbackRows& fallback, SectionKeys& keys, ReceiverRecord& r) {
+                         FallbackRows& fallback, SectionKeys& keys, bool firstOfSection,
+                         ReceiverRecord& r) {
     char section[kValueSize];
     char value[kValueSize];
     NameText(r.entry, section);
-    keys.listed = reads.source.KeyNames(section, keys.names);
-    const unsigned rows = RowsPresent(s, rowKeys, keys);
+    // The key names once per section: a section that many list entries
+    // name would otherwise be listed for each of them.
+    if (firstOfSection) keys.listed = reads.source.KeyNames(section, keys.names);
+    const unsigned rows = firstOfSection ? RowsPresent(s, rowKeys, keys) : (1u << 10) - 1;
 
     r.entry.id = reads.Short(section, s.rxId, 255);
     reads.Took(Field::Id, r.entry.id);
@@ -354,9 +357,11 @@ void LoadReceivers(Catalogue& c, const LoadTexts& s, ProfileSource& source,
     std::unordered_map<std::string, ReceiverRecord*> owners;
     SectionKeys keys;
     for (ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
-        ReadReceiverSection(s, rowKeys, reads, fallback, keys, *r);
-        if (r->entry.aliasCount <= 0) continue;
+        // Receivers of one section read the same AliasN, so the first of
+        // them is the one that reads the aliases, if any.
         const auto owner = owners.emplace(SectionIdentity(reads, *r), r);
+        ReadReceiverSection(s, rowKeys, reads, fallback, keys, owner.second, *r);
+        if (r->entry.aliasCount <= 0) continue;
         if (!owner.second) {
             r->aliases = owner.first->second->aliases;
             r->sharesAliases = true;
