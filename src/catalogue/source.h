@@ -23,7 +23,8 @@ public:
     virtual std::string SectionIdentity(const char* section) = 0;
     // names <- the key names of that section as reads match them, or false
     // when the source cannot list them cheaply; the loader then reads every
-    // alias key. The names last as long as the source's reads.
+    // row and alias key. Asked once per section, by the first receiver read
+    // from it. The names last as long as the source's reads.
     virtual bool KeyNames(const char* section, std::vector<std::string_view>& names) = 0;
 
 protected:
@@ -32,8 +33,9 @@ protected:
 
 // Where the value of a read went. Every read the loader makes is followed
 // by one report of what it made of it. Alias and row keys that KeyNames
-// shows to be absent are not read, nor the alias keys of a receiver whose
-// section an earlier receiver's aliases were read from. A receiver's row
+// shows to be absent are not read by the first receiver read from their
+// section; the later ones read every row key and no alias key, sharing
+// the first one's aliases. A receiver's row
 // key that reads empty is reported as Row with amount -1; the row then
 // comes from "Unknown", as for a row key not read, and "Unknown"'s row key
 // is read (and reported) once per load.
