@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kFileName[] = "receiver.ini";
 constexpr std::size_t kMaxConfigPath = qel::kPathSize - 1;  // the library's path, unterminated
 const char kListHint[] = "'qelvan list --all' shows every receiver";
 
@@ -212,7 +211,7 @@ int OpenCatalogue(const Context& ctx, const std::string& dir) {
         std::string name = folder.filename().string();
         for (char& c : name)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (name != kFileName)
+        if (name != CatalogueFileName())
             return Fail(ctx, "--dir takes the folder that holds receiver.ini, not the file " + dir +
                                  "; the library reads only files named receiver.ini");
         folder = folder.parent_path();
@@ -221,8 +220,8 @@ int OpenCatalogue(const Context& ctx, const std::string& dir) {
         return Fail(
             ctx, "there is no folder " + dir + "; pass --dir the folder that holds receiver.ini");
     }
-    const std::string file = (folder / kFileName).string();
-    if (!fs::exists(folder / kFileName, ec))
+    const std::string file = (folder / CatalogueFileName()).string();
+    if (!fs::exists(folder / CatalogueFileName(), ec))
         return Fail(ctx, "there is no receiver.ini in " + folder.string() +
                              "; pass --dir the folder that holds it");
     if (file.size() > kMaxConfigPath)
@@ -509,7 +508,7 @@ int CheckCatalogue(const Context& ctx, const std::string& path, const std::strin
     if (!path.empty() || !dir.empty()) {
         const fs::path given(path.empty() ? dir : path);
         if (fs::is_directory(given, ec))
-            file = (given / kFileName).string();
+            file = (given / CatalogueFileName()).string();
         else if (fs::exists(given, ec) || !path.empty())
             file = given.string();
         if (!fs::exists(file, ec))

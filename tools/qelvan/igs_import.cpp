@@ -33,7 +33,6 @@ constexpr std::size_t kNameCut = qel::kNameLimit - 1;  // what a "Manufacturer" 
 constexpr std::size_t kWholeName = qel::kNameLimit;    // a receiver name field
 constexpr int kHighestId = 32767;
 
-const char kConfigName[] = "receiver.ini";
 constexpr std::size_t kMaxConfigPath = qel::kPathSize - 1;  // the library's path, unterminated
 
 template <std::size_t N>
@@ -108,7 +107,7 @@ public:
         std::random_device seed;
         std::error_code ec;
         folder_ = fs::temp_directory_path(ec) / ("qelvan-import-" + std::to_string(seed()));
-        const std::string path = (folder_ / kConfigName).string();
+        const std::string path = (folder_ / CatalogueFileName()).string();
         if (ec || !fs::create_directories(folder_, ec) || ec) {
             problem_ = "cannot make a temporary folder " + Quoted(folder_.string());
             return;
@@ -119,7 +118,7 @@ public:
                        "to a shorter one";
             return;
         }
-        std::ofstream out(folder_ / kConfigName, std::ios::binary);
+        std::ofstream out(folder_ / CatalogueFileName(), std::ios::binary);
         out << bytes;
         out.close();
         if (!out) {
@@ -182,10 +181,8 @@ bool Prefix(const std::vector<std::string>& before, const std::vector<std::strin
 
 // What "qelvan check" finds, without line numbers, which an insertion moves.
 std::multiset<std::string> Findings(const std::string& bytes) {
-    qel::ProfileFile profile;
-    profile.LoadFromMemory(bytes.data(), bytes.size());
     std::multiset<std::string> out;
-    for (const Finding& f : CheckProfile(profile, "receiver.ini"))
+    for (const Finding& f : CheckText(bytes, CatalogueFileName()))
         out.insert(f.kind + "|" + f.section + "|" + f.key);
     return out;
 }

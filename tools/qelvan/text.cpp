@@ -1,11 +1,23 @@
 #include "text.h"
 
+#include "catalogue/limits.h"
+#include "catalogue/strings.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 
 namespace qelvan {
+
+const std::string& CatalogueFileName() {
+    static const std::string name = [] {
+        char text[qel::kPathSize];
+        qel::CompiledTableString(qel::IDS_CONFIG_FILE, text, sizeof text);
+        return std::string(text);
+    }();
+    return name;
+}
 
 std::string FieldText(const char* field, std::size_t width) {
     const void* zero = std::memchr(field, '\0', width);

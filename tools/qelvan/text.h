@@ -15,6 +15,9 @@ std::string FieldText(const char (&field)[N]) {
     return FieldText(field, N);
 }
 
+// The catalogue's file name ("receiver.ini"), from the library's string table.
+const std::string& CatalogueFileName();
+
 // The shortest decimal form that reads back as the same double ("0.16").
 std::string FormatNumber(double value);
 
