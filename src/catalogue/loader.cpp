@@ -321,31 +321,44 @@ LoadTexts::LoadTexts(int (*load)(void* context, int id, char* out, int size), vo
     for (const Item& item : items) load(context, item.id, item.text, kValueSize);
 }
 
+// Reads a list section's entries "0", "1", ... up to the list cap, until an
+// entry ends the list; hands each entry's index and value (which a field of
+// `cut` bytes will hold) to add, which returns false to end the list there.
+template <class Add>
+void ReadList(Reads& reads, const LoadTexts& s, const char* section, Field end, Field name,
+              std::size_t cut, const Add& add) {
+    char key[kKeySize];
+    char value[kValueSize];
+    for (int n = 0; n < kMaxListEntries; ++n) {
+        FormatKey(key, "", n);
+        reads.Text(section, key, s.listEnd, value);
+        if (EndsList(value)) {
+            reads.Took(end, 0);
+            return;
+        }
+        reads.TookCut(name, value, cut);
+        if (!add(n, value)) return;
+    }
+}
+
 void LoadReceivers(Catalogue& c, const LoadTexts& s, ProfileSource& source,
                    LoadObserver* observer) {
     Reads reads{source, observer};
-    char key[kKeySize];
-    char value[kValueSize];
 
     // Phase A: the receiver list.
     ReceiverRecord** tail = &c.receivers;
-    for (int n = 0; n < kMaxListEntries; ++n) {
-        FormatKey(key, "", n);
-        reads.Text(s.receivers, key, s.listEnd, value);
-        if (EndsList(value)) {
-            reads.Took(Field::ReceiverListEnd, 0);
-            break;
-        }
-        reads.TookCut(Field::ReceiverName, value, sizeof ReceiverEntry::name);
-        ReceiverRecord* r = NewReceiverRecord(c);
-        if (r == nullptr) break;  // the list ends here, with what was read so far
-        *tail = r;
-        tail = &r->next;
-        CopyCut(r->entry.name, value, sizeof r->entry.name);
-        MakeFieldKey(r->entry.name, sizeof r->entry.name, r->nameKey);
-        std::memcpy(r->entry.parms, DefaultParms, sizeof DefaultParms);
-        std::memcpy(r->extended.rows, DefaultRows, sizeof DefaultRows);
-    }
+    ReadList(reads, s, s.receivers, Field::ReceiverListEnd, Field::ReceiverName,
+             sizeof ReceiverEntry::name, [&](int, const char* value) {
+                 ReceiverRecord* r = NewReceiverRecord(c);
+                 if (r == nullptr) return false;  // the list ends here, with what was read so far
+                 *tail = r;
+                 tail = &r->next;
+                 CopyCut(r->entry.name, value, sizeof r->entry.name);
+                 MakeFieldKey(r->entry.name, sizeof r->entry.name, r->nameKey);
+                 std::memcpy(r->entry.parms, DefaultParms, sizeof DefaultParms);
+                 std::memcpy(r->extended.rows, DefaultRows, sizeof DefaultRows);
+                 return true;
+             });
 
     // Phase B: each receiver's own section, its aliases last, while the
     // source still has that section at hand. Receivers read from the same
@@ -374,28 +387,21 @@ void LoadReceivers(Catalogue& c, const LoadTexts& s, ProfileSource& source,
 void LoadManufacturers(Catalogue& c, const LoadTexts& s, ProfileSource& source,
                        LoadObserver* observer) {
     Reads reads{source, observer};
-    char key[kKeySize];
-    char value[kValueSize];
 
     c.homeManufacturerId = reads.Short(s.manufacturers, s.home, 1);
     reads.Took(Field::Home, c.homeManufacturerId);
     ManufacturerNode** tail = &c.manufacturers;
-    for (int n = 0; n < kMaxListEntries; ++n) {
-        FormatKey(key, "", n);
-        reads.Text(s.manufacturers, key, s.listEnd, value);
-        if (EndsList(value)) {
-            reads.Took(Field::ManufacturerListEnd, 0);
-            break;
-        }
-        reads.TookCut(Field::ManufacturerName, value, sizeof ManufacturerEntry::name);
-        ManufacturerNode* m = NewManufacturerNode(c);
-        if (m == nullptr) break;
-        *tail = m;
-        tail = &m->next;
-        m->entry.id = static_cast<short>(n);
-        CopyCut(m->entry.name, value, sizeof m->entry.name);
-        MakeFieldKey(m->entry.name, sizeof m->entry.name, m->key);
-    }
+    ReadList(reads, s, s.manufacturers, Field::ManufacturerListEnd, Field::ManufacturerName,
+             sizeof ManufacturerEntry::name, [&](int n, const char* value) {
+                 ManufacturerNode* m = NewManufacturerNode(c);
+                 if (m == nullptr) return false;
+                 *tail = m;
+                 tail = &m->next;
+                 m->entry.id = static_cast<short>(n);
+                 CopyCut(m->entry.name, value, sizeof m->entry.name);
+                 MakeFieldKey(m->entry.name, sizeof m->entry.name, m->key);
+                 return true;
+             });
 }
 
 void LinkManufacturers(Catalogue& c, const std::function<void(ReceiverRecord&)>& linked) {
