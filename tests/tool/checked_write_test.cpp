@@ -143,7 +143,7 @@ TEST_F(CheckedWriteTest, RefusesAFileChangedSinceItWasRead) {
     };
     for (const Case& c : std::vector<Case>{
              {"content", true, sameSizeAndTime, "0=Model12B\n"},
-             {"appended", true, [&] { std::ofstream(path, std::ios::app) << "1=MakerA\n"; }, "0=Model12A\n1=MakerA\n"},
+             {"appended", true, [&] { std::ofstream(path, std::ios::app | std::ios::binary) << "1=MakerA\n"; }, "0=Model12A\n1=MakerA\n"},
              {"removed", true, [&] { fs::remove(path); }, nullptr},
              {"appeared", false, [&] { std::ofstream(path, std::ios::binary) << "mine"; }, "mine"}}) {
         SCOPED_TRACE(c.what);
@@ -308,15 +308,15 @@ TEST(CheckedWriteInterrupt, LeavesTheTargetAndNoTemporaryFile) {
     const fs::path target = dir.Write("receiver.ini", "0=Model12A\n");
     qelvan::InstallInterruptHandlers();
     std::string error;
-    std::size_t besideDuringCheck = 0;
+    std::size_t temporaries = 0;
     WriteOptions options;
     options.verify = [&](const std::string&, std::string*) {
-        besideDuringCheck = Names(dir.path()).size();
+        for (const std::string& name : Names(dir.path())) temporaries += name.rfind(".qelvan-", 0) == 0;
         std::raise(SIGINT);
         return true;
     };
     EXPECT_EQ(CheckedWrite(qeltest::Narrow(target), "0=Model12B\n", options, &error), WriteStatus::kInterrupted);
-    EXPECT_EQ(besideDuringCheck, 2u) << "the temporary file was there";
+    EXPECT_EQ(temporaries, 1u) << "the temporary file was there";
     EXPECT_EQ(error, "interrupted; '" + qeltest::Narrow(target) + "' was not written");
     EXPECT_EQ(qelvan::InterruptExitStatus(), 130);
     EXPECT_EQ(Bytes(target), "0=Model12A\n");
