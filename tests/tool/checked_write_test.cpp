@@ -243,8 +243,14 @@ TEST_F(CheckedWriteTest, WritesThroughASymlinkWhichStays) {
     EXPECT_EQ(fs::read_symlink(link), "real/receiver.ini");
     EXPECT_EQ(Bytes(target), "new");
     EXPECT_EQ(Mode(target), 0600u);
-    EXPECT_EQ(Names(dir_.path()), (List{"chain.ini", "real", "receiver.ini"}));
-    EXPECT_EQ(Names(dir_.path() / "real"), List{"receiver.ini"});
+    // A link whose target is not there yet: the target is made.
+    const fs::path dangling = dir_.path() / "dangling.ini";
+    fs::create_symlink("real/later.ini", dangling);
+    ASSERT_EQ(Write(dangling, "later"), WriteStatus::kWritten) << error_;
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_EQ(Bytes(dir_.path() / "real" / "later.ini"), "later");
+    EXPECT_EQ(Names(dir_.path()), (List{"chain.ini", "dangling.ini", "real", "receiver.ini"}));
+    EXPECT_EQ(Names(dir_.path() / "real"), (List{"later.ini", "receiver.ini"}));
 }
 
 TEST_F(CheckedWriteTest, LongestNamesWork) {

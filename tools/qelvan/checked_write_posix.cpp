@@ -35,7 +35,10 @@ bool KeepMetadata(const Temp& temp, const std::string& target, std::string* reas
     if (::stat(target.c_str(), &was) != 0) return true;  // a new file: the usual mode
     // The owner first (a change of owner may clear the set-id bits); where
     // the system refuses, the group alone, and else the writer's own.
-    if (::fchown(Fd(temp), was.st_uid, was.st_gid) != 0) (void)!::fchown(Fd(temp), static_cast<uid_t>(-1), was.st_gid);
+    if (::fchown(Fd(temp), was.st_uid, was.st_gid) != 0 &&
+        ::fchown(Fd(temp), static_cast<uid_t>(-1), was.st_gid) != 0) {
+        // the writer's own owner and group, as for a new file
+    }
     if (::fchmod(Fd(temp), was.st_mode & 07777) != 0) {
         *reason = Reason(errno);
         return false;
