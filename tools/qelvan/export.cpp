@@ -182,7 +182,7 @@ public:
         // The loader reads a value into kValueSize bytes: a longer one would
         // load cut.
         if (value.size() >= static_cast<std::size_t>(qel::kValueSize) && tooLong_.empty())
-            tooLong_ = "the value of " + key + " in [" + section + "] would take " +
+            tooLong_ = "the value of " + key + " in section " + Quoted(section) + " would take " +
                        std::to_string(value.size()) + " characters, and the library reads " +
                        std::to_string(qel::kValueSize - 1);
         const std::string id = Folded(section);
@@ -308,8 +308,9 @@ std::string AddHiddenAliases(const std::string& path, std::vector<HostView>& rec
     const auto hidden = [](const HostView& v) { return v.earlier && v.entry.aliasCount > 0; };
     if (std::none_of(receivers.begin(), receivers.end(), hidden)) return "";
     const std::string changed =
-        "cannot read the aliases of the receivers that share an id with an earlier one: " + path +
-        " no longer holds the catalogue the library read; export again";
+        "cannot export the aliases of the receivers that share an id with an earlier one: " +
+        path + " does not read now as the catalogue the library holds (was it changed?); "
+               "nothing was written";
     qel::ProfileFile file;
     if (!file.Load(path.c_str(), qel::ProfileFile::Keep::ReadsOnly)) return changed;
     const std::vector<ReceiverView> loaded = ViewReceivers(file);
