@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -215,8 +216,8 @@ TEST(TextHelpers, ShortestNumberIsTheFewestCharactersTheReaderTakesBack) {
     for (const auto& c : cases)
         EXPECT_EQ(qelvan::ShortestNumber(c.value), c.text) << qelvan::FormatNumber(c.value);
 
-    // Any bits: read back the same, and never longer than the shortest
-    // round trip of std::to_chars (FormatNumber).
+    // Any bits: read back the same, and never longer than FormatNumber,
+    // which reads back the same too.
     std::mt19937_64 random(18);
     for (int i = 0; i < 100000; ++i) {
         const std::uint64_t bits = random();
@@ -228,7 +229,12 @@ TEST(TextHelpers, ShortestNumberIsTheFewestCharactersTheReaderTakesBack) {
         const double back = qel::ReadNumber(text.data(), text.size(), &used);
         ASSERT_EQ(used, text.size()) << text;
         ASSERT_EQ(std::memcmp(&back, &value, sizeof value), 0) << text;
-        ASSERT_LE(text.size(), qelvan::FormatNumber(value).size()) << text;
+        const std::string plain = qelvan::FormatNumber(value);
+        ASSERT_LE(text.size(), plain.size()) << text;
+        if (std::isinf(value)) continue;  // "inf", for people
+        const double again = qel::ReadNumber(plain.data(), plain.size(), &used);
+        ASSERT_EQ(used, plain.size()) << plain;
+        ASSERT_EQ(std::memcmp(&again, &value, sizeof value), 0) << plain;
     }
 }
 
