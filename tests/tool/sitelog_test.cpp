@@ -1,7 +1,9 @@
 // IGS site logs: the reader on the shipped real logs and on fixtures for each
 // quirk and each bad input, the choice of a station's log, the blocks in
 // force at an epoch and the comparison with a header's equipment.
+#include "runner.h"
 #include "sitelog.h"
+#include "support/library.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +14,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "runner.h"
-#include "support/library.h"
 
 namespace {
 

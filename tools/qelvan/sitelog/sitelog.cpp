@@ -1,12 +1,12 @@
 #include "sitelog.h"
 
+#include "text.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
 #include <tuple>
 #include <utility>
-
-#include "text.h"
 
 namespace qelvan::sitelog {
 
