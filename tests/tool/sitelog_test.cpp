@@ -457,6 +457,33 @@ TEST(SiteLogRead, BadInput) {
     EXPECT_EQ(sl::ParseSiteLog(twoRadomes, "test.log").antennas.at(0).radome, "DOMA");
 }
 
+// Every prefix of a real log reads: until the heading of section 4 it is
+// unusable for want of it; after that only a block cut before or in its
+// dates makes it so.
+TEST(SiteLogRead, EveryPrefixOfARealLog) {
+    const std::string bytes = ReadData("fyha_20161220.log");
+    const std::size_t heading = bytes.find("4.   GNSS Antenna Information");
+    ASSERT_NE(heading, std::string::npos);
+    for (std::size_t n = 0; n <= bytes.size(); n += 3) {
+        SCOPED_TRACE(n);
+        const sl::SiteLog log = sl::ParseSiteLog(bytes.substr(0, n), "fyha_20161220.log");
+        const std::string said = Messages(log);
+        if (n < heading + 2) {
+            EXPECT_FALSE(log.Usable());
+            EXPECT_TRUE(said.find("error: section 4 (GNSS Antenna Information) is missing") != std::string::npos ||
+                        said.find("error: not an IGS site log") != std::string::npos)
+                << said;
+        } else if (!log.Usable()) {
+            EXPECT_EQ(Count(log, true), 1) << said;
+            EXPECT_TRUE(said.find(": no Date Installed") != std::string::npos ||
+                        said.find(": Date Installed '") != std::string::npos ||
+                        said.find(": Date Removed '") != std::string::npos)
+                << said;
+        }
+    }
+    EXPECT_TRUE(sl::ParseSiteLog(bytes, "fyha_20161220.log").Usable());
+}
+
 // ---- The log of a station ---------------------------------------------------------
 
 TEST(SiteLogChoice, NewestLogOfTheStation) {
