@@ -7,7 +7,8 @@
 // date, a date that does not read, a removal before its installation, blocks
 // whose installations go back in time); a warning leaves it usable (an id
 // field that holds no id, two ids that disagree, overlapping installations,
-// a section without blocks, a radome named twice differently).
+// a section without blocks, a block number twice, a block without a type,
+// a radome named twice differently).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -106,11 +107,14 @@ std::string StationOfFile(const std::string& marker, const std::string& fileName
 const ReceiverBlock* ReceiverAt(const SiteLog& log, Seconds t);
 const AntennaBlock* AntennaAt(const SiteLog& log, Seconds t);
 
-// A RINEX header's equipment, as the header holds it.
+// A RINEX header's equipment, as the header holds it: REC # / TYPE / VERS
+// columns 1-20, 21-40 and 41-60; ANT # / TYPE columns 1-20, 21-36 (the
+// antenna code) and 37-40 (the radome); TIME OF FIRST OBS, whose fraction of
+// a second the caller drops.
 struct HeaderEquipment {
-    std::string receiverNumber, receiverType, receiverVersion;  // REC # / TYPE / VERS
-    std::string antennaNumber, antennaType, antennaRadome;      // ANT # / TYPE
-    std::optional<Seconds> firstObs;                            // TIME OF FIRST OBS
+    std::string receiverNumber, receiverType, receiverVersion;
+    std::string antennaNumber, antennaType, antennaRadome;
+    std::optional<Seconds> firstObs;
 };
 
 // How two receiver types stand in the catalogue.
@@ -142,7 +146,7 @@ struct Comparison {
 Comparison Compare(const SiteLog& log, const HeaderEquipment& header, const ReceiverResolver& resolve = {});
 
 // JSON in the tool's field names: {"path", "station", "receivers", "antennas"};
-// a block {"block", "type", ...,"installed", "removed"} with dates as written
+// a block {"block", "type", ..., "installed", "removed"} with dates as written
 // and null for an open installation; a finding {"severity", "line", "message"};
 // a comparison {"path", "station", "receiver_block", "antenna_block", "agrees",
 // "differences"} and "note" when a block is missing. Text is made UTF-8.
