@@ -273,7 +273,7 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
     if (!unread.empty()) {
         std::string line = "qelvan: warning: " + std::to_string(unread.size()) +
                            (unread.size() == 1 ? " file" : " files") +
-                           " skipped, compressed in a form not read here (gzip and .Z are):";
+                           " skipped, compressed in a form this tool does not read:";
         for (std::size_t i = 0; i < unread.size(); ++i) line += (i ? ", " : " ") + Quoted(unread[i]);
         ctx.err << line << "\n";
     }
