@@ -230,6 +230,14 @@ TEST(RinexFileNames, ObservationFilesOnly) {
         EXPECT_FALSE(qelvan::IsObservationFileName(no)) << no;
 }
 
+TEST(RinexFileNames, CompressionsNotReadAfterObservationFileNames) {
+    for (const char* yes : {"a.24o.bz2", "A.RNX.ZST", "a.crx.xz", "a.obs.zip", "a.24d.7z", "a.rnx.gz.bz2",
+                            "a.24o.lz4", "a.rnx.lzma"})
+        EXPECT_TRUE(qelvan::HasUnreadCompression(yes)) << yes;
+    for (const char* no : {"a.24o", "a.rnx.gz", "a.24o.Z", "a.txt.bz2", "a.24n.xz", ".bz2", "rnx.zip", "a.24o.bz"})
+        EXPECT_FALSE(qelvan::HasUnreadCompression(no)) << no;
+}
+
 // ---- The program ----------------------------------------------------------------
 
 // The real headers against the IGS catalogue: each resolves as a host would.

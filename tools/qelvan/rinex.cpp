@@ -198,13 +198,13 @@ void WalkFolder(const fs::path& root, std::vector<FileReport>* out, std::vector<
             }
             const std::string name = path.filename().string();
             if (!IsObservationFileName(name)) {
-                if (!UnreadCompression(name).empty()) unread->push_back(path.string());
+                if (HasUnreadCompression(name)) unread->push_back(path.string());
                 continue;
             }
             const fs::file_status st = fs::status(path, typeEc);
-            if (typeEc || !fs::exists(st))
-                out->push_back(Failed(path.string(), "cannot read it: " +
-                                                         (typeEc ? typeEc : std::make_error_code(std::errc::no_such_file_or_directory)).message()));
+            if (!typeEc && !fs::exists(st)) typeEc = std::make_error_code(std::errc::no_such_file_or_directory);
+            if (typeEc)
+                out->push_back(Failed(path.string(), "cannot read it: " + typeEc.message()));
             else if (fs::is_regular_file(st))
                 out->push_back(Pending(path.string()));
             else if (!fs::is_directory(st))

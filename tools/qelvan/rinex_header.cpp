@@ -168,14 +168,14 @@ bool IsObservationFileName(const std::string& fileName) {
     return ext.size() == 3 && digit(ext[0]) && digit(ext[1]) && (ext[2] == 'o' || ext[2] == 'd');
 }
 
-std::string UnreadCompression(const std::string& fileName) {
+bool HasUnreadCompression(const std::string& fileName) {
     static const char* const kUnread[] = {".bz2", ".xz", ".lzma", ".lz", ".lz4", ".zst",
                                           ".zip", ".7z", ".rar", ".br"};
     const std::string name = Lower(fileName);
     for (const char* suffix : kUnread)
         if (EndsWith(name, suffix) && IsObservationFileName(name.substr(0, name.size() - std::strlen(suffix))))
-            return suffix;
-    return {};
+            return true;
+    return false;
 }
 
 RinexHeader ReadRinexHeader(ByteSource& source) {
