@@ -15,9 +15,16 @@
 #include <archive_entry.h>
 #endif
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <thread>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 #include <filesystem>
 #include <fstream>
@@ -223,6 +230,14 @@ TEST(RinexFileNames, ObservationFilesOnly) {
         EXPECT_FALSE(qelvan::IsObservationFileName(no)) << no;
 }
 
+TEST(RinexFileNames, CompressionsNotReadAfterObservationFileNames) {
+    for (const char* yes : {"a.24o.bz2", "A.RNX.ZST", "a.crx.xz", "a.obs.zip", "a.24d.7z", "a.rnx.gz.bz2",
+                            "a.24o.lz4", "a.rnx.lzma"})
+        EXPECT_TRUE(qelvan::HasUnreadCompression(yes)) << yes;
+    for (const char* no : {"a.24o", "a.rnx.gz", "a.24o.Z", "a.txt.bz2", "a.24n.xz", ".bz2", "rnx.zip", "a.24o.bz"})
+        EXPECT_FALSE(qelvan::HasUnreadCompression(no)) << no;
+}
+
 // ---- The program ----------------------------------------------------------------
 
 // The real headers against the IGS catalogue: each resolves as a host would.
@@ -346,6 +361,9 @@ TEST_F(RinexFiles, BadFilesAreErrorsOfTheirOwn) {
     expected.push_back("gzip data is corrupt");
     args.push_back(Put("truncated.rnx.gz", gz.substr(0, gz.size() / 2)));
     expected.push_back("gzip data is truncated");
+    const std::string cut = Header("3.04", "M12A");
+    args.push_back(Put("trailing.rnx.gz", Gzip(cut.substr(0, 100)) + "not gzip"));
+    expected.push_back("followed by bytes that are not gzip data");
     args.push_back(Put("corrupt.rnx.Z", std::string("\x1F\x9D\x90garbage", 10)));
     expected.push_back(qelvan::ReadsUnixCompress() ? "corrupt or truncated" : "cannot read");
     args.push_back((dir_.path() / "missing.rnx").string());
@@ -406,6 +424,54 @@ TEST_F(RinexFiles, ReadsGzipEverywhereAndUnixCompressWhereBuiltIn) {
     }
 }
 
+// A file of several gzip members, as "gzip -c a >> f.gz" makes, reads as
+// gzip -d reads it: the header may run across members, empty ones too, and
+// across many reads of the file.
+TEST_F(RinexFiles, ReadsEveryGzipMember) {
+    const std::string h = Header("3.04", "M12A");
+    const std::string split = Put("split.rnx.gz", Gzip(h.substr(0, 150)) + Gzip("") + Gzip(h.substr(150)));
+    std::string perLine = Gzip(VersionLine("3.04"));
+    for (int i = 0; i < 400; ++i) perLine += Gzip(Line("comment " + std::to_string(i), "COMMENT"));
+    perLine += Gzip(RecLine("Model 40 A") + Line("", "END OF HEADER"));
+    ASSERT_GT(perLine.size(), 16384u);  // more than one read of the file
+    const std::string lines = Put("lines.rnx.gz", perLine);
+    int status = -1;
+    const json doc = RunJson(OnSample({split, lines}), &status);
+    EXPECT_EQ(status, 0) << doc.dump();
+    EXPECT_EQ(doc["files"][0]["match"]["name"], "Model12A") << doc["files"][0].dump();
+    EXPECT_EQ(doc["files"][1]["match"]["name"], "Model40A") << doc["files"][1].dump();
+}
+
+// A match through an alias of a receiver that shares its id with one listed
+// earlier is a match by alias, though its text cannot be read through the
+// library; the name and the first receiver's alias still say what matched.
+TEST_F(RinexFiles, AnAliasOfAReceiverSharingItsIdIsNamedAsAnAlias) {
+    qeltest::TempDir catalogue;
+    catalogue.Write("receiver.ini",
+                    "[Manufacturers]\n0=MakerA\n[Receivers]\n0=Model12A\n1=Twin\n"
+                    "[Model12A]\nRxId=10\nAliasN=1\nAlias0=M12 Survey\n"
+                    "[Twin]\nRxId=10\nAliasN=1\nAlias0=TwinAlias\n");
+    const std::string byLaterAlias = Put("a.rnx", Header("3.04", "twin alias"));
+    const std::string byLaterName = Put("b.rnx", Header("3.04", "TWIN"));
+    const std::string byFirstAlias = Put("c.rnx", Header("3.04", "M12SURVEY"));
+    const std::vector<std::string> args = {"--dir", catalogue.path().string(), "rinex", byLaterAlias,
+                                           byLaterName, byFirstAlias};
+    std::vector<std::string> jsonArgs = args;
+    jsonArgs.insert(jsonArgs.begin() + 2, "--json");
+    int status = -1;
+    const json doc = RunJson(jsonArgs, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(doc["files"][0]["match"], json::parse(R"({"id":10,"name":"Twin","via":"alias","alias":null})"));
+    EXPECT_EQ(doc["files"][1]["match"], json::parse(R"({"id":10,"name":"Twin","via":"name","alias":null})"));
+    EXPECT_EQ(doc["files"][2]["match"],
+              json::parse(R"({"id":10,"name":"Model12A","via":"alias","alias":"M12 Survey"})"));
+
+    const RunResult text = RunTool(args);
+    EXPECT_NE(text.out.find("found: 10 'Twin' by an alias\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("found: 10 'Twin' by name\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("found: 10 'Model12A' by alias 'M12 Survey'\n"), std::string::npos) << text.out;
+}
+
 TEST_F(RinexFiles, FoldersAreSearchedForObservationFileNames) {
     const std::string h = Header("3.04", "M12A");
     Put("top.24o", h);
@@ -425,6 +491,141 @@ TEST_F(RinexFiles, FoldersAreSearchedForObservationFileNames) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("no RINEX observation files"), std::string::npos) << r.err;
 }
+
+// Files whose names are observation file names compressed in a form not
+// read here are named in one warning, not skipped in silence.
+TEST_F(RinexFiles, UnreadCompressionsAreNamedInOneWarning) {
+    const std::string h = Header("3.04", "M12A");
+    Put("good.24o", h);
+    const std::vector<std::string> unread = {"a.24o.bz2", "deep/B.RNX.ZST", "c.crx.xz", "d.obs.zip", "e.24d.7z"};
+    for (const std::string& u : unread) Put(u, "compressed");
+    Put("f.txt.bz2", "not an observation file's name");
+    Put("g.24n.xz", "a navigation file's");
+    const RunResult r = RunTool({"--dir", qeltool::SampleFolder().string(), "rinex", dir_.path().string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("1 file: 1 found"), std::string::npos) << r.out;
+    ASSERT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.find("qelvan: warning: 5 files skipped, compressed in a form this tool does not read: "), 0u)
+        << r.err;
+    for (const std::string& u : unread)
+        EXPECT_NE(r.err.find(fs::path(u).filename().string() + "'"), std::string::npos) << u << "\n" << r.err;
+    EXPECT_EQ(r.err.find("f.txt"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("g.24n"), std::string::npos) << r.err;
+
+    // Only such files: the warning, then the error that there is nothing to read.
+    qeltest::TempDir only;
+    only.Write("x.rnx.bz2", "compressed");
+    const RunResult o = RunTool({"--dir", qeltool::SampleFolder().string(), "rinex", only.path().string()});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("1 file skipped"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("no RINEX observation files"), std::string::npos) << o.err;
+}
+
+#ifndef _WIN32
+// An entry of a walked folder that cannot be read is an error of its own,
+// named with the system's reason: a link to nothing and a FIFO fail even for
+// root, who reads everything else.
+TEST_F(RinexFiles, AnEntryTheWalkCannotReadIsAnError) {
+    Put("good.24o", Header("3.04", "M12A"));
+    fs::create_symlink(dir_.path() / "nowhere", dir_.path() / "gone.24o");
+    fs::create_directory(dir_.path() / "sub");
+    ASSERT_EQ(mkfifo((dir_.path() / "sub" / "fifo.rnx").c_str(), 0600), 0);
+    fs::create_symlink(dir_.path() / "nowhere", dir_.path() / "gone.txt");  // no observation file's name
+    int status = -1;
+    const json doc = RunJson(OnSample({dir_.path().string()}), &status);
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(doc["files"].size(), 3u) << doc.dump();
+    EXPECT_EQ(doc["files"][0]["path"], (dir_.path() / "gone.24o").string());
+    EXPECT_EQ(doc["files"][0]["status"], "error");
+    EXPECT_EQ(doc["files"][0]["error"], "cannot read it: No such file or directory");
+    EXPECT_EQ(doc["files"][1]["status"], "found");
+    EXPECT_EQ(doc["files"][2]["path"], (dir_.path() / "sub" / "fifo.rnx").string());
+    EXPECT_EQ(doc["files"][2]["error"], "not a regular file");
+    EXPECT_EQ(doc["summary"], json::parse(R"({"files":3,"found":1,"disabled":0,"not_found":0,"errors":2})"));
+}
+
+// A folder or a file that the user may not read. Root reads them all, so
+// this runs only for another user.
+TEST_F(RinexFiles, AFolderOrFileThatMayNotBeReadIsAnError) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every folder and file whatever its mode";
+    Put("good.24o", Header("3.04", "M12A"));
+    Put("locked/inside.24o", Header("3.04", "M12A"));
+    const std::string lockedFile = Put("secret.rnx", Header("3.04", "M12A"));
+    fs::permissions(dir_.path() / "locked", fs::perms::none);
+    fs::permissions(lockedFile, fs::perms::none);
+    int status = -1;
+    const json doc = RunJson(OnSample({dir_.path().string()}), &status);
+    fs::permissions(dir_.path() / "locked", fs::perms::owner_all);  // so that it can be removed
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(doc["files"].size(), 3u) << doc.dump();
+    EXPECT_EQ(doc["files"][1]["path"], (dir_.path() / "locked").string());
+    EXPECT_EQ(doc["files"][1]["error"], "cannot read the folder: Permission denied");
+    EXPECT_EQ(doc["files"][2]["error"], "cannot open the file: Permission denied");
+    EXPECT_EQ(doc["summary"]["errors"], 2);
+}
+
+// Ctrl-C or SIGTERM in a long walk: the tool finishes the line it writes,
+// gives the summary of the files it read and exits with 128 plus the signal.
+TEST_F(RinexFiles, AnInterruptEndsWithCompleteLinesAndTheSummary) {
+    const std::string h = Header("3.04", "M12A");
+    constexpr int kFolders = 40, kPerFolder = 1000;
+    for (int d = 0; d < kFolders; ++d) {
+        fs::create_directory(dir_.path() / ("d" + std::to_string(d)));
+        for (int i = 0; i < kPerFolder; ++i)
+            std::ofstream(dir_.path() / ("d" + std::to_string(d)) / ("f" + std::to_string(i) + ".24o")) << h;
+    }
+    struct Case { int signal; int status; };
+    for (const Case c : {Case{SIGINT, 130}, Case{SIGTERM, 143}}) {
+        SCOPED_TRACE(c.signal);
+        qeltest::TempDir temp;
+        const fs::path out = temp.path() / "out.txt", err = temp.path() / "err.txt";
+        std::vector<std::string> argv = {(qeltool::ProgramFolder() / QELVAN_TOOL_NAME).string(), "--dir",
+                                         qeltool::SampleFolder().string(), "rinex", dir_.path().string()};
+        std::vector<char*> pointers;
+        for (std::string& a : argv) pointers.push_back(a.data());
+        pointers.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(127);
+            execv(pointers[0], pointers.data());
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        // Once output starts the walk is over and the files are being read.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::error_code ec;
+        while ((!fs::exists(out, ec) || fs::file_size(out, ec) == 0) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(kill(pid, c.signal), 0);
+        int wait = 0;
+        ASSERT_EQ(waitpid(pid, &wait, 0), pid);
+        ASSERT_TRUE(WIFEXITED(wait)) << "ended by a signal";
+        EXPECT_EQ(WEXITSTATUS(wait), c.status);
+        const std::string text = qeltool::ReadOutput(out);
+        EXPECT_NE(qeltool::ReadOutput(err).find("qelvan: interrupted after "), std::string::npos);
+        ASSERT_FALSE(text.empty());
+        ASSERT_EQ(text.back(), '\n');
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+            end = text.find('\n', at);
+            lines.push_back(text.substr(at, end - at));
+        }
+        const int read = static_cast<int>(lines.size()) - 1;
+        const std::string tail = ".24o: RINEX 3.04, marker 'SITE', receiver 'M12A' (number '4711', "
+                                 "version '1.2'): found: 10 'Model12A' by alias 'M12A'";
+        for (int i = 0; i < read; ++i)
+            ASSERT_TRUE(lines[i].size() > tail.size() &&
+                        lines[i].compare(lines[i].size() - tail.size(), tail.size(), tail) == 0)
+                << lines[i];
+        EXPECT_EQ(lines.back(), std::to_string(read) + " files: " + std::to_string(read) +
+                                    " found, 0 disabled, 0 not found, 0 errors");
+        EXPECT_GT(read, 0);
+        EXPECT_LT(read, kFolders * kPerFolder);
+    }
+}
+#endif
 
 TEST_F(RinexFiles, UsageErrors) {
     EXPECT_EQ(RunTool({"--dir", qeltool::SampleFolder().string(), "rinex"}).status, 2);

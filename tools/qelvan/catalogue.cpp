@@ -1,5 +1,6 @@
 #include "catalogue.h"
 
+#include "nearest.h"
 #include "text.h"
 
 #include <cmath>
@@ -49,6 +50,15 @@ std::optional<ReceiverEntry> EarlierWithSameId(const ReceiverEntry& e) {
         std::memcmp(&byId, &e, sizeof e) == 0)
         return std::nullopt;
     return byId;
+}
+
+std::optional<std::string> MatchedAlias(const std::string& text, const ReceiverEntry& e) {
+    const std::string key = SearchKey(text);
+    if (KeyDistance(key, SearchKey(Name(e))) == 0) return std::nullopt;
+    if (!EarlierWithSameId(e))
+        for (const AliasEntry& a : Aliases(e.id))
+            if (KeyDistance(key, SearchKey(FieldText(a.text))) == 0) return FieldText(a.text);
+    return std::string();
 }
 
 bool ManufacturerMatched(const ReceiverEntry& e) {

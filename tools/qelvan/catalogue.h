@@ -28,6 +28,11 @@ std::optional<short> HomeManufacturerId();
 // be read.
 std::optional<ReceiverEntry> EarlierWithSameId(const ReceiverEntry& e);
 
+// The alias through which a name-or-alias lookup of text found e, or none
+// when it matched the name. An alias of a receiver that shares its id with
+// an earlier one cannot be read: the text is then unknown (empty).
+std::optional<std::string> MatchedAlias(const std::string& text, const ReceiverEntry& e);
+
 // Whether the receiver's manufacturer text names a listed manufacturer (the
 // library links it to manufacturer 0 when it does not).
 bool ManufacturerMatched(const ReceiverEntry& e);

@@ -86,18 +86,6 @@ Lookup Resolve(const std::string& idOrName) {
     return l;
 }
 
-// The alias through which a name-or-alias lookup of text found e, or none
-// when it matched the name. An alias of a receiver that shares its id with
-// an earlier one cannot be read: the text is then unknown (empty).
-std::optional<std::string> MatchedAlias(const std::string& text, const ReceiverEntry& e) {
-    const std::string key = SearchKey(text);
-    if (KeyDistance(key, SearchKey(Name(e))) == 0) return std::nullopt;
-    if (!EarlierWithSameId(e))
-        for (const AliasEntry& a : Aliases(e.id))
-            if (KeyDistance(key, SearchKey(FieldText(a.text))) == 0) return FieldText(a.text);
-    return std::string();
-}
-
 // Answers a receiver that is not there: in JSON the query with
 // "found": false and the nearest receivers, in text one line naming them.
 int AnswerMiss(const Context& ctx, json doc, const std::string& what, const std::string& text,

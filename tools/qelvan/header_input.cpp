@@ -33,8 +33,9 @@ private:
     std::FILE* file_;
 };
 
-// Inflates the first gzip member of an open file (a header never reaches
-// past it); what follows that member is not read.
+// Inflates every gzip member of an open file in turn, as gzip -d does: a
+// file may be several members laid end to end. Bytes after a member that
+// start no other member are an error.
 class GzipSource : public ByteSource {
 public:
     explicit GzipSource(std::FILE* file) : file_(file) {
@@ -51,20 +52,15 @@ public:
         if (done_) return 0;
         z_.next_out = reinterpret_cast<Bytef*>(buffer);
         z_.avail_out = static_cast<uInt>(size);
-        while (z_.avail_out == size) {
+        while (z_.avail_out == size && !done_) {
             if (z_.avail_in == 0) {
-                const std::size_t n = std::fread(in_, 1, sizeof in_, file_);
-                if (n == 0) {
-                    if (std::ferror(file_)) return Fail(std::string("read error: ") + std::strerror(errno));
-                    return Fail("the gzip data is truncated (the file ends inside it)");
-                }
-                z_.next_in = in_;
-                z_.avail_in = static_cast<uInt>(n);
+                if (Fill() < 0) return -1;
+                if (z_.avail_in == 0) return Fail("the gzip data is truncated (the file ends inside it)");
             }
             const int rc = inflate(&z_, Z_NO_FLUSH);
             if (rc == Z_STREAM_END) {
-                done_ = true;
-                break;
+                if (NextMember() < 0) return -1;
+                continue;
             }
             if (rc != Z_OK && rc != Z_BUF_ERROR)
                 return Fail(std::string("the gzip data is corrupt (") + (z_.msg ? z_.msg : "inflate error") + ")");
@@ -73,6 +69,30 @@ public:
     }
 
 private:
+    // Moves the unread input to the front of the buffer and reads more
+    // after it; -1 on a read error.
+    long Fill() {
+        if (z_.avail_in > 0) std::memmove(in_, z_.next_in, z_.avail_in);
+        const std::size_t n = std::fread(in_ + z_.avail_in, 1, sizeof in_ - z_.avail_in, file_);
+        if (n == 0 && std::ferror(file_)) return Fail(std::string("read error: ") + std::strerror(errno));
+        z_.next_in = in_;
+        z_.avail_in += static_cast<uInt>(n);
+        return 0;
+    }
+
+    // After a member's end: the next member starts, or the input ends.
+    long NextMember() {
+        if (z_.avail_in < sizeof kGzipMagic && Fill() < 0) return -1;
+        if (z_.avail_in == 0) {
+            done_ = true;
+            return 0;
+        }
+        if (z_.avail_in < sizeof kGzipMagic || std::memcmp(z_.next_in, kGzipMagic, sizeof kGzipMagic) != 0)
+            return Fail("the gzip data is followed by bytes that are not gzip data");
+        if (inflateReset(&z_) != Z_OK) return Fail("cannot restart gzip decompression");
+        return 0;
+    }
+
     long Fail(const std::string& message) {
         error_ = message;
         ok_ = false;

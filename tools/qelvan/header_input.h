@@ -1,6 +1,7 @@
 // The bytes of a file as it was before compression: plain files as they
-// are, gzip through zlib, Unix compress (.Z) through libarchive where the
-// build has it. The kind is told by the file's first bytes, not its name.
+// are, gzip (every member, as gzip -d reads them) through zlib, Unix
+// compress (.Z) through libarchive where the build has it. The kind is
+// told by the file's first bytes, not its name.
 #pragma once
 
 #include <cstddef>

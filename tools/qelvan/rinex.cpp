@@ -3,9 +3,10 @@
 // (trailing blanks removed), the call a host makes with it.
 #include "rinex.h"
 
-#include "catalogue/names.h"
+#include "catalogue.h"
 #include "header_input.h"
 #include "igs_table.h"
+#include "interrupt.h"
 #include "nearest.h"
 #include "qelvan32.h"
 #include "rinex_header.h"
@@ -36,7 +37,9 @@ std::string Field(const char (&field)[N]) {
 struct Resolution {
     int result = QEL_NOT_FOUND;
     ReceiverEntry entry{};
-    std::optional<std::string> alias;  // the alias that matched, when not the name
+    // The alias that matched, when not the name; empty when its text cannot
+    // be read (see MatchedAlias).
+    std::optional<std::string> alias;
     std::vector<Suggestion> nearest;
     int nearestAliasCount = 0;         // AliasN of nearest[0] as the library read it
 };
@@ -59,21 +62,7 @@ Resolution Resolve(const std::string& type) {
         }
         return r;
     }
-    // By name, or else by the first of its aliases that has the key.
-    const std::string key = SearchKey(type);
-    char nameKey[sizeof r.entry.name + 1];
-    qel::MakeFieldKey(r.entry.name, sizeof r.entry.name, nameKey);
-    if (qel::NamesEqual(nameKey, key.c_str())) return r;
-    QelCursor cursor = nullptr;
-    AliasEntry a;
-    while (qel_GetNextAliasEntry(r.entry.id, &cursor, &a) == QEL_FOUND) {
-        char aliasKey[sizeof a.text + 1];
-        qel::MakeFieldKey(a.text, sizeof a.text, aliasKey);
-        if (qel::NamesEqual(aliasKey, key.c_str())) {
-            r.alias = Field(a.text);
-            break;
-        }
-    }
+    r.alias = MatchedAlias(type, r.entry);
     return r;
 }
 
@@ -123,7 +112,7 @@ json FileJson(const FileReport& f) {
             j["match"] = {{"id", r->entry.id},
                           {"name", ToUtf8(Field(r->entry.name))},
                           {"via", r->alias ? "alias" : "name"},
-                          {"alias", r->alias ? json(ToUtf8(*r->alias)) : json(nullptr)}};
+                          {"alias", r->alias && !r->alias->empty() ? json(ToUtf8(*r->alias)) : json(nullptr)}};
         } else {
             json s = json::array();
             for (const Suggestion& n : r->nearest)
@@ -147,7 +136,9 @@ std::string FileText(const FileReport& f) {
     const Resolution& r = *f.resolution;
     if (r.result != QEL_NOT_FOUND) {
         line += f.status + ": " + std::to_string(r.entry.id) + " " + Quoted(Field(r.entry.name)) +
-                (r.alias ? " by alias " + Quoted(*r.alias) : std::string(" by name"));
+                (!r.alias          ? std::string(" by name")
+                 : r.alias->empty() ? std::string(" by an alias")
+                                    : " by alias " + Quoted(*r.alias));
     } else {
         line += "not found";
         for (std::size_t i = 0; i < r.nearest.size(); ++i) {
@@ -174,45 +165,77 @@ std::string FileText(const FileReport& f) {
     return line;
 }
 
+FileReport Pending(const std::string& path) {
+    FileReport f;
+    f.path = path;
+    return f;
+}
+
+FileReport Failed(const std::string& path, const std::string& why) {
+    FileReport f = Pending(path);
+    f.status = "error";
+    f.header.error = why;
+    return f;
+}
+
+// The observation files under root, and an error for each folder or entry
+// on the way that cannot be read. Links to folders are not followed.
+// unread: the files whose names are compressed observation file names in a
+// form not read here. Stops early on an interrupt.
+void WalkFolder(const fs::path& root, std::vector<FileReport>* out, std::vector<std::string>* unread) {
+    std::vector<fs::path> folders{root};
+    while (!folders.empty() && InterruptSignal() == 0) {
+        const fs::path folder = std::move(folders.back());
+        folders.pop_back();
+        std::error_code ec;
+        fs::directory_iterator it(folder, ec), end;
+        for (; !ec && it != end && InterruptSignal() == 0; it.increment(ec)) {
+            const fs::path& path = it->path();
+            std::error_code typeEc;
+            if (fs::is_directory(it->symlink_status(typeEc))) {
+                folders.push_back(path);
+                continue;
+            }
+            const std::string name = path.filename().string();
+            if (!IsObservationFileName(name)) {
+                if (HasUnreadCompression(name)) unread->push_back(path.string());
+                continue;
+            }
+            const fs::file_status st = fs::status(path, typeEc);
+            if (!typeEc && !fs::exists(st)) typeEc = std::make_error_code(std::errc::no_such_file_or_directory);
+            if (typeEc)
+                out->push_back(Failed(path.string(), "cannot read it: " + typeEc.message()));
+            else if (fs::is_regular_file(st))
+                out->push_back(Pending(path.string()));
+            else if (!fs::is_directory(st))
+                out->push_back(Failed(path.string(), "not a regular file"));
+        }
+        if (ec) out->push_back(Failed(folder.string(), "cannot read the folder: " + ec.message()));
+    }
+}
+
 // The files to read: each file named, and the observation files under each
-// folder named, in name order. A folder that cannot be walked is an error.
-std::vector<FileReport> Collect(const std::vector<std::string>& paths) {
+// folder named, in name order.
+std::vector<FileReport> Collect(const std::vector<std::string>& paths, std::vector<std::string>* unread) {
     std::vector<FileReport> files;
-    auto failed = [&](const std::string& path, const std::string& why) {
-        FileReport f;
-        f.path = path;
-        f.status = "error";
-        f.header.error = why;
-        files.push_back(std::move(f));
-    };
     for (const std::string& path : paths) {
         std::error_code ec;
         const fs::file_status st = fs::status(path, ec);
         if (ec || !fs::exists(st)) {
-            failed(path, "no such file or folder");
+            files.push_back(Failed(path, "no such file or folder"));
             continue;
         }
         if (!fs::is_directory(st)) {
-            FileReport f;
-            f.path = path;
-            files.push_back(std::move(f));
+            files.push_back(Pending(path));
             continue;
         }
-        std::vector<std::string> found;
-        fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec), end;
-        for (; !ec && it != end; it.increment(ec)) {
-            std::error_code fileEc;
-            if (it->is_regular_file(fileEc) && IsObservationFileName(it->path().filename().string()))
-                found.push_back(it->path().string());
-        }
-        if (ec) failed(path, "cannot read the folder: " + ec.message());
-        std::sort(found.begin(), found.end());
-        for (std::string& p : found) {
-            FileReport f;
-            f.path = std::move(p);
-            files.push_back(std::move(f));
-        }
+        std::vector<FileReport> found;
+        WalkFolder(path, &found, unread);
+        std::sort(found.begin(), found.end(),
+                  [](const FileReport& a, const FileReport& b) { return a.path < b.path; });
+        for (FileReport& f : found) files.push_back(std::move(f));
     }
+    std::sort(unread->begin(), unread->end());
     return files;
 }
 
@@ -242,13 +265,28 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
         for (const IgsReceiver& r : table.receivers)
             standard.insert(r.name);
     }
-    std::vector<FileReport> files = Collect(paths);
-    if (files.empty()) return Fail(ctx, "no RINEX observation files (*.yyo, *.yyd, *.rnx, *.crx, *.obs) in the folders given");
+    // From here an interrupt ends the walk, or the reading after the line
+    // being written, with the summary of the files read.
+    InstallInterruptHandlers();
+    std::vector<std::string> unread;
+    std::vector<FileReport> files = Collect(paths, &unread);
+    if (!unread.empty()) {
+        std::string line = "qelvan: warning: " + std::to_string(unread.size()) +
+                           (unread.size() == 1 ? " file" : " files") +
+                           " skipped, compressed in a form this tool does not read:";
+        for (std::size_t i = 0; i < unread.size(); ++i) line += (i ? ", " : " ") + Quoted(unread[i]);
+        ctx.err << line << "\n";
+    }
+    if (files.empty() && InterruptSignal() == 0)
+        return Fail(ctx, "no RINEX observation files (*.yyo, *.yyd, *.rnx, *.crx, *.obs) in the folders given");
 
     std::map<std::string, Resolution> resolved;  // many files name the same type
     int found = 0, disabled = 0, notFound = 0, errors = 0;
     json list = json::array();
+    int total = 0;
     for (FileReport& f : files) {
+        if (InterruptSignal() != 0) break;
+        ++total;
         if (f.status.empty()) ReadOne(f);
         if (!f.header.ok) {
             f.status = "error";
@@ -270,7 +308,6 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
         else
             ctx.out << FileText(f);
     }
-    const int total = static_cast<int>(files.size());
     if (ctx.json) {
         json document = {{"files", list},
                          {"summary",
@@ -284,6 +321,10 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
         ctx.out << total << (total == 1 ? " file: " : " files: ") << found << " found, " << disabled
                 << " disabled, " << notFound << " not found, " << errors
                 << (errors == 1 ? " error\n" : " errors\n");
+    }
+    if (InterruptSignal() != 0) {
+        ctx.err << "qelvan: interrupted after " << total << (total == 1 ? " file" : " files") << "\n";
+        return InterruptExitStatus();
     }
     if (errors == total) return kExitError;
     return found == total ? kExitFound : kExitNotFound;

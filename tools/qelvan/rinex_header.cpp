@@ -1,6 +1,7 @@
 #include "rinex_header.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace qelvan {
@@ -145,12 +146,16 @@ bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
 }  // namespace
 
 bool IsObservationFileName(const std::string& fileName) {
-    std::string name = fileName;
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string name = Lower(fileName);
     if (EndsWith(name, ".gz"))
         name.resize(name.size() - 3);
     else if (EndsWith(name, ".z"))
@@ -161,6 +166,16 @@ bool IsObservationFileName(const std::string& fileName) {
     if (ext == "rnx" || ext == "crx" || ext == "obs") return true;
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     return ext.size() == 3 && digit(ext[0]) && digit(ext[1]) && (ext[2] == 'o' || ext[2] == 'd');
+}
+
+bool HasUnreadCompression(const std::string& fileName) {
+    static const char* const kUnread[] = {".bz2", ".xz", ".lzma", ".lz", ".lz4", ".zst",
+                                          ".zip", ".7z", ".rar", ".br"};
+    const std::string name = Lower(fileName);
+    for (const char* suffix : kUnread)
+        if (EndsWith(name, suffix) && IsObservationFileName(name.substr(0, name.size() - std::strlen(suffix))))
+            return true;
+    return false;
 }
 
 RinexHeader ReadRinexHeader(ByteSource& source) {

@@ -28,6 +28,10 @@ struct RinexHeader {
 // *.rnx, *.crx, *.obs, each also with .gz or .Z after it.
 bool IsObservationFileName(const std::string& fileName);
 
+// True for an observation file's name with a compression after it that is
+// not read here (.bz2, .xz, .zst, .zip, .7z and the like), in any case.
+bool HasUnreadCompression(const std::string& fileName);
+
 // Reads lines from source until END OF HEADER. Lines end in LF or CRLF; a
 // UTF-8 byte-order mark before the first line is skipped; a line shorter
 // than 80 columns reads as if padded with blanks.
