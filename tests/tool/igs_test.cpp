@@ -277,7 +277,7 @@ TEST_F(IgsImport, MergeKeepsEveryByteAndRecordAndFollowsLineEnds) {
 TEST_F(IgsImport, MergeAddsOnlyWhatTheCatalogueLacks) {
     const fs::path into = dir_.Write(
         "in/receiver.ini",
-        "[Manufacturers]\n0=MakerA\n\n; receivers\n[Receivers]\n0=Model12A\n1=Model12B\n\n[Model12A]\nRxId=7\n"
+        "[Manufacturers]\nCorvane=0\n0=MakerA\n\n; receivers\n[Receivers]\n0=Model12A\n1=Model12B\n\n[Model12A]\nRxId=7\n"
         "Manufacturer=MakerA\nAliasN=1\nAlias0=leica gr10\n[Model12B]\nRxId=3\nManufacturer=TRIMBLE");
     const fs::path out = dir_.path() / "out.ini";
     const RunResult r = Import({"--into", into.string(), "--output", out.string()});
@@ -288,7 +288,7 @@ TEST_F(IgsImport, MergeAddsOnlyWhatTheCatalogueLacks) {
     EXPECT_EQ(merged.find("=LEICA GR10\n"), std::string::npos);
     EXPECT_EQ(merged.substr(0, merged.find("[Receivers]")).find("=TRIMBLE\n"), std::string::npos);
     // Inside the lists, continuing their numbering; sections at the end.
-    EXPECT_EQ(merged.rfind("[Manufacturers]\n0=MakerA\n1=3SNAVIGATION\n", 0), 0u) << merged.substr(0, 80);
+    EXPECT_EQ(merged.rfind("[Manufacturers]\nCorvane=0\n0=MakerA\n1=3SNAVIGATION\n", 0), 0u) << merged.substr(0, 80);
     EXPECT_NE(merged.find("1=Model12B\n2=3SNAV GNSS-300\n"), std::string::npos);
     EXPECT_NE(merged.find("Manufacturer=TRIMBLE\n\n; Added"), std::string::npos);
     EXPECT_NE(merged.find("[3SNAV GNSS-300]\nRxId=8\n"), std::string::npos);
@@ -310,7 +310,7 @@ TEST_F(IgsImport, RefusesWhatWouldLoseData) {
     // output that cannot be written.
     const std::string x = (dir_.path() / "x.ini").string();
     const fs::path bad = dir_.Write("bad.tab", "no table here\n");
-    const fs::path gap = dir_.Write("gap.ini", "[Manufacturers]\n0=MakerA\n[Receivers]\n0=A\n2=B\n[A]\nRxId=1\n");
+    const fs::path gap = dir_.Write("gap.ini", "[Manufacturers]\nCorvane=0\n0=MakerA\n[Receivers]\n0=A\n2=B\n[A]\nRxId=1\n");
     const fs::path empty = dir_.Write("empty.ini", "");
     for (const auto& [args, says] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"import-igs", TablePath(), "--output", TablePath(), "--force"}, "is the table itself"},
