@@ -201,11 +201,12 @@ bool Prefix(const std::vector<std::string>& before, const std::vector<std::strin
     return before.size() <= after.size() && std::equal(before.begin(), before.end(), after.begin());
 }
 
-// What "qelvan check" finds, without line numbers, which an insertion moves.
+// What "qelvan check" finds, without line numbers, which an insertion moves,
+// and without the key where a list is cut, which entries added move on.
 std::multiset<std::string> Findings(const std::string& bytes) {
     std::multiset<std::string> out;
     for (const Finding& f : CheckText(bytes, CatalogueFileName()))
-        out.insert(f.kind + "|" + f.section + "|" + f.key);
+        out.insert(f.kind + "|" + f.section + "|" + (f.kind == "list-cut" ? "" : f.key));
     return out;
 }
 
