@@ -404,9 +404,10 @@ TEST_F(IgsMerge, TheHomeManufacturerKeepsItsReceivers) {
     };
     for (const HomeCase& c : std::vector<HomeCase>{
              {"an id past the list's end", "Corvane=3\n0=MakerA\n1=MakerB\n", 2,
-              "not added: 1 receivers of 1 makers: OTHERCO would be listed with id 3"},
+              "not added: 1 receivers of OTHERCO and the makers after it in the table: OTHERCO would be "
+              "listed with id 3, the home manufacturer's id"},
              {"the id after the list's end", "Corvane=2\n0=MakerA\n1=MakerB\n", 0,
-              "not added: 3 receivers of 2 makers: NEWCO would be listed with id 2"},
+              "not added: 3 receivers of NEWCO and the makers after it"},
              {"no Corvane: 1", "0=MakerA\n", 0, "NEWCO would be listed with id 1"},
              {"a listed maker of the table", "Corvane=2\n0=MakerA\n1=MakerB\n2=NEWCO\n", 1,
               "not added: 2 receivers of NEWCO: NEWCO is the home manufacturer"},

@@ -403,8 +403,8 @@ int DoMerge(const Context& ctx, const IgsTable& table, const std::string& tableN
                 kept.push_back(r);
         }
         merge->notes.push_back(
-            "not added: " + std::to_string(add.size() - kept.size()) + " receivers of " +
-            std::to_string(cut.size()) + " makers: " + newMakers[keep] + " would be listed with id " +
+            "not added: " + std::to_string(add.size() - kept.size()) + " receivers of " + newMakers[keep] +
+            " and the makers after it in the table: " + newMakers[keep] + " would be listed with id " +
             std::to_string(home) + ", the home manufacturer's id (key " + texts.home + " in [" +
             texts.manufacturers + "], 1 when not given), which names no listed maker now, and their " +
             "receivers would become home receivers; set " + texts.home +
