@@ -12,8 +12,10 @@ for p in cmake g++ make pkg-config g++-mingw-w64-i686 wine googletest \
          gnuplot-nox man-db libinih-dev libfast-float-dev; do
   have_pkg "$p" || need+=("$p")
 done
-# The 64-bit Windows build (compilers, 64-bit Wine) and the Python tests.
-for p in g++-mingw-w64-x86-64-posix wine64 python3-pytest; do
+# The 64-bit Windows build (compilers, 64-bit Wine) and the Python tests
+# (pytest; pip, setuptools, wheel and venv build and install the package).
+for p in g++-mingw-w64-x86-64-posix wine64 python3-pytest \
+         python3-pip python3-setuptools python3-wheel python3-venv; do
   have_pkg "$p" || need+=("$p")
 done
 i386=yes

@@ -26,7 +26,8 @@ suite() {  # suite PRESET: configure, build (no warnings allowed) and test one p
 }
 
 # The Python package's tests, through the native build's library, with an
-# interpreter that has pytest (Debian's, where another python3 comes first).
+# interpreter that has pytest (Debian's, where another python3 comes first);
+# they also build the package with pip and install it into a fresh venv.
 python_tests() {
   local py
   for py in /usr/bin/python3 python3; do

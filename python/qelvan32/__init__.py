@@ -29,11 +29,13 @@ write finds nothing.
 
 Threads: queries may run from several threads at once; load() and free()
 wait until running queries are done and hold further queries off until they
-return. A receivers() or home_receivers() walk that meets a load() or free()
-raises RuntimeError instead of going on in a catalogue that has gone.
+return. A walk (receivers(), home_receivers(), aliases(), manufacturers())
+reads its whole answer at once, so a load() or free() in another thread
+never breaks it: it gives the catalogue as it was when the walk began.
 
-The library is looked for in the installation this package belongs to, else
-at the path in the environment variable QELVAN32_LIBRARY, else by the
+The library is looked for in the installation this package belongs to (pip
+puts it inside the package, cmake --install in the prefix's library folder),
+else at the path in the environment variable QELVAN32_LIBRARY, else by the
 system's library search; ImportError says where it looked.
 """
 
@@ -54,10 +56,8 @@ __all__ = [
 # library_path: the library file (or name) this package loaded.
 _lib, library_path = _native.load_library()
 
-# load() and free() have the catalogue alone; queries share it. Each of them
-# moves the generation on, which ends the walks begun before.
+# load() and free() have the catalogue alone; queries share it.
 _lock = ReadersWriterLock()
-_generation = 0
 
 
 @dataclass(frozen=True)
@@ -189,19 +189,16 @@ def load(folder: Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]", Non
     """Rebuilds the catalogue from receiver.ini in folder ("" for the current
     folder; None reads the same file again). Returns 0 when the catalogue
     holds at least one receiver and one manufacturer, else 1. Waits for
-    running queries; walks begun before it end with RuntimeError."""
-    global _generation
+    running queries; walks begun before it go on in the catalogue they
+    began in."""
     path = None if folder is None else _folder(folder)
     with _lock.writing():
-        _generation += 1
         return int(_lib.qel_Initialize(path))
 
 
 def free() -> None:
     """Releases the catalogue: queries find nothing until the next load()."""
-    global _generation
     with _lock.writing():
-        _generation += 1
         _lib.qel_Free()
 
 
@@ -235,55 +232,50 @@ def by_old_id(old_id: int, l2: bool) -> Optional[Receiver]:
 
 # ---- Walks --------------------------------------------------------------------------
 
-def _walk(fn, include_disabled: int) -> Iterator[Receiver]:
+def _collect(step, entry: ctypes.Structure, record) -> list:
+    """Every record of a walk, read in one go under the guard: step(cursor,
+    entry) calls the walk's function, record makes the record of an entry."""
     cursor = ctypes.c_void_p()
-    entry = _native.ReceiverEntry()
-    generation = None
-    while True:
-        with _lock.reading():
-            if generation is None:
-                generation = _generation
-            elif generation != _generation:
-                raise RuntimeError("the catalogue was reloaded or freed during the walk")
-            rc = fn(ctypes.byref(cursor), ctypes.byref(entry), include_disabled)
-        if rc == _native.NOT_FOUND:
-            return
-        yield _receiver(entry)
+    out = []
+    with _lock.reading():
+        while step(ctypes.byref(cursor), ctypes.byref(entry)) != _native.NOT_FOUND:
+            out.append(record(entry))
+    return out
+
+
+def _walk(fn, include_disabled: int) -> Iterator[Receiver]:
+    """The receivers the walk fn gives, all read when the iteration starts."""
+    yield from _collect(lambda cursor, entry: fn(cursor, entry, include_disabled),
+                        _native.ReceiverEntry(), _receiver)
 
 
 def receivers(include_disabled: bool = False) -> Iterator[Receiver]:
-    """The receivers in catalogue order; disabled ones only when asked for."""
+    """The receivers in catalogue order; disabled ones only when asked for.
+    The whole walk is read when its iteration starts: a load() or free()
+    meanwhile, from any thread, changes nothing in it."""
     return _walk(_lib.qel_GetNextReceiverEntry, _flag(include_disabled, "include_disabled"))
 
 
 def home_receivers(include_disabled: bool = False) -> Iterator[Receiver]:
-    """The home manufacturer's receivers in catalogue order."""
+    """The home manufacturer's receivers in catalogue order, read as
+    receivers() reads them."""
     return _walk(_lib.qel_GetNextCVRReceiverEntry, _flag(include_disabled, "include_disabled"))
 
 
 def aliases(receiver_id: int) -> List[Alias]:
-    """The aliases of the first receiver with that id, in key order."""
+    """The aliases of the first receiver with that id, in key order: a list
+    read from one catalogue, whatever load() or free() runs meanwhile."""
     value = _id(receiver_id)
-    out: List[Alias] = []
     if value is None:
-        return out
-    cursor = ctypes.c_void_p()
-    entry = _native.AliasEntry()
-    with _lock.reading():
-        while _lib.qel_GetNextAliasEntry(value, ctypes.byref(cursor), ctypes.byref(entry)) != _native.NOT_FOUND:
-            out.append(_alias(entry))
-    return out
+        return []
+    return _collect(lambda cursor, entry: _lib.qel_GetNextAliasEntry(value, cursor, entry),
+                    _native.AliasEntry(), _alias)
 
 
 def manufacturers() -> List[Manufacturer]:
-    """The manufacturers in catalogue order."""
-    out: List[Manufacturer] = []
-    cursor = ctypes.c_void_p()
-    entry = _native.ManufacturerEntry()
-    with _lock.reading():
-        while _lib.qel_GetNextManufacturerEntry(ctypes.byref(cursor), ctypes.byref(entry)) != _native.NOT_FOUND:
-            out.append(_manufacturer(entry))
-    return out
+    """The manufacturers in catalogue order: a list read from one catalogue,
+    whatever load() or free() runs meanwhile."""
+    return _collect(_lib.qel_GetNextManufacturerEntry, _native.ManufacturerEntry(), _manufacturer)
 
 
 # ---- Details ----------------------------------------------------------------------

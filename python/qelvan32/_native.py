@@ -152,8 +152,9 @@ _SYSTEM_NAME = "QELVAN32" if _WINDOWS else "qelvan32"
 
 
 def _installed_path() -> Optional[str]:
-    """The library an installation put beside this package, or None when
-    the package runs from the source tree."""
+    """The library the installation names in _installed.py (inside the
+    package or in the prefix's library folder), or None when the package
+    runs from the source tree."""
     try:
         from . import _installed  # written by the installation
     except ImportError:

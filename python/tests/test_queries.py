@@ -110,14 +110,24 @@ def test_load_free_and_reload(tmp_path, catalogue):
     assert qelvan32.load(bytes(empty)) == 1 and qelvan32.by_name("solo").name == "Solo"
 
 
-def test_a_walk_met_by_a_reload_stops_with_an_error(catalogue):
-    walk = qelvan32.receivers(True)
-    assert next(walk).name == "Host1"
-    assert qelvan32.load(catalogue) == 0
-    with pytest.raises(RuntimeError, match="reloaded or freed"):
-        next(walk)
-    walk = qelvan32.home_receivers()
-    next(walk)
-    qelvan32.free()
-    with pytest.raises(RuntimeError):
-        list(walk)
+OTHER = "[Manufacturers]\nCorvane=0\n0=HomeMaker\n[Receivers]\n0=Solo\n[Solo]\nRxId=1\nManufacturer=HomeMaker\n"
+
+
+@pytest.mark.parametrize("walk, names", [
+    (lambda: qelvan32.receivers(True), ["Host1", "Other2", NAME20, ACCENTED]),
+    (lambda: qelvan32.home_receivers(), ["Host1", NAME20, ACCENTED]),
+])
+@pytest.mark.parametrize("change", ["free", "load another", "load the same"])
+def test_a_walk_gives_the_catalogue_it_began_in(tmp_path, catalogue, walk, names, change):
+    (tmp_path / "other").mkdir()
+    other = write_catalogue(tmp_path / "other", OTHER)
+    changes = {"free": qelvan32.free, "load another": lambda: qelvan32.load(other),
+               "load the same": lambda: qelvan32.load(None)}
+    begun = walk()
+    first = next(begun)
+    changes[change]()
+    assert [first.name] + [r.name for r in begun] == names
+    # A walk not yet begun reads the catalogue of its first step.
+    waiting = walk()
+    assert qelvan32.load(other) == 0
+    assert [r.name for r in waiting] == ["Solo"]

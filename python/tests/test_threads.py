@@ -3,8 +3,10 @@
 import threading
 import time
 
+import pytest
+
 import qelvan32
-from conftest import ALIAS40
+from conftest import ACCENTED, ALIAS40, MAKER20, NAME20
 from qelvan32._guard import ReadersWriterLock
 
 
@@ -69,11 +71,12 @@ def test_queries_from_many_threads_while_the_catalogue_is_reloaded(catalogue):
                 texts = [a.text for a in qelvan32.aliases(1)]
                 assert texts in ([], ["H 1", ALIAS40])
                 assert len(qelvan32.manufacturers()) in (0, 3)
-                try:
-                    names = [x.name for x in qelvan32.receivers(True)]
-                    assert len(names) in (0, 4)
-                except RuntimeError:
-                    pass              # a reload met the walk: it says so
+                # A walk runs on while the catalogue is reloaded: whole or empty.
+                names = []
+                for x in qelvan32.receivers(True):
+                    names.append(x.name)
+                    time.sleep(0)     # let the reloading thread in
+                assert len(names) in (0, 4)
         except Exception as e:  # noqa: BLE001 - reported below
             errors.append(e)
 
@@ -90,3 +93,23 @@ def test_queries_from_many_threads_while_the_catalogue_is_reloaded(catalogue):
         t.join(30)
     assert not errors, errors
     assert qelvan32.load(catalogue) == 0 and qelvan32.by_id(1).name == "Host1"
+
+
+def _label(record):
+    return record.text if isinstance(record, qelvan32.Alias) else record.name
+
+
+@pytest.mark.parametrize("change", [qelvan32.free, lambda: qelvan32.load(None)])
+def test_a_reload_from_another_thread_waits_for_no_walk(catalogue, change):
+    """A thread may load() or free() while another is in the middle of a
+    walk: neither waits for the other, and the walk ends as it began."""
+    walks = [qelvan32.receivers(True), qelvan32.home_receivers(),
+             iter(qelvan32.manufacturers()), iter(qelvan32.aliases(1))]
+    firsts = [next(w) for w in walks]
+    other = threading.Thread(target=change)
+    other.start()
+    other.join(10)
+    assert not other.is_alive()       # a walk under way holds nothing
+    assert [[_label(first)] + [_label(r) for r in w] for first, w in zip(firsts, walks)] == [
+        ["Host1", "Other2", NAME20, ACCENTED], ["Host1", NAME20, ACCENTED],
+        ["HomeMaker", "Other Maker", MAKER20], ["H 1", ALIAS40]]

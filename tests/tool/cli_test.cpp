@@ -540,8 +540,9 @@ TEST(Tool, ExportJsonAndCsvHoldTheWholeCatalogue) {
 
 // Everything a host can ask of the catalogue loaded from folder, one line an
 // answer: every walk, and every lookup by each id, name, alias and old id
-// that the walks show.
-std::vector<std::string> Answers(const fs::path& folder) {
+// that the walks show, and by name or alias for each of texts (aliases no
+// walk shows).
+std::vector<std::string> Answers(const fs::path& folder, const std::vector<std::string>& texts) {
     const qeltest::Library& lib = qeltest::SharedLibrary();
     std::vector<std::string> lines;
     const auto add = [&](const std::string& what, int result, const void* record, std::size_t n) {
@@ -606,24 +607,36 @@ std::vector<std::string> Answers(const fs::path& folder) {
                 sizeof e);
         }
     }
+    for (const std::string& text : texts) {
+        ReceiverEntry e;
+        add("by name or alias " + text, lib.GetReceiverEntryByNameOrAlias(text.c_str(), &e), &e,
+            sizeof e);
+    }
     return lines;
 }
 
 // Exports the catalogue in folder as a receiver.ini, loads that into the
-// library and compares every answer with the original's.
-void ExpectExportLoadsTheSameCatalogue(const fs::path& folder) {
+// library and compares every answer with the original's, bit for bit.
+// Returns the exported file.
+std::string ExpectExportLoadsTheSameCatalogue(const fs::path& folder,
+                                              const std::vector<std::string>& texts = {}) {
     const RunResult r = RunTool({"--dir", folder.string(), "export", "--format", "ini"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
     qeltest::TempDir out;
     out.Write("receiver.ini", r.out);
-    const std::vector<std::string> original = Answers(folder);
-    const std::vector<std::string> exported = Answers(out.path());
+    const std::vector<std::string> original = Answers(folder, texts);
+    const std::vector<std::string> exported = Answers(out.path(), texts);
     for (std::size_t i = 0; i < std::max(original.size(), exported.size()); ++i) {
-        ASSERT_LT(i, original.size()) << "extra answer " << exported[i];
-        ASSERT_LT(i, exported.size()) << "missing answer " << original[i];
-        ASSERT_EQ(exported[i], original[i]) << "answer " << i << " of the exported file:\n" << r.out;
+        if (i >= original.size() || i >= exported.size() || exported[i] != original[i]) {
+            ADD_FAILURE() << "answer " << i << " differs: "
+                          << (i < original.size() ? original[i] : "none") << " became "
+                          << (i < exported.size() ? exported[i] : "none")
+                          << "\nthe exported file:\n" << r.out;
+            break;
+        }
     }
     EXPECT_GT(original.size(), 20u);
+    return r.out;
 }
 
 TEST(Tool, ExportIniLoadsIntoTheSameCatalogue) {
@@ -652,7 +665,82 @@ TEST(Tool, ExportIniNormalisesAFileFullOfPitfalls) {
         "[Manufacturers]\nRxId=61\n"
         "['kept']\nRxId=70\nAliasN=2\nAlias0='both'\nAlias1=\"'inner'\"\n"
         "[Semi;colon=eq]br]\nRxId=80\nManufacturer= Maker  B\nBBType=x\nBBNGSCode=\n");
-    ExpectExportLoadsTheSameCatalogue(dir.path());
+    ExpectExportLoadsTheSameCatalogue(dir.path(), {"TwinAlias"});
+}
+
+std::string Repeated(const std::string& value, int n) {
+    std::string list;
+    for (int i = 0; i < n; ++i)
+        list += (i ? ";" : "") + value;
+    return list;
+}
+
+// Every number the library read, however it was written, loads back with the
+// same bits, and every line fits the library's value buffer (127 characters).
+TEST(Tool, ExportIniKeepsEveryNumberAndEveryLineFits) {
+    qeltest::TempDir dir;
+    dir.Write("receiver.ini",
+              "[Receivers]\n0=Tenths\n1=Large\n2=Leading\n3=Edges\n4=Rows\n5=Default\n"
+              "[Tenths]\nRxId=1\nParms=" + Repeated("0.30000000000000004", 10) +  // cut by the library
+              "\n[Large]\nRxId=2\nParms=" + Repeated("12345678e15", 10) +
+              "\n[Leading]\nRxId=3\nParms=" + Repeated(".1234567890123456", 7) +
+              "\n[Edges]\nRxId=4\nParms=5e-324;-0;1e999;-1e999;0.001;1e5;-2.5e-7;"
+              "1.7976931348623157e308;0.16;1.4\n"
+              "[Rows]\nRxId=5\nParms=0.16;1.4;0.01;0.05;0.24;0.24;0.24;0.01;0.02;7\n"
+              "Parms0=" + Repeated("0.30000000000000004", 4) + "\nParms9=0.05;1;20\n"
+              "[Default]\nRxId=6\nParms=0.16;1.4\n"
+              "[Manufacturers]\n0=Unknown\n");
+    const std::string exported = ExpectExportLoadsTheSameCatalogue(dir.path());
+    for (const std::string& line : Lines(exported)) {
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos) {
+            EXPECT_LT(line.size() - eq - 1, 128u) << line;
+        }
+    }
+    EXPECT_NE(exported.find("Parms=" + Repeated("12345678e15", 10) + "\n"), std::string::npos)
+        << exported;
+}
+
+// A receiver that shares its id with an earlier one keeps the aliases that
+// the lookup by name or alias reaches, in every format.
+TEST(Tool, ExportKeepsTheAliasesOfAReceiverThatSharesAnId) {
+    qeltest::TempDir dir;
+    dir.Write("receiver.ini",
+              "[Receivers]\n0=A\n1=B\n[A]\nRxId=10\nAliasN=1\nAlias0=BAR\n"
+              "[B]\nRxId=10\nAliasN=2\nAlias0=FOO\nAlias1=BAR\nBBModel=BM\n"
+              "[Manufacturers]\n0=Unknown\n");
+    const std::string exported = ExpectExportLoadsTheSameCatalogue(dir.path(), {"FOO", "BAR"});
+    EXPECT_NE(exported.find("[B]\nRxId=10\n"), std::string::npos) << exported;
+    EXPECT_NE(exported.find("Alias0=FOO\n"), std::string::npos) << exported;
+
+    const RunResult ini = RunTool({"--dir", dir.path().string(), "export", "--format", "ini"});
+    EXPECT_NE(ini.err.find("'B' shares its id 10 with 'A'"), std::string::npos) << ini.err;
+    EXPECT_NE(ini.err.find("its aliases, which the lookup by name or alias reaches, are"),
+              std::string::npos)
+        << ini.err;
+    const json doc = Parse(RunTool({"--dir", dir.path().string(), "export"}));
+    EXPECT_EQ(doc["receivers"][1]["idSharedWith"], "A");
+    EXPECT_EQ(doc["receivers"][1]["aliases"],
+              json::parse(R"([{"index":0,"text":"FOO"},{"index":1,"text":"BAR"}])"));
+    EXPECT_EQ(doc["receivers"][1]["blueBook"], nullptr);
+    const std::vector<std::string> csv =
+        Lines(RunTool({"--dir", dir.path().string(), "export", "--format", "csv"}).out);
+    ASSERT_EQ(csv.size(), 3u);
+    EXPECT_EQ(csv[2].rfind("10,255,B,Unknown,0,yes,yes,yes,2,FOO|BAR,", 0), 0u) << csv[2];
+}
+
+// Names in JSON are Windows-1252 text, byte for byte: bytes that also read as
+// UTF-8 are not taken so, and two names stay two.
+TEST(Tool, JsonNamesAreWindows1252) {
+    qeltest::TempDir dir;
+    dir.Write("receiver.ini",
+              "[Receivers]\n0=GR\xC3\xA9X\n1=GR\xE9X\n2=\x80\x81\x8D\x8F\x90\x9D\x9F\n"
+              "[GR\xC3\xA9X]\nRxId=1\n[GR\xE9X]\nRxId=2\n[\x80\x81\x8D\x8F\x90\x9D\x9F]\nRxId=3\n"
+              "[Manufacturers]\n0=Unknown\n");
+    const json doc = Parse(RunTool({"--dir", dir.path().string(), "--json", "list", "--all"}));
+    EXPECT_EQ(Names(doc["receivers"]),
+              (std::vector<std::string>{"GR\u00C3\u00A9X", "GR\u00E9X",
+                                        "\u20AC\u0081\u008D\u008F\u0090\u009D\u0178"}));
 }
 
 // ---- typing mistakes ----

@@ -1,17 +1,25 @@
 // The checker's view of a catalogue is the library's: over generated
 // catalogues and the fuzz seeds, every receiver the checker's loader builds
 // (entry, name key, aliases, numbers, Blue Book descriptors) is what the
-// built library answers for the same file.
+// built library answers for the same file. And the tool's text helpers
+// write numbers and names as the library and the Python package read them.
 #include "record.h"
 #include "runner.h"
+#include "text.h"
 
 #include "bench/generator.h"
 #include "catalogue/names.h"
+#include "catalogue/numbers.h"
 #include "support/library.h"
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -177,6 +185,79 @@ TEST(CheckView, FuzzSeedsLoadAsTheLibraryLoadsThem) {
         ++files;
     }
     EXPECT_GT(files, 0u) << corpus;
+}
+
+// ---- the text helpers ----
+
+TEST(TextHelpers, ShortestNumberIsTheFewestCharactersTheReaderTakesBack) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.3, ".3"},
+        {0.30000000000000004, ".30000000000000004"},
+        {12345678e15, "12345678e15"},
+        {1e22, "1e22"},
+        {100, "100"},  // a tie keeps the plain form
+        {1000, "1e3"},
+        {1e5, "1e5"},
+        {0.001, ".001"},
+        {1e-4, "1e-4"},
+        {-2.5, "-2.5"},
+        {123456.7, "123456.7"},
+        {5e-324, "5e-324"},
+        {DBL_MAX, "17976931348623157e292"},
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {inf, "1e999"},
+        {-inf, "-1e999"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qelvan::ShortestNumber(c.value), c.text) << qelvan::FormatNumber(c.value);
+
+    // Any bits: read back the same, and never longer than FormatNumber,
+    // which reads back the same too.
+    std::mt19937_64 random(18);
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (value != value) continue;  // NaN: the reader makes none
+        const std::string text = qelvan::ShortestNumber(value);
+        std::size_t used = 0;
+        const double back = qel::ReadNumber(text.data(), text.size(), &used);
+        ASSERT_EQ(used, text.size()) << text;
+        ASSERT_EQ(std::memcmp(&back, &value, sizeof value), 0) << text;
+        const std::string plain = qelvan::FormatNumber(value);
+        ASSERT_LE(text.size(), plain.size()) << text;
+        if (std::isinf(value)) continue;  // "inf", for people
+        const double again = qel::ReadNumber(plain.data(), plain.size(), &used);
+        ASSERT_EQ(used, plain.size()) << plain;
+        ASSERT_EQ(std::memcmp(&again, &value, sizeof value), 0) << plain;
+    }
+}
+
+TEST(TextHelpers, ToUtf8ReadsEveryByteAsWindows1252) {
+    const struct {
+        const char* bytes;
+        const char* utf8;
+    } cases[] = {
+        {"Model12A", "Model12A"},
+        {"GR\xC3\xA9X", "GR\u00C3\u00A9X"},  // valid UTF-8 is not taken as such
+        {"GR\xE9X", "GR\u00E9X"},
+        {"\x80\x8A\x99\x9F", "\u20AC\u0160\u2122\u0178"},
+        // The five bytes the code page leaves undefined: the C1 controls.
+        {"\x81\x8D\x8F\x90\x9D", "\u0081\u008D\u008F\u0090\u009D"},
+        {"\x01\x7F\xA0\xFF", "\u0001\u007F\u00A0\u00FF"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(qelvan::ToUtf8(c.bytes), c.utf8) << c.bytes;
+    // Different bytes, different text.
+    std::set<std::string> texts;
+    for (int b = 1; b < 256; ++b)
+        texts.insert(qelvan::ToUtf8(std::string(1, static_cast<char>(b))));
+    EXPECT_EQ(texts.size(), 255u);
 }
 
 }  // namespace

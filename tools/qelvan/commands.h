@@ -43,8 +43,8 @@ int ListAliases(const Context& ctx, const std::string& idOrName);
 int ShowBlueBook(const Context& ctx, const std::string& idOrName);
 int ListManufacturers(const Context& ctx);
 int FindByOldId(const Context& ctx, int oldId, bool l2);
-// format: "json", "csv" or "ini".
-int ExportCatalogue(const Context& ctx, const std::string& format);
+// format: "json", "csv" or "ini"; dir: the --dir given, if any.
+int ExportCatalogue(const Context& ctx, const std::string& format, const std::string& dir);
 // path: a file, or a folder holding receiver.ini; empty for the folder of
 // --dir, or without it the file the library read when it was loaded.
 int CheckCatalogue(const Context& ctx, const std::string& path, const std::string& dir);

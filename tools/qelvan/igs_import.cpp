@@ -9,6 +9,8 @@
 #include "catalogue/loader.h"
 #include "catalogue/names.h"
 #include "check.h"
+#include "checked_write.h"
+#include "interrupt.h"
 #include "line_edits.h"
 #include "record.h"
 #include "nearest.h"
@@ -208,41 +210,6 @@ std::multiset<std::string> Findings(const std::string& bytes) {
     for (const Finding& f : CheckText(bytes, CatalogueFileName()))
         out.insert(f.kind + "|" + f.section + "|" + (f.kind == "list-cut" ? "" : f.key));
     return out;
-}
-
-bool ReadBytes(const std::string& path, std::string* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *bytes = s.str();
-    return !in.bad();
-}
-
-// Writes through a temporary file beside the output and a rename.
-bool WriteFile(const std::string& path, const std::string& bytes, std::string* error) {
-    std::random_device seed;
-    const fs::path target(path);
-    const fs::path temp = target.parent_path() / (target.filename().string() + ".tmp" + std::to_string(seed()));
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << bytes;
-        out.flush();
-        if (!out) {
-            *error = "cannot write '" + temp.string() + "'";
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        *error = "cannot rename '" + temp.string() + "' to '" + path + "': " + ec.message();
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -514,6 +481,10 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
         return Fail(ctx, "'" + o.output + "' exists; give --force to write over it");
     if (fs::is_directory(o.output, ec)) return Fail(ctx, "'" + o.output + "' is a folder");
     const std::string tableName = fs::path(o.table).filename().string();
+    // What is at the output now: the write refuses to replace a file that
+    // changes, or appears, while the merge runs.
+    FileStamp outputWas;
+    const bool outputStamped = TakeStamp(o.output, &outputWas, &error);
 
     std::string text;
     Merge merge;
@@ -522,7 +493,7 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
     if (o.into.empty()) {
         text = IgsCatalogue(table, tableName);
     } else {
-        if (!ReadBytes(o.into, &catalogue)) return Fail(ctx, "cannot read the catalogue '" + o.into + "'");
+        if (!ReadStamped(o.into, &catalogue, nullptr, &error)) return Fail(ctx, error);
         if (const std::string why = UnwritableEncoding(catalogue); !why.empty())
             return Fail(ctx, "cannot add to the catalogue '" + o.into + "': " + why +
                                  "; save it as text of one byte a character (Windows-1252) and run again");
@@ -556,7 +527,13 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
             }
         }
     }
-    if (!WriteFile(o.output, text, &error)) return Fail(ctx, error);
+    WriteOptions write;
+    if (outputStamped) write.unchangedSince = &outputWas;
+    switch (CheckedWrite(o.output, text, write, &error)) {
+        case WriteStatus::kWritten: break;
+        case WriteStatus::kInterrupted: Fail(ctx, error); return InterruptExitStatus();
+        case WriteStatus::kFailed: return Fail(ctx, error);
+    }
 
     for (const std::string& note : merge.notes) ctx.err << "qelvan: " << note << "\n";
     const std::size_t added = o.into.empty() ? table.receivers.size() : merge.receivers.size();

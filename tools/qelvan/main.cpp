@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
         if (makers->parsed()) return ListManufacturers(ctx);
         if (bluebook->parsed()) return ShowBlueBook(ctx, what);
         if (oldid->parsed()) return FindByOldId(ctx, id, l2);
-        if (exportCommand->parsed()) return ExportCatalogue(ctx, format);
+        if (exportCommand->parsed()) return ExportCatalogue(ctx, format, dir);
         if (rinex->parsed()) return ReportRinex(ctx, rinexPaths, igsTable);
     } catch (const std::exception& e) {
         return Fail(ctx, std::string("unexpected error: ") + e.what());

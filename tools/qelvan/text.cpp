@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -31,34 +32,39 @@ std::string FormatNumber(double value) {
     return std::string(buffer, result.ptr);
 }
 
-namespace {
+std::string ShortestNumber(double value) {
+    if (std::isinf(value)) return value > 0 ? "1e999" : "-1e999";  // read back as infinities
+    // The shortest digits that round back, and where the decimal point goes:
+    // value = 0.digits * 10^point.
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string text(buffer, result.ptr);
+    const bool negative = text[0] == '-';
+    const std::size_t e = text.find('e');
+    std::string digits;
+    for (std::size_t i = negative ? 1 : 0; i < e; ++i)
+        if (text[i] != '.') digits += text[i];
+    const std::string sign = negative ? "-" : "";
+    if (digits == "0") return sign + "0";
+    const int n = static_cast<int>(digits.size());
+    const int point = std::stoi(text.substr(e + 1)) + 1;
 
-// Length of the UTF-8 sequence that starts at s[i], or 0 when it is not a
-// valid one (overlong forms, surrogates and values past U+10FFFF included).
-std::size_t Utf8Length(const std::string& s, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = byte(i);
-    if (c < 0x80) return 1;
-    std::size_t n = 0;
-    std::uint32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF)
-        n = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF)
-        n = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4)
-        n = 4, cp = c & 0x07;
+    // Plain: "120", "1.5" or ".003"; a leading zero before the point is not
+    // needed by the reader. Exponent: the digits as an integer, "12345678e15".
+    std::string plain;
+    if (point >= n)
+        plain = digits + std::string(static_cast<std::size_t>(point - n), '0');
+    else if (point > 0)
+        plain = digits.substr(0, static_cast<std::size_t>(point)) + "." +
+                digits.substr(static_cast<std::size_t>(point));
     else
-        return 0;
-    if (i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return n;
+        plain = "." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+    const std::string exponent = digits + "e" + std::to_string(point - n);
+    return sign + (exponent.size() < plain.size() ? exponent : plain);
 }
+
+namespace {
 
 void AppendUtf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
@@ -74,7 +80,8 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
 }
 
 // Code page 1252 at 0x80..0x9F; the five undefined bytes map to the C1
-// controls of the same value, as the system's conversion does.
+// controls of the same value, as the system's conversion and the Python
+// package do.
 const std::uint16_t kCp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
@@ -83,13 +90,6 @@ const std::uint16_t kCp1252High[32] = {
 }  // namespace
 
 std::string ToUtf8(const std::string& bytes) {
-    bool valid = true;
-    for (std::size_t i = 0; i < bytes.size() && valid;) {
-        std::size_t n = Utf8Length(bytes, i);
-        valid = n != 0;
-        i += n;
-    }
-    if (valid) return bytes;
     std::string out;
     for (unsigned char c : bytes) {
         if (c >= 0x80 && c < 0xA0)

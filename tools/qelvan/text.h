@@ -21,9 +21,15 @@ const std::string& CatalogueFileName();
 // The shortest decimal form that reads back as the same double ("0.16").
 std::string FormatNumber(double value);
 
-// JSON wants UTF-8. Text that already is valid UTF-8 stays as it is; any
-// other text is taken as Windows code page 1252, the code page the library
-// serves, and converted.
+// The fewest characters that the library's number reader reads back as the
+// same bits: ".3", "12345678e15", "-0", "1e999" for an infinity. A value
+// written so is never longer than any text the reader took it from.
+std::string ShortestNumber(double value);
+
+// JSON wants UTF-8. Every byte is taken as Windows code page 1252, the code
+// page the library serves, as the Python package reads it: the five bytes
+// the code page leaves undefined stand for the C1 controls of the same
+// value. Different bytes give different text.
 std::string ToUtf8(const std::string& bytes);
 
 // Text for a message: the value in single quotes, control bytes shown as

@@ -1,0 +1,363 @@
+// The checked write: what it keeps of the file it replaces, what it refuses,
+// what its errors say, and that nothing but the target is ever left beside
+// it. The interrupt cases run in a process of their own (the flag stays set).
+#include "checked_write.h"
+#include "interrupt.h"
+#include "runner.h"
+#include "support/library.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using qelvan::CheckedWrite;
+using qelvan::FileStamp;
+using qelvan::WriteOptions;
+using qelvan::WriteStatus;
+
+std::string Bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+using List = std::vector<std::string>;
+
+class CheckedWriteTest : public ::testing::Test {
+protected:
+    WriteStatus Write(const fs::path& p, const std::string& bytes, const WriteOptions& options = {}) {
+        error_.clear();
+        return CheckedWrite(qeltest::Narrow(p), bytes, options, &error_);
+    }
+    qeltest::TempDir dir_;
+    std::string error_;
+};
+
+TEST_F(CheckedWriteTest, WritesNewAndExistingFilesLeavingNothingBeside) {
+    const fs::path fresh = dir_.path() / "new.ini";
+    const std::string binary("one\r\ntwo\0three\r", 15);
+    ASSERT_EQ(Write(fresh, binary), WriteStatus::kWritten) << error_;
+    EXPECT_EQ(Bytes(fresh), binary);
+    const fs::path old = dir_.Write("old.ini", std::string(3 << 20, 'x'));
+    const std::string big = std::string(3 << 20, 'y') + "tail";  // more than one chunk
+    ASSERT_EQ(Write(old, big), WriteStatus::kWritten) << error_;
+    EXPECT_EQ(Bytes(old), big);
+    ASSERT_EQ(Write(old, ""), WriteStatus::kWritten) << error_;
+    EXPECT_EQ(Bytes(old), "");
+    EXPECT_EQ(Names(dir_.path()), (List{"new.ini", "old.ini"}));
+}
+
+TEST_F(CheckedWriteTest, ReadStampedSaysWhyItCannotRead) {
+    std::string bytes, error;
+    FileStamp stamp;
+    const fs::path missing = dir_.path() / "missing.ini";
+    EXPECT_FALSE(qelvan::ReadStamped(qeltest::Narrow(missing), &bytes, &stamp, &error));
+    EXPECT_EQ(error.rfind("cannot read '" + qeltest::Narrow(missing) + "': ", 0), 0u) << error;
+    EXPECT_GT(error.size(), ("cannot read '" + qeltest::Narrow(missing) + "': ").size());
+    EXPECT_TRUE(qelvan::TakeStamp(qeltest::Narrow(missing), &stamp, &error)) << error;
+    EXPECT_FALSE(stamp.exists);
+    ASSERT_TRUE(qelvan::ReadStamped(qeltest::Narrow(dir_.Write("a.ini", "abc")), &bytes, &stamp, &error));
+    EXPECT_EQ(bytes, "abc");
+    EXPECT_TRUE(stamp.exists);
+    EXPECT_EQ(stamp.size, 3u);
+}
+
+// A folder that is not there: the user's path and the system's reason, and
+// no temporary name.
+TEST_F(CheckedWriteTest, MissingFolderNamesThePathGivenAndTheReason) {
+    const fs::path out = dir_.path() / "out" / "receiver.ini";
+    ASSERT_EQ(Write(out, "x"), WriteStatus::kFailed);
+    const std::string prefix = "cannot write '" + qeltest::Narrow(out) + "': ";
+    EXPECT_EQ(error_.rfind(prefix, 0), 0u) << error_;
+    EXPECT_GT(error_.size(), prefix.size()) << "a reason follows";
+    EXPECT_EQ(error_.find(".qelvan-"), std::string::npos) << error_;
+#ifndef _WIN32
+    EXPECT_EQ(error_, prefix + "No such file or directory");
+#endif
+    EXPECT_TRUE(Names(dir_.path()).empty());
+}
+
+// A check on the new bytes that fails replaces nothing: the target keeps
+// every byte and no temporary file is left.
+TEST_F(CheckedWriteTest, FailedVerificationReplacesNothing) {
+    const std::string before = "[Receivers]\r\n0=Model12A\r\n";
+    const fs::path target = dir_.Write("receiver.ini", before);
+    std::string seen;
+    WriteOptions options;
+    options.verify = [&](const std::string& bytes, std::string* why) {
+        seen = bytes;
+        *why = "the new text loses Model12A";
+        return false;
+    };
+    ASSERT_EQ(Write(target, "[Receivers]\n", options), WriteStatus::kFailed);
+    EXPECT_EQ(error_, "the new text loses Model12A");
+    EXPECT_EQ(seen, "[Receivers]\n") << "the check sees the bytes as written";
+    EXPECT_EQ(Bytes(target), before);
+    EXPECT_EQ(Names(dir_.path()), List{"receiver.ini"});
+
+    options.verify = [](const std::string&, std::string*) { return true; };
+    ASSERT_EQ(Write(target, "[Receivers]\n0=Model12B\n", options), WriteStatus::kWritten) << error_;
+    EXPECT_EQ(Bytes(target), "[Receivers]\n0=Model12B\n");
+}
+
+// A file that changed after it was read is not replaced, whatever changed:
+// the content alone (same size and time), the file gone, a file that
+// appeared where there was none.
+TEST_F(CheckedWriteTest, RefusesAFileChangedSinceItWasRead) {
+    const std::string path = qeltest::Narrow(dir_.path() / "receiver.ini");
+    struct Case {
+        const char* what;
+        bool existsAtRead;
+        std::function<void()> change;
+        const char* left;  // what the other writer left, which stays; null: no file
+    };
+    const auto sameSizeAndTime = [&] {
+        const auto when = fs::last_write_time(path);
+        std::ofstream(path, std::ios::binary) << "0=Model12B\n";
+        fs::last_write_time(path, when);
+    };
+    for (const Case& c : std::vector<Case>{
+             {"content", true, sameSizeAndTime, "0=Model12B\n"},
+             {"appended", true, [&] { std::ofstream(path, std::ios::app | std::ios::binary) << "1=MakerA\n"; }, "0=Model12A\n1=MakerA\n"},
+             {"removed", true, [&] { fs::remove(path); }, nullptr},
+             {"appeared", false, [&] { std::ofstream(path, std::ios::binary) << "mine"; }, "mine"}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path);
+        if (c.existsAtRead) std::ofstream(path, std::ios::binary) << "0=Model12A\n";
+        FileStamp stamp;
+        std::string error;
+        ASSERT_TRUE(qelvan::TakeStamp(path, &stamp, &error)) << error;
+        c.change();
+        WriteOptions options;
+        options.unchangedSince = &stamp;
+        EXPECT_EQ(Write(path, "0=Model12C\n", options), WriteStatus::kFailed);
+        EXPECT_NE(error_.find("'" + path + "'"), std::string::npos) << error_;
+        EXPECT_NE(error_.find(" since it was read; nothing was written"), std::string::npos) << error_;
+        if (c.left == nullptr) {
+            EXPECT_TRUE(Names(dir_.path()).empty());
+        } else {
+            EXPECT_EQ(Bytes(path), c.left);
+            EXPECT_EQ(Names(dir_.path()), List{"receiver.ini"}) << "no temporary file";
+        }
+    }
+    // Unchanged, it is replaced.
+    FileStamp stamp;
+    std::string bytes, error;
+    ASSERT_TRUE(qelvan::ReadStamped(path, &bytes, &stamp, &error)) << error;
+    WriteOptions options;
+    options.unchangedSince = &stamp;
+    EXPECT_EQ(Write(path, "0=Model12C\n", options), WriteStatus::kWritten) << error_;
+    EXPECT_EQ(Bytes(path), "0=Model12C\n");
+}
+
+// While one edit holds the lock another cannot write; the holder can, and
+// once it lets go nothing of the lock is left beside the file.
+TEST_F(CheckedWriteTest, LockKeepsTwoEditsApart) {
+    const fs::path target = dir_.Write("receiver.ini", "0=Model12A\n");
+    {
+        qelvan::EditLock held;
+        std::string error;
+        ASSERT_TRUE(held.Take(qeltest::Narrow(target), &error)) << error;
+        qelvan::EditLock second;
+        EXPECT_FALSE(second.Take(qeltest::Narrow(target), &error));
+        EXPECT_NE(error.find("is being written by another edit"), std::string::npos) << error;
+        EXPECT_EQ(Write(target, "0=Model12B\n"), WriteStatus::kFailed);
+        EXPECT_EQ(error_, "'" + qeltest::Narrow(target) + "' is being written by another edit; try again when it is done");
+        EXPECT_EQ(Bytes(target), "0=Model12A\n");
+
+        WriteOptions options;
+        options.lock = &held;
+        EXPECT_EQ(Write(target, "0=Model12C\n", options), WriteStatus::kWritten) << error_;
+        EXPECT_EQ(Bytes(target), "0=Model12C\n");
+    }
+    EXPECT_EQ(Names(dir_.path()), List{"receiver.ini"});
+    EXPECT_EQ(Write(target, "0=Model12D\n"), WriteStatus::kWritten) << error_;
+}
+
+#ifndef _WIN32
+
+mode_t Mode(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+TEST_F(CheckedWriteTest, KeepsTheModeOfTheFileItReplaces) {
+    const fs::path target = dir_.Write("receiver.ini", "old");
+    for (mode_t mode : {0600, 0640, 0444}) {
+        ASSERT_EQ(chmod(target.c_str(), mode), 0);
+        ASSERT_EQ(Write(target, "new"), WriteStatus::kWritten) << error_;
+        EXPECT_EQ(Mode(target), mode);
+    }
+    // The owner too, where the system allows it (root may give a file away).
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(Write(target, "newer"), WriteStatus::kWritten) << error_;
+        struct stat st {};
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+    const mode_t mask = umask(022);
+    const fs::path fresh = dir_.path() / "fresh.ini";
+    ASSERT_EQ(Write(fresh, "new"), WriteStatus::kWritten) << error_;
+    umask(mask);
+    EXPECT_EQ(Mode(fresh), 0644u) << "a new file gets the usual mode, not the temporary's";
+}
+
+TEST_F(CheckedWriteTest, WritesThroughASymlinkWhichStays) {
+    fs::create_directory(dir_.path() / "real");
+    const fs::path target = dir_.Write("real/receiver.ini", "old");
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    const fs::path link = dir_.path() / "receiver.ini", chain = dir_.path() / "chain.ini";
+    fs::create_symlink("real/receiver.ini", link);  // relative, from the link's folder
+    fs::create_symlink(link, chain);                // a link to a link
+    ASSERT_EQ(Write(chain, "new"), WriteStatus::kWritten) << error_;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_symlink(chain));
+    EXPECT_EQ(fs::read_symlink(link), "real/receiver.ini");
+    EXPECT_EQ(Bytes(target), "new");
+    EXPECT_EQ(Mode(target), 0600u);
+    // A link whose target is not there yet: the target is made.
+    const fs::path dangling = dir_.path() / "dangling.ini";
+    fs::create_symlink("real/later.ini", dangling);
+    ASSERT_EQ(Write(dangling, "later"), WriteStatus::kWritten) << error_;
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_EQ(Bytes(dir_.path() / "real" / "later.ini"), "later");
+    EXPECT_EQ(Names(dir_.path()), (List{"chain.ini", "dangling.ini", "real", "receiver.ini"}));
+    EXPECT_EQ(Names(dir_.path() / "real"), (List{"later.ini", "receiver.ini"}));
+}
+
+TEST_F(CheckedWriteTest, LongestNamesWork) {
+    for (std::size_t length : {250u, 255u}) {
+        const fs::path target = dir_.Write(std::string(length - 4, 'r') + ".ini", "old");
+        ASSERT_EQ(Write(target, "new"), WriteStatus::kWritten) << length << ": " << error_;
+        EXPECT_EQ(Bytes(target), "new");
+    }
+    EXPECT_EQ(Names(dir_.path()).size(), 2u);
+}
+
+// The error a write into a folder it may not write gives. As root, where
+// folder permissions do not bite, the write runs in a child that has given
+// up root.
+std::string ErrorWritingInto(const fs::path& folder, const std::string& name) {
+    const std::string path = (folder / name).string();
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        std::string error;
+        const WriteStatus status = CheckedWrite(path, "new", {}, &error);
+        if (status == WriteStatus::kWritten) error = "written";
+        (void)!write(pipeEnds[1], error.data(), error.size());
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string out;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "the child failed";
+}
+
+TEST_F(CheckedWriteTest, ReadOnlyFolderNamesThePathGivenAndTheReason) {
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+    const fs::path out = dir_.path() / "out";
+    fs::create_directory(out);
+    const fs::path existing = dir_.Write("out/old.ini", "old");
+    ASSERT_EQ(chmod(existing.c_str(), 0666), 0);  // the file may be written, its folder not
+    ASSERT_EQ(chmod(out.c_str(), 0555), 0);
+    for (const std::string name : {"receiver.ini", "old.ini"})
+        EXPECT_EQ(ErrorWritingInto(out, name), "cannot write '" + (out / name).string() + "': Permission denied");
+    EXPECT_EQ(Bytes(existing), "old");
+    EXPECT_EQ(Names(out), List{"old.ini"});
+    chmod(out.c_str(), 0755);
+}
+
+#endif  // !_WIN32
+
+// A signal before the write, and one between writing and renaming (raised
+// from the check, when the temporary file is there): nothing is replaced
+// and the temporary file goes. Run on its own: the flag is not cleared.
+TEST(CheckedWriteInterrupt, LeavesTheTargetAndNoTemporaryFile) {
+    qeltest::TempDir dir;
+    const fs::path target = dir.Write("receiver.ini", "0=Model12A\n");
+    qelvan::InstallInterruptHandlers();
+    std::string error;
+    std::size_t temporaries = 0;
+    WriteOptions options;
+    options.verify = [&](const std::string&, std::string*) {
+        for (const std::string& name : Names(dir.path())) temporaries += name.rfind(".qelvan-", 0) == 0;
+        std::raise(SIGINT);
+        return true;
+    };
+    EXPECT_EQ(CheckedWrite(qeltest::Narrow(target), "0=Model12B\n", options, &error), WriteStatus::kInterrupted);
+    EXPECT_EQ(temporaries, 1u) << "the temporary file was there";
+    EXPECT_EQ(error, "interrupted; '" + qeltest::Narrow(target) + "' was not written");
+    EXPECT_EQ(qelvan::InterruptExitStatus(), 130);
+    EXPECT_EQ(Bytes(target), "0=Model12A\n");
+    EXPECT_EQ(Names(dir.path()), List{"receiver.ini"});
+
+    const fs::path fresh = dir.path() / "fresh.ini";
+    EXPECT_EQ(CheckedWrite(qeltest::Narrow(fresh), "x", {}, &error), WriteStatus::kInterrupted);
+    EXPECT_EQ(Names(dir.path()), List{"receiver.ini"});
+}
+
+// import-igs over an existing output of mode 600: the mode stays, and a
+// folder that is not there is named with its reason.
+TEST(CheckedWriteImport, OutputKeepsItsModeAndErrorsTheirReason) {
+    qeltest::TempDir dir;
+    const std::string table = qeltest::Narrow(qeltool::ProgramFolder() / "tool-data" / "igs" / "rcvr_ant.tab");
+    const fs::path out = dir.Write("receiver.ini", "mine\n");
+#ifndef _WIN32
+    ASSERT_EQ(chmod(out.c_str(), 0600), 0);
+#endif
+    qeltool::RunResult r = qeltool::RunTool({"import-igs", table, "--output", qeltest::Narrow(out), "--force"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Bytes(out).rfind("; receiver.ini: the IGS standard receiver names", 0), 0u);
+#ifndef _WIN32
+    EXPECT_EQ(Mode(out), 0600u);
+#endif
+    EXPECT_EQ(Names(dir.path()), List{"receiver.ini"});
+
+    const std::string missing = qeltest::Narrow(dir.path() / "out" / "receiver.ini");
+    r = qeltool::RunTool({"import-igs", table, "--output", missing});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("qelvan: cannot write '" + missing + "': ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find(".qelvan-"), std::string::npos) << r.err;
+#ifndef _WIN32
+    EXPECT_EQ(r.err, "qelvan: cannot write '" + missing + "': No such file or directory\n");
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// The one way the tool replaces a file: beside it, checked, locked, and never half done.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace qelvan {
+
+// What a read saw of a file, so that a write can tell whether the file
+// changed since.
+struct FileStamp {
+    bool exists = false;         // false: there was no file at the path
+    std::uintmax_t size = 0;
+    std::int64_t modified = 0;   // the modification time in the system's units
+    std::uint64_t digest = 0;    // of the whole content
+};
+
+// Reads the whole file and stamps what it read (stamp may be null). False, with "cannot read
+// 'path': reason" in error, when there is no file or it cannot be read.
+bool ReadStamped(const std::string& path, std::string* bytes, FileStamp* stamp, std::string* error);
+
+// The stamp of the file at path now; a missing file is a stamp with
+// exists false. False with error when the file is there but unreadable.
+bool TakeStamp(const std::string& path, FileStamp* stamp, std::string* error);
+
+// An advisory lock that keeps two edits of one file from interleaving: on
+// POSIX a lock on the file itself (none while there is no file yet), on
+// Windows a "name.lock" file beside it that goes when the lock is released.
+class EditLock {
+public:
+    EditLock() = default;
+    ~EditLock() { Release(); }
+    EditLock(const EditLock&) = delete;
+    EditLock& operator=(const EditLock&) = delete;
+
+    // False with error when another edit holds the lock or it cannot be taken.
+    bool Take(const std::string& path, std::string* error);
+    void Release();
+
+private:
+    std::intptr_t handle_ = -1;
+    std::string lockFile_;
+};
+
+struct WriteOptions {
+    // When given, nothing is replaced unless the file still matches it.
+    const FileStamp* unchangedSince = nullptr;
+    // When given, called with the bytes as written to disk before they
+    // replace the file; false (with why, which becomes the error) leaves the
+    // file as it was.
+    std::function<bool(const std::string& bytes, std::string* why)> verify;
+    // The lock the caller took before reading; without one the write takes
+    // its own.
+    const EditLock* lock = nullptr;
+};
+
+enum class WriteStatus { kWritten, kFailed, kInterrupted };
+
+// Replaces the file at path (through a symlink: its target) with bytes:
+// written to a short temporary name beside it, flushed, synced and closed
+// with checks, given the old file's mode and owner (POSIX, the owner where
+// allowed), then renamed over it. Installs the interrupt handlers and
+// returns kInterrupted on SIGINT or SIGTERM. On anything but kWritten the
+// file is as it was, no temporary file is left, and error names path with
+// the system's reason.
+WriteStatus CheckedWrite(const std::string& path, const std::string& bytes, const WriteOptions& options,
+                         std::string* error);
+
+}  // namespace qelvan

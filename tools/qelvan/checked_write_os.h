@@ -1,0 +1,40 @@
+// The system calls under the checked write, one small function each, for
+// POSIX and Windows. Each failure fills reason with the system's words.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qelvan::write_os {
+
+struct Temp {
+    std::intptr_t handle = -1;
+    std::string path;
+};
+
+// Creates the file at path for writing, unless something is there (then
+// taken is set).
+bool CreateNew(const std::string& path, Temp* temp, bool* taken, std::string* reason);
+// Gives temp the mode and owner of target when target exists (POSIX; the
+// owner where the system allows). Nothing on Windows.
+bool KeepMetadata(const Temp& temp, const std::string& target, std::string* reason);
+bool WriteAll(const Temp& temp, const char* data, std::size_t size, std::string* reason);
+// Flushes to the disk and closes; the handle is closed whatever happens.
+bool SyncAndClose(Temp* temp, std::string* reason);
+void CloseQuietly(Temp* temp);
+void RemoveQuietly(const std::string& path);
+// Moves from over to; with noReplace it fails instead, with existed set,
+// when to exists.
+bool Replace(const std::string& from, const std::string& to, bool noReplace, bool* existed,
+             std::string* reason);
+// Makes the rename in folder durable, where the system asks for it.
+void SyncFolder(const std::string& folder);
+
+// The edit lock for target; busy when another holder has it. lockFile is
+// what Unlock removes (empty when nothing beside target was made).
+bool Lock(const std::string& target, std::intptr_t* handle, std::string* lockFile, bool* busy,
+          std::string* reason);
+void Unlock(std::intptr_t handle, const std::string& lockFile);
+
+}  // namespace qelvan::write_os
