@@ -1,7 +1,13 @@
 // The shared object's entry points: it builds its catalogue when it is
-// loaded. It releases it when it is unloaded with dlclose, as the Windows
-// DLL does on FreeLibrary, but leaves it to the system when the process
-// exits: other threads of the host may still be querying it then.
+// loaded and releases it in its destructor only when the caller is the
+// process's last thread.
+//
+// The destructor cannot tell an unload by dlclose from the process's exit:
+// no exit handler is sure to run before it, since one registered before
+// the host's main starts (a query from another library's constructor) runs
+// after the destructors. At exit the host's other threads may still be
+// querying, so while any other thread runs the catalogue is left to the
+// system, which reclaims it with the process.
 #include "lifecycle/lifecycle.h"
 #include "platform/platform.h"
 
@@ -10,7 +16,7 @@ namespace {
 __attribute__((constructor)) void OnLoad() { qel::ProcessAttach(qel::platform::CurrentModule()); }
 
 __attribute__((destructor)) void OnUnload() {
-    qel::ProcessDetach(qel::platform::ProcessExiting());
+    qel::ProcessDetach(qel::platform::OtherThreadsRun());
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ void ProcessAttach(platform::Module module) noexcept {
     Reload();
 }
 
-void ProcessDetach(bool processTerminating) noexcept {
-    if (!processTerminating) ReleaseCatalogue(TheCatalogue);
+void ProcessDetach(bool queriesMayFollow) noexcept {
+    if (!queriesMayFollow) ReleaseCatalogue(TheCatalogue);
 }
 
 }  // namespace qel

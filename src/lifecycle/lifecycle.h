@@ -10,10 +10,11 @@ namespace qel {
 // Process attach: find receiver.ini (the directory-name service's path,
 // else the library's own folder) and build the catalogue.
 void ProcessAttach(platform::Module module) noexcept;
-// Process detach: release the catalogue when the library is unloaded while
-// the process goes on; leave it in place when the process is terminating,
-// so that a query still running on another thread reads valid memory.
-void ProcessDetach(bool processTerminating) noexcept;
+// Process detach: release the catalogue, unless another thread may still
+// be inside a query or start one (the process is terminating, or natively
+// any other thread runs): it is then left in place, so that such a query
+// reads valid memory, and the system reclaims it with the process.
+void ProcessDetach(bool queriesMayFollow) noexcept;
 
 // The configuration file the next load reads; empty when the path in force
 // names no file (it would not fit).

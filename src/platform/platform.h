@@ -24,17 +24,10 @@ std::size_t FolderLength(const char* path);
 // The longest path of the library's own file that the library takes.
 constexpr int kModulePathSize = 4096;
 
-// Called first by every query. Natively it arranges, once and only after
-// the host has started querying, to learn when the process begins to exit
-// (an exit handler registered then runs before the library's destructor);
-// on Windows the system tells the library itself and this does nothing.
-void NoteQuery();
-// True once the process has begun to exit while other threads, which may
-// be inside a query, still run (natively; see NoteQuery). A process that
-// exits with one thread left can release everything, which keeps leak
-// checkers quiet; one that unloads the library from an exit handler while
-// threads run leaves the catalogue to the system.
-bool ProcessExiting();
+// Natively: whether a thread other than the caller may still be running;
+// true when the system cannot tell. (On Windows the system tells DllMain
+// whether the process is terminating.)
+bool OtherThreadsRun();
 
 // A handle to the library's own module (the DLL, the shared object, or the
 // program a static build is linked into).

@@ -2,7 +2,6 @@
 #include "catalogue/names.h"
 #include "catalogue/records.h"
 #include "catalogue/index.h"
-#include "platform/platform.h"
 #include "queries/result.h"
 
 #include <cstring>
@@ -11,7 +10,6 @@ extern "C" {
 
 QEL_API int QEL_CALL qel_GetManufacturerEntryByName(const char* name,
                                                     ManufacturerEntry* entry) noexcept {
-    qel::platform::NoteQuery();
     char key[qel::kNameLimit];
     qel::MakeSearchKey(name, qel::kNameLimit, key);
     const qel::ManufacturerNode* m = qel::FirstManufacturerWithName(qel::TheCatalogue, key);
@@ -21,7 +19,6 @@ QEL_API int QEL_CALL qel_GetManufacturerEntryByName(const char* name,
 }
 
 QEL_API int QEL_CALL qel_GetManufacturerEntryById(short id, ManufacturerEntry* entry) noexcept {
-    qel::platform::NoteQuery();
     const qel::ManufacturerNode* m = qel::FirstManufacturerWithId(qel::TheCatalogue, id);
     if (m == nullptr) return QEL_NOT_FOUND;
     std::memcpy(entry, &m->entry, sizeof m->entry);
@@ -29,7 +26,6 @@ QEL_API int QEL_CALL qel_GetManufacturerEntryById(short id, ManufacturerEntry* e
 }
 
 QEL_API int QEL_CALL qel_GetBlueBookEntryById(short receiverId, BlueBookEntry* entry) noexcept {
-    qel::platform::NoteQuery();
     const qel::ReceiverRecord* r = qel::FirstReceiverWithId(qel::TheCatalogue, receiverId);
     if (r == nullptr) return QEL_NOT_FOUND;
     std::memcpy(entry, &r->blueBook, sizeof r->blueBook);
@@ -37,7 +33,6 @@ QEL_API int QEL_CALL qel_GetBlueBookEntryById(short receiverId, BlueBookEntry* e
 }
 
 QEL_API int QEL_CALL qel_GetExtendedObsParms(short receiverId, ExtendedObsParms* parms) noexcept {
-    qel::platform::NoteQuery();
     const qel::ReceiverRecord* r = qel::FirstReceiverWithId(qel::TheCatalogue, receiverId);
     if (r == nullptr) return QEL_NOT_FOUND;
     std::memcpy(parms, &r->extended, sizeof r->extended);

@@ -2,7 +2,6 @@
 // points at the node last returned.
 #include "catalogue/records.h"
 #include "catalogue/index.h"
-#include "platform/platform.h"
 #include "queries/result.h"
 
 #include <cstring>
@@ -11,7 +10,6 @@ extern "C" {
 
 QEL_API int QEL_CALL qel_GetNextReceiverEntry(QelCursor* cursor, ReceiverEntry* entry,
                                               int includeDisabled) noexcept {
-    qel::platform::NoteQuery();
     using qel::ReceiverRecord;
     auto* r = static_cast<ReceiverRecord*>(*cursor);
     r = r ? r->next : qel::TheCatalogue.receivers;
@@ -24,7 +22,6 @@ QEL_API int QEL_CALL qel_GetNextReceiverEntry(QelCursor* cursor, ReceiverEntry* 
 
 QEL_API int QEL_CALL qel_GetNextCVRReceiverEntry(QelCursor* cursor, ReceiverEntry* entry,
                                                  int includeDisabled) noexcept {
-    qel::platform::NoteQuery();
     // Receivers of other makers pass through the caller's record on the way;
     // only a QEL_FOUND result marks it as an answer.
     int result;
@@ -36,7 +33,6 @@ QEL_API int QEL_CALL qel_GetNextCVRReceiverEntry(QelCursor* cursor, ReceiverEntr
 
 QEL_API int QEL_CALL qel_GetNextAliasEntry(short receiverId, QelCursor* cursor,
                                            AliasEntry* entry) noexcept {
-    qel::platform::NoteQuery();
     auto* a = static_cast<qel::AliasNode*>(*cursor);
     if (a != nullptr) {
         a = a->next;
@@ -52,7 +48,6 @@ QEL_API int QEL_CALL qel_GetNextAliasEntry(short receiverId, QelCursor* cursor,
 
 QEL_API int QEL_CALL qel_GetNextManufacturerEntry(QelCursor* cursor,
                                                   ManufacturerEntry* entry) noexcept {
-    qel::platform::NoteQuery();
     auto* m = static_cast<qel::ManufacturerNode*>(*cursor);
     m = m ? m->next : qel::TheCatalogue.manufacturers;
     *cursor = m;

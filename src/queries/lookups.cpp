@@ -3,7 +3,6 @@
 #include "catalogue/names.h"
 #include "catalogue/records.h"
 #include "catalogue/index.h"
-#include "platform/platform.h"
 #include "queries/result.h"
 
 namespace {
@@ -17,12 +16,10 @@ int Answer(const qel::ReceiverRecord* r, ReceiverEntry* entry) {
 extern "C" {
 
 QEL_API int QEL_CALL qel_GetReceiverEntryById(short id, ReceiverEntry* entry) noexcept {
-    qel::platform::NoteQuery();
     return Answer(qel::FirstReceiverWithId(qel::TheCatalogue, id), entry);
 }
 
 QEL_API int QEL_CALL qel_GetReceiverEntryByName(const char* name, ReceiverEntry* entry) noexcept {
-    qel::platform::NoteQuery();
     char key[qel::kNameLimit];
     qel::MakeSearchKey(name, qel::kNameLimit, key);
     return Answer(qel::FirstReceiverWithName(qel::TheCatalogue, key), entry);
@@ -30,7 +27,6 @@ QEL_API int QEL_CALL qel_GetReceiverEntryByName(const char* name, ReceiverEntry*
 
 QEL_API int QEL_CALL qel_GetReceiverEntryByNameOrAlias(const char* name,
                                                        ReceiverEntry* entry) noexcept {
-    qel::platform::NoteQuery();
     char key[qel::kAliasLimit];
     qel::MakeSearchKey(name, qel::kAliasLimit, key);
     return Answer(qel::FirstReceiverWithNameOrAlias(qel::TheCatalogue, key), entry);
@@ -38,7 +34,6 @@ QEL_API int QEL_CALL qel_GetReceiverEntryByNameOrAlias(const char* name,
 
 QEL_API int QEL_CALL qel_GetReceiverEntryByOldCVRId(short oldId, int wantL2,
                                                     ReceiverEntry* entry) noexcept {
-    qel::platform::NoteQuery();
     return Answer(qel::FirstHomeReceiverWithOldId(qel::TheCatalogue, oldId, wantL2 != 0), entry);
 }
 

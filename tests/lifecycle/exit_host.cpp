@@ -1,7 +1,9 @@
 // A host that returns from main while its worker threads are still walking
 // the catalogue: receivers, aliases and lookups, over and over. The process
-// must end cleanly (exit status 0): under AddressSanitizer any read of
-// memory the library freed at exit ends it with an error instead.
+// must end cleanly (exit status 0, and under AddressSanitizer no report of
+// a read of memory the library freed at exit). Built a second time with
+// QEL_TEST_EARLY_QUERY, linked with a library that has already queried
+// from its constructor when main starts.
 #include "qelvan32.h"
 
 #include <atomic>
@@ -10,6 +12,10 @@
 #include <fstream>
 #include <string>
 #include <thread>
+
+#ifdef QEL_TEST_EARLY_QUERY
+extern "C" int qeltest_QueriedAtLoad();
+#endif
 
 namespace {
 
@@ -48,6 +54,9 @@ void Walk() {
 }  // namespace
 
 int main() {
+#ifdef QEL_TEST_EARLY_QUERY
+    if (qeltest_QueriedAtLoad() != 1) return 3;
+#endif
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / ("qelexit-" + std::to_string(
                                                              std::chrono::steady_clock::now()

@@ -9,9 +9,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #ifndef QELVAN32_SYSCONFDIR
@@ -32,27 +30,6 @@ std::size_t FolderLength(const char* path) {
     return slash ? static_cast<std::size_t>(slash + 1 - path) : std::strlen(path);
 }
 
-namespace {
-
-std::atomic<bool> g_exiting{false};
-
-void OnExit() { g_exiting.store(true); }
-
-}  // namespace
-
-// The dynamic loader runs the constructors of the libraries a program links
-// before the C library registers the handler that runs their destructors
-// at exit, so a handler registered from the constructor would run too late.
-// One registered during the host's first query runs before them. When the
-// library is unloaded with dlclose, its destructor runs before the handlers
-// it registered, so the flag stays clear there.
-void NoteQuery() {
-    static const bool registered = std::atexit(OnExit) == 0;
-    (void)registered;
-}
-
-// Whether a thread other than the caller may still be running; true when
-// the system cannot tell.
 bool OtherThreadsRun() {
     DIR* tasks = opendir("/proc/self/task");
     if (tasks == nullptr) return true;
@@ -63,8 +40,6 @@ bool OtherThreadsRun() {
     closedir(tasks);
     return threads != 1;
 }
-
-bool ProcessExiting() { return g_exiting.load() && OtherThreadsRun(); }
 
 Module CurrentModule() {
     // Any address inside this library names it for dladdr.

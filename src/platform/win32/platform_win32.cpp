@@ -43,10 +43,6 @@ std::size_t FolderLength(const char* path) {
     return past > 0 ? past : length;
 }
 
-// DllMain learns from the system whether the process is terminating.
-void NoteQuery() {}
-bool ProcessExiting() { return false; }
-
 Module CurrentModule() {
     HMODULE module = nullptr;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |

@@ -1,0 +1,563 @@
+#include "sitelog.h"
+
+#include "text.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+#include <utility>
+
+namespace qelvan::sitelog {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAlnum(char c) { return IsDigit(c) || IsLetter(c); }
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string UpperText(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), Upper);
+    return s;
+}
+
+std::string Trim(const std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && IsBlank(s[b])) ++b;
+    while (e > b && IsBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A label as compared: blanks collapsed, lower case.
+std::string LabelKey(const std::string& label) {
+    std::string key;
+    for (char c : Trim(label)) {
+        if (IsBlank(c)) {
+            if (!key.empty() && key.back() != ' ') key += ' ';
+        } else {
+            key += Lower(c);
+        }
+    }
+    return key;
+}
+
+// A value entirely in parentheses is the template's placeholder.
+std::string Value(const std::string& raw) {
+    std::string v = Trim(raw);
+    if (v.size() >= 2 && v.front() == '(' && v.back() == ')') return {};
+    return v;
+}
+
+bool IsStationId(const std::string& s) { return s.size() == 4 && std::all_of(s.begin(), s.end(), IsAlnum); }
+
+// "HOUZ00GLP": station, monument and receiver digits, ISO country code.
+bool IsNineCharacterId(const std::string& s) {
+    return s.size() == 9 && IsStationId(s.substr(0, 4)) && IsDigit(s[4]) && IsDigit(s[5]) && IsLetter(s[6]) &&
+           IsLetter(s[7]) && IsLetter(s[8]);
+}
+
+// One "label : value" line of a block, with where it stands.
+struct RawField {
+    std::string value;
+    int line = 0;
+};
+
+struct RawBlock {
+    std::string id;  // "3.10"
+    int section = 0;
+    int line = 0;
+    std::map<std::string, RawField> fields;  // by LabelKey, the first of each
+
+    const RawField* Find(const char* key) const {
+        auto it = fields.find(key);
+        return it == fields.end() ? nullptr : &it->second;
+    }
+    std::string Text(const char* key) const {
+        const RawField* f = Find(key);
+        return f ? Value(f->value) : std::string();
+    }
+};
+
+// A numbered line at the start of a line: "3.", "3.10", "3.x", "8.1.1".
+struct Numbered {
+    bool is = false;
+    int major = 0;
+    std::string id;        // the number as written, "3.10"
+    bool heading = false;  // "3.   GNSS Receiver Information": a section's title
+    bool templ = false;    // "3.x"
+    std::string label, value;
+    bool hasColon = false;
+};
+
+Numbered ReadNumbered(const std::string& line) {
+    Numbered n;
+    std::size_t i = 0;
+    while (i < line.size() && IsDigit(line[i]) && i < 3) n.major = n.major * 10 + (line[i++] - '0');
+    if (i == 0 || i >= line.size() || line[i] != '.') return n;
+    n.is = true;
+    std::size_t end = i;
+    while (end < line.size() && !IsBlank(line[end]) && line[end] != ':') ++end;
+    n.id = line.substr(0, end);
+    const std::string minor = line.substr(i + 1, end - i - 1);
+    const std::size_t colon = line.find(':', end);
+    n.hasColon = colon != std::string::npos;
+    n.heading = minor.empty() && !n.hasColon;
+    n.templ = minor == "x" || minor == "X";
+    if (n.hasColon) {
+        n.label = line.substr(end, colon - end);
+        n.value = line.substr(colon + 1);
+    }
+    return n;
+}
+
+// A date of the log: CCYY-MM-DDThh:mmZ or CCYY-MM-DD. Empty: the template.
+enum class DateRead { Empty, Ok, Bad };
+
+DateRead ReadDate(const std::string& text, Date& date) {
+    if (text.empty() || text == "CCYY-MM-DDThh:mmZ" || text == "CCYY-MM-DD") return DateRead::Empty;
+    auto digits = [&](std::size_t at, std::size_t n, int& out) {
+        out = 0;
+        for (std::size_t k = at; k < at + n; ++k) {
+            if (!IsDigit(text[k])) return false;
+            out = out * 10 + (text[k] - '0');
+        }
+        return true;
+    };
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+    const bool day = text.size() >= 10 && digits(0, 4, y) && text[4] == '-' && digits(5, 2, mo) &&
+                     text[7] == '-' && digits(8, 2, d);
+    const bool time = text.size() == 17 && Upper(text[10]) == 'T' && digits(11, 2, h) && text[13] == ':' &&
+                      digits(14, 2, mi) && Upper(text[16]) == 'Z';
+    if (!day || (text.size() != 10 && !time)) return DateRead::Bad;
+    const std::optional<Seconds> at = SecondsFromCivil(y, mo, d, h, mi);
+    if (!at) return DateRead::Bad;
+    date.text = text;
+    date.at = *at;
+    return DateRead::Ok;
+}
+
+class Reader {
+public:
+    Reader(SiteLog& log) : log_(log) {}
+
+    void Read(const std::string& bytes) {
+        if (bytes.size() > kMaxSiteLogBytes) {
+            Error(0, "not an IGS site log: " + std::to_string(bytes.size()) + " bytes, more than " +
+                         std::to_string(kMaxSiteLogBytes) + " a site log could hold");
+            return;
+        }
+        if (bytes.find('\0') != std::string::npos) {
+            Error(0, "not an IGS site log: the file holds binary data");
+            return;
+        }
+        SplitAndScan(bytes);
+        if (!title_ && !sections_.count(3) && !sections_.count(4)) {
+            Error(0, "not an IGS site log: no 'Site Information Form' title and no sections 3 and 4");
+            return;
+        }
+        FindStation();
+        if (!sections_.count(3)) Error(0, "section 3 (GNSS Receiver Information) is missing");
+        if (!sections_.count(4)) Error(0, "section 4 (GNSS Antenna Information) is missing");
+        for (const RawBlock& b : blocks_) {
+            if (b.section == 3)
+                Receiver(b);
+            else
+                Antenna(b);
+        }
+        CheckHistory(log_.receivers, 3, "receiver");
+        CheckHistory(log_.antennas, 4, "antenna");
+        std::stable_sort(log_.findings.begin(), log_.findings.end(),
+                         [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    }
+
+private:
+    void Error(int line, const std::string& message) { log_.findings.push_back({true, line, message}); }
+    void Warning(int line, const std::string& message) { log_.findings.push_back({false, line, message}); }
+
+    void SplitAndScan(const std::string& bytes) {
+        std::size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        int number = 0;
+        RawBlock* open = nullptr;
+        while (start < bytes.size()) {
+            std::size_t end = bytes.find('\n', start);
+            if (end == std::string::npos) end = bytes.size();
+            std::string line = bytes.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            start = end + 1;
+            ++number;
+            if (number <= 10 && LabelKey(line).find("site information form") != std::string::npos)
+                title_ = true;
+
+            const Numbered n = ReadNumbered(line);
+            if (n.is) {
+                open = nullptr;
+                if (n.heading) sections_.insert(n.major);
+                if ((n.major == 3 || n.major == 4) && !n.heading && !n.templ && n.hasColon) {
+                    blocks_.push_back({n.id, n.major, number, {}});
+                    open = &blocks_.back();
+                    Field(*open, n.label, n.value, number);
+                }
+                continue;
+            }
+            const std::size_t colon = line.find(':');
+            if (colon == std::string::npos || LabelKey(line.substr(0, colon)).empty()) continue;
+            const std::string label = line.substr(0, colon), value = line.substr(colon + 1);
+            if (open) Field(*open, label, value, number);
+            const std::string key = LabelKey(label);
+            if ((key == "four character id" || key == "nine character id") && !ids_.count(key))
+                ids_[key] = {value, number};
+        }
+    }
+
+    static void Field(RawBlock& block, const std::string& label, const std::string& value, int line) {
+        block.fields.emplace(LabelKey(label), RawField{value, line});
+    }
+
+    void FindStation() {
+        std::string source;
+        for (const char* key : {"four character id", "nine character id"}) {
+            auto it = ids_.find(key);
+            if (it == ids_.end()) continue;
+            const std::string id = Value(it->second.value);
+            const bool four = key[0] == 'f';
+            const std::string name = four ? "Four Character ID" : "Nine Character ID";
+            if (four ? IsStationId(id) : IsNineCharacterId(id)) {
+                const std::string station = UpperText(id.substr(0, 4));
+                if (log_.station.empty()) {
+                    log_.station = station;
+                    source = name;
+                } else if (log_.station != station) {
+                    Warning(it->second.line, name + " " + Quoted(id) + " names another station than " +
+                                                 source + " (" + log_.station + "); the station is " +
+                                                 log_.station);
+                }
+            } else {
+                Warning(it->second.line,
+                        name + (id.empty() ? " is empty" : " " + Quoted(id) + " is not a station id"));
+            }
+        }
+        if (!log_.station.empty()) return;
+        const std::string file = BaseName(log_.path);
+        const std::string first = file.substr(0, 4);
+        if (IsStationId(first)) {
+            log_.station = UpperText(first);
+            Warning(0,
+                    "no station id in the log; the station " + log_.station + " is taken from the file name");
+        } else {
+            Error(0,
+                  "no station id: neither Four Character ID nor Nine Character ID holds one, and the file "
+                  "name " +
+                      Quoted(file) + " does not begin with one");
+        }
+    }
+
+    // The installation dates of a block; false after an error.
+    bool Dates(const RawBlock& b, Date& installed, std::optional<Date>& removed) {
+        const RawField* in = b.Find("date installed");
+        const std::string inText = in ? Value(in->value) : std::string();
+        switch (ReadDate(inText, installed)) {
+        case DateRead::Empty: Error(in ? in->line : b.line, b.id + ": no Date Installed"); return false;
+        case DateRead::Bad:
+            Error(in->line,
+                  b.id + ": Date Installed " + Quoted(inText) + " is not CCYY-MM-DDThh:mmZ or CCYY-MM-DD");
+            return false;
+        case DateRead::Ok: break;
+        }
+        const RawField* out = b.Find("date removed");
+        const std::string outText = out ? Value(out->value) : std::string();
+        Date date;
+        switch (ReadDate(outText, date)) {
+        case DateRead::Empty: return true;
+        case DateRead::Bad:
+            Error(out->line,
+                  b.id + ": Date Removed " + Quoted(outText) + " is not CCYY-MM-DDThh:mmZ or CCYY-MM-DD");
+            return false;
+        case DateRead::Ok: break;
+        }
+        if (date.at < installed.at) {
+            Error(out->line, b.id + ": removed " + date.text + " before it was installed " + installed.text);
+            return false;
+        }
+        removed = date;
+        return true;
+    }
+
+    void Receiver(const RawBlock& b) {
+        ReceiverBlock r;
+        r.block = b.id;
+        r.line = b.line;
+        r.type = b.Text("receiver type");
+        r.serial = b.Text("serial number");
+        r.firmware = b.Text("firmware version");
+        if (!Dates(b, r.installed, r.removed)) return;
+        if (r.type.empty()) Warning(b.line, b.id + ": no Receiver Type");
+        log_.receivers.push_back(std::move(r));
+    }
+
+    void Antenna(const RawBlock& b) {
+        AntennaBlock a;
+        a.block = b.id;
+        a.line = b.line;
+        const std::string code = b.Text("antenna type");
+        a.type = Trim(code.substr(0, kAntennaCodeWidth));
+        const std::string inType = code.size() > kAntennaCodeWidth
+                                       ? Trim(code.substr(kAntennaCodeWidth, kRadomeCodeWidth))
+                                       : std::string();
+        const std::string field = b.Text("antenna radome type");
+        a.radome = inType.empty() ? field : inType;
+        if (!inType.empty() && !field.empty() && inType != field)
+            Warning(b.Find("antenna radome type")->line,
+                    b.id + ": Antenna Radome Type " + Quoted(field) + " differs from the radome " +
+                        Quoted(inType) + " in Antenna Type; the radome is " + Quoted(inType));
+        a.serial = b.Text("serial number");
+        if (!Dates(b, a.installed, a.removed)) return;
+        if (a.type.empty()) Warning(b.line, b.id + ": no Antenna Type");
+        log_.antennas.push_back(std::move(a));
+    }
+
+    // Installations in the order of the blocks; an overlap leaves the later
+    // block in force and is worth a warning, a step back in time is an error.
+    template <class Block>
+    void CheckHistory(const std::vector<Block>& blocks, int section, const char* what) {
+        if (sections_.count(section) && blocks.empty() &&
+            std::none_of(blocks_.begin(), blocks_.end(),
+                         [&](const RawBlock& b) { return b.section == section; }))
+            Warning(0, "section " + std::to_string(section) + " lists no " + what);
+        std::set<std::string> seen;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const Block& cur = blocks[i];
+            if (!seen.insert(cur.block).second) Warning(cur.line, cur.block + " appears more than once");
+            if (i == 0) continue;
+            const Block& prev = blocks[i - 1];
+            if (cur.installed.at < prev.installed.at) {
+                Error(cur.line, cur.block + ": installed " + cur.installed.text + ", before " + prev.block +
+                                    " (installed " + prev.installed.text +
+                                    "); blocks must follow their installations");
+            } else if (!prev.removed) {
+                Warning(cur.line, cur.block + ": installed " + cur.installed.text + " while " + prev.block +
+                                      " has no Date Removed; " + cur.block + " is taken from then on");
+            } else if (prev.removed->at > cur.installed.at) {
+                Warning(cur.line, cur.block + ": installed " + cur.installed.text + ", before " + prev.block +
+                                      " was removed " + prev.removed->text + "; " + cur.block +
+                                      " is taken from then on");
+            }
+        }
+    }
+
+    SiteLog& log_;
+    bool title_ = false;
+    std::set<int> sections_;
+    std::vector<RawBlock> blocks_;
+    std::map<std::string, RawField> ids_;
+};
+
+// The _CCYYMMDD of a log's file name; empty without one.
+std::string DateInName(const std::string& path) {
+    const std::string name = BaseName(path);
+    std::string found;
+    for (std::size_t i = 0; i + 9 <= name.size(); ++i) {
+        if (name[i] != '_') continue;
+        const std::string date = name.substr(i + 1, 8);
+        if (std::all_of(date.begin(), date.end(), IsDigit) && (i + 9 == name.size() || !IsDigit(name[i + 9])))
+            found = date;
+    }
+    return found;
+}
+
+template <class Block>
+const Block* InForce(const std::vector<Block>& blocks, Seconds t) {
+    const Block* found = nullptr;
+    for (const Block& b : blocks)
+        if (b.installed.at <= t && (!b.removed || t < b.removed->at)) found = &b;
+    return found;
+}
+
+// The log's value cut to the header's field, both without blanks around.
+bool SameText(const std::string& header, const std::string& log, std::size_t width) {
+    return Trim(header) == Trim(log.substr(0, width));
+}
+
+json DateJson(const std::optional<Date>& d) { return d ? json(ToUtf8(d->text)) : json(nullptr); }
+
+}  // namespace
+
+std::optional<Seconds> SecondsFromCivil(int year, int month, int day, int hour, int minute, int second) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > kDays[month - 1] + (month == 2 && leap ? 1 : 0) || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 60)
+        return std::nullopt;
+    // Days since 1970-01-01 in the proleptic Gregorian calendar.
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = y / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const Seconds days = static_cast<Seconds>(era) * 146097 + doe - 719468;
+    return days * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+std::string FormatSeconds(Seconds t) {
+    Seconds days = t >= 0 ? t / 86400 : (t - 86399) / 86400;
+    const Seconds rest = t - days * 86400;
+    days += 719468;
+    const Seconds era = (days >= 0 ? days : days - 146096) / 146097;
+    const Seconds doe = days - era * 146097;
+    const Seconds yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const Seconds doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const Seconds mp = (5 * doy + 2) / 153;
+    const Seconds d = doy - (153 * mp + 2) / 5 + 1;
+    const Seconds m = mp < 10 ? mp + 3 : mp - 9;
+    const Seconds y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+    auto two = [](Seconds v) { return std::string(v < 10 ? "0" : "") + std::to_string(v); };
+    std::string year = std::to_string(y);
+    if (year.size() < 4) year.insert(0, 4 - year.size(), '0');
+    return year + "-" + two(m) + "-" + two(d) + "T" + two(rest / 3600) + ":" + two(rest / 60 % 60) + ":" +
+           two(rest % 60) + "Z";
+}
+
+std::string FindingText(const Finding& f) {
+    return f.line > 0 ? "line " + std::to_string(f.line) + ": " + f.message : f.message;
+}
+
+bool SiteLog::Usable() const {
+    return std::none_of(findings.begin(), findings.end(), [](const Finding& f) { return f.error; });
+}
+
+SiteLog ParseSiteLog(const std::string& bytes, const std::string& path) {
+    SiteLog log;
+    log.path = path;
+    Reader(log).Read(bytes);
+    return log;
+}
+
+const SiteLog* ChooseLog(const std::vector<SiteLog>& logs, const std::string& station) {
+    const std::string wanted = UpperText(station);
+    const SiteLog* best = nullptr;
+    for (const SiteLog& log : logs) {
+        if (log.station.empty() || log.station != wanted) continue;
+        if (!best || std::make_tuple(DateInName(log.path), BaseName(log.path)) >=
+                         std::make_tuple(DateInName(best->path), BaseName(best->path)))
+            best = &log;
+    }
+    return best;
+}
+
+std::string StationOfFile(const std::string& marker, const std::string& fileName) {
+    const std::string m = Trim(marker);
+    return UpperText((m.empty() ? BaseName(fileName) : m).substr(0, 4));
+}
+
+const ReceiverBlock* ReceiverAt(const SiteLog& log, Seconds t) { return InForce(log.receivers, t); }
+const AntennaBlock* AntennaAt(const SiteLog& log, Seconds t) { return InForce(log.antennas, t); }
+
+Comparison Compare(const SiteLog& log, const HeaderEquipment& header, const ReceiverResolver& resolve) {
+    Comparison c;
+    if (!header.firstObs) {
+        c.note = "the header has no TIME OF FIRST OBS";
+        return c;
+    }
+    const Seconds t = *header.firstObs;
+    auto compare = [&](const char* field, const std::string& h, const std::string& l, std::size_t width) {
+        if (Trim(l).empty() || SameText(h, l, width)) return;
+        c.differences.push_back({field, Trim(h), Trim(l)});
+    };
+    std::vector<std::string> missing;
+    if (const ReceiverBlock* r = ReceiverAt(log, t)) {
+        c.receiver = *r;
+        const std::string logType = Trim(r->type.substr(0, kHeaderFieldWidth));
+        if (!logType.empty()) {
+            const Resolution how =
+                resolve ? resolve(Trim(header.receiverType), logType) : Resolution::Unresolved;
+            if (how == Resolution::Different ||
+                (how == Resolution::Unresolved && !SameText(header.receiverType, logType, kHeaderFieldWidth)))
+                c.differences.push_back({"receiver type", Trim(header.receiverType), r->type});
+        }
+        compare("receiver number", header.receiverNumber, r->serial, kHeaderFieldWidth);
+        compare("receiver version", header.receiverVersion, r->firmware, kHeaderFieldWidth);
+    } else {
+        missing.push_back(log.receivers.empty() ? "no receiver block" : "no receiver block in force");
+    }
+    if (const AntennaBlock* a = AntennaAt(log, t)) {
+        c.antenna = *a;
+        compare("antenna type", header.antennaType, a->type, kAntennaCodeWidth);
+        compare("antenna radome", header.antennaRadome, a->radome, kRadomeCodeWidth);
+        compare("antenna number", header.antennaNumber, a->serial, kHeaderFieldWidth);
+    } else {
+        missing.push_back(log.antennas.empty() ? "no antenna block" : "no antenna block in force");
+    }
+    if (!missing.empty()) {
+        c.note = missing[0] + (missing.size() > 1 ? " and " + missing[1] : std::string()) + " at " +
+                 FormatSeconds(t);
+        // Before the first installation of what is missing, say so.
+        std::optional<Seconds> first;
+        if (!c.receiver && !log.receivers.empty()) first = log.receivers.front().installed.at;
+        if (!c.antenna && !log.antennas.empty() && (!first || log.antennas.front().installed.at < *first))
+            first = log.antennas.front().installed.at;
+        if (first && t < *first) c.note += ", before the first installation (" + FormatSeconds(*first) + ")";
+    }
+    c.agrees = c.receiver && c.antenna && c.differences.empty();
+    return c;
+}
+
+json ToJson(const ReceiverBlock& b) {
+    return {{"block", b.block},
+            {"type", ToUtf8(b.type)},
+            {"serial", ToUtf8(b.serial)},
+            {"firmware", ToUtf8(b.firmware)},
+            {"installed", ToUtf8(b.installed.text)},
+            {"removed", DateJson(b.removed)}};
+}
+
+json ToJson(const AntennaBlock& b) {
+    return {{"block", b.block},
+            {"type", ToUtf8(b.type)},
+            {"radome", ToUtf8(b.radome)},
+            {"serial", ToUtf8(b.serial)},
+            {"installed", ToUtf8(b.installed.text)},
+            {"removed", DateJson(b.removed)}};
+}
+
+json ToJson(const Finding& f) {
+    return {{"severity", f.error ? "error" : "warning"},
+            {"line", f.line > 0 ? json(f.line) : json(nullptr)},
+            {"message", ToUtf8(f.message)}};
+}
+
+json ToJson(const SiteLog& log) {
+    json receivers = json::array(), antennas = json::array();
+    for (const ReceiverBlock& b : log.receivers) receivers.push_back(ToJson(b));
+    for (const AntennaBlock& b : log.antennas) antennas.push_back(ToJson(b));
+    return {{"path", ToUtf8(log.path)},
+            {"station", log.station.empty() ? json(nullptr) : json(ToUtf8(log.station))},
+            {"receivers", receivers},
+            {"antennas", antennas}};
+}
+
+json ToJson(const Comparison& c, const SiteLog& log) {
+    json differences = json::array();
+    for (const Difference& d : c.differences)
+        differences.push_back(
+            {{"field", d.field}, {"header", ToUtf8(d.header)}, {"sitelog", ToUtf8(d.sitelog)}});
+    json j = {{"path", ToUtf8(log.path)},
+              {"station", log.station.empty() ? json(nullptr) : json(ToUtf8(log.station))},
+              {"receiver_block", c.receiver ? ToJson(*c.receiver) : json(nullptr)},
+              {"antenna_block", c.antenna ? ToJson(*c.antenna) : json(nullptr)},
+              {"agrees", c.agrees},
+              {"differences", differences}};
+    if (!c.note.empty()) j["note"] = ToUtf8(c.note);
+    return j;
+}
+
+}  // namespace qelvan::sitelog
