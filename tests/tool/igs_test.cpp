@@ -214,6 +214,19 @@ std::vector<std::string> DumpRecords() {
     return out;
 }
 
+// Expects every record the library answers from the catalogue in folder
+// `before` to be answered from the one in `after` too (receivers first, then
+// makers, then home receivers); returns how many records `after` has more.
+long ExpectRecordsKept(const fs::path& before, const fs::path& after) {
+    EXPECT_EQ(qeltest::SharedLibrary().InitializeFrom(before), 0);
+    const std::vector<std::string> was = DumpRecords();
+    EXPECT_EQ(qeltest::SharedLibrary().InitializeFrom(after), 0);
+    const std::vector<std::string> now = DumpRecords();
+    for (const std::string& record : was)
+        EXPECT_NE(std::find(now.begin(), now.end(), record), now.end());
+    return static_cast<long>(now.size()) - static_cast<long>(was.size());
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -249,13 +262,7 @@ TEST_F(IgsImport, MergeKeepsEveryByteAndRecordAndFollowsLineEnds) {
         const std::size_t cr = std::count(merged.begin(), merged.end(), '\r');
         EXPECT_EQ(cr, isCrlf ? lf : 0u);
 
-        ASSERT_EQ(qeltest::SharedLibrary().InitializeFrom(before.path()), 0);
-        const std::vector<std::string> was = DumpRecords();
-        ASSERT_EQ(qeltest::SharedLibrary().InitializeFrom(after.path()), 0);
-        const std::vector<std::string> now = DumpRecords();
-        // Receivers first, then makers, then home receivers: each old one kept.
-        for (const std::string& record : was)
-            EXPECT_NE(std::find(now.begin(), now.end(), record), now.end());
+        ExpectRecordsKept(before.path(), after.path());
         ReceiverEntry e{};
         ASSERT_EQ(qeltest::SharedLibrary().GetReceiverEntryByNameOrAlias("SEPT ALTUS_NR3", &e), QEL_FOUND);
         EXPECT_GT(e.id, 42);  // above the sample's highest id
@@ -277,7 +284,7 @@ TEST_F(IgsImport, MergeKeepsEveryByteAndRecordAndFollowsLineEnds) {
 TEST_F(IgsImport, MergeAddsOnlyWhatTheCatalogueLacks) {
     const fs::path into = dir_.Write(
         "in/receiver.ini",
-        "[Manufacturers]\n0=MakerA\n\n; receivers\n[Receivers]\n0=Model12A\n1=Model12B\n\n[Model12A]\nRxId=7\n"
+        "[Manufacturers]\nCorvane=0\n0=MakerA\n\n; receivers\n[Receivers]\n0=Model12A\n1=Model12B\n\n[Model12A]\nRxId=7\n"
         "Manufacturer=MakerA\nAliasN=1\nAlias0=leica gr10\n[Model12B]\nRxId=3\nManufacturer=TRIMBLE");
     const fs::path out = dir_.path() / "out.ini";
     const RunResult r = Import({"--into", into.string(), "--output", out.string()});
@@ -288,10 +295,181 @@ TEST_F(IgsImport, MergeAddsOnlyWhatTheCatalogueLacks) {
     EXPECT_EQ(merged.find("=LEICA GR10\n"), std::string::npos);
     EXPECT_EQ(merged.substr(0, merged.find("[Receivers]")).find("=TRIMBLE\n"), std::string::npos);
     // Inside the lists, continuing their numbering; sections at the end.
-    EXPECT_EQ(merged.rfind("[Manufacturers]\n0=MakerA\n1=3SNAVIGATION\n", 0), 0u) << merged.substr(0, 80);
+    EXPECT_EQ(merged.rfind("[Manufacturers]\nCorvane=0\n0=MakerA\n1=3SNAVIGATION\n", 0), 0u) << merged.substr(0, 80);
     EXPECT_NE(merged.find("1=Model12B\n2=3SNAV GNSS-300\n"), std::string::npos);
     EXPECT_NE(merged.find("Manufacturer=TRIMBLE\n\n; Added"), std::string::npos);
     EXPECT_NE(merged.find("[3SNAV GNSS-300]\nRxId=8\n"), std::string::npos);
+}
+
+// A table of three receivers: two of NEWCO, one of OTHERCO.
+const char kNewTable[] =
+    "+----------------------+------+\n"
+    "| NEWCO Receivers      |      |\n"
+    "| IGS Codes-20 columns | Description |\n"
+    "+----------------------+------+\n"
+    "| NEWCO R1             |  first |\n"
+    "| NEWCO R2             |  second |\n"
+    "+----------------------+------+\n"
+    "| OTHERCO Receivers    |      |\n"
+    "| IGS Codes-20 columns | Description |\n"
+    "+----------------------+------+\n"
+    "| OTHERCO X            |  third |\n"
+    "+----------------------+------+\n";
+
+// The receivers' sections of a small catalogue: A and B of MakerA, Hidden
+// with old id 5 of MakerB.
+const char kSections[] =
+    "[A]\nRxId=1\nOldRxId=5\nManufacturer=MakerA\n[B]\nRxId=2\nManufacturer=MakerB\n"
+    "[Hidden]\nRxId=99\nManufacturer=MakerA\n[NEWCO R9]\nRxId=9\nManufacturer=NEWCO\n";
+
+// What the library answers through the home walk and the lookups by old id
+// (of the old ids the catalogues here use, and 255, what a receiver without
+// one has).
+std::vector<std::string> HomeAnswers() {
+    qeltest::Library& lib = qeltest::SharedLibrary();
+    auto bytes = [](const auto& t) { return std::string(reinterpret_cast<const char*>(&t), sizeof t); };
+    std::vector<std::string> out;
+    QelCursor c = nullptr;
+    ReceiverEntry e{};
+    while (lib.GetNextCVRReceiverEntry(&c, &e, 1) == QEL_FOUND) out.push_back("H" + bytes(e));
+    for (short old : {5, 255}) {
+        for (int l2 = 0; l2 < 2; ++l2) {
+            ReceiverEntry r{};
+            out.push_back(std::to_string(lib.GetReceiverEntryByOldCVRId(old, l2, &r)) + bytes(r));
+        }
+    }
+    return out;
+}
+
+class IgsMerge : public IgsImport {
+protected:
+    // Merges the small table into the catalogue; before and after: the
+    // folders of the catalogue and of the output.
+    RunResult Merge(const std::string& catalogue) {
+        const fs::path into = before_.Write("receiver.ini", catalogue);
+        return RunTool({"import-igs", dir_.Write("new.tab", kNewTable).string(), "--into", into.string(),
+                        "--output", Output().string()});
+    }
+    fs::path Output() const { return after_.path() / "receiver.ini"; }
+    qeltest::TempDir before_, after_;
+};
+
+// A list ends at its first missing key: entries after a gap are not read, and
+// a merge must not add as many entries as the gap is wide. Where the gap
+// stays, it goes ahead and what was behind the gap stays unread.
+TEST_F(IgsMerge, EntriesBehindAGapInAListStayUnread) {
+    struct GapCase {
+        const char* what;
+        std::string makers, receivers;
+        const char* refusal;  // or null: merged, with the gap kept
+    };
+    for (const GapCase& c : std::vector<GapCase>{
+             {"receivers: a gap as wide as what is added", "0=MakerA\n1=MakerB\n", "0=A\n1=B\n5=Hidden\n",
+              "[Receivers] list ends before key 2 and has a key 5 after the gap"},
+             {"makers: a gap as wide as what is added", "0=MakerA\n1=MakerB\n4=Hidden\n", "0=A\n1=B\n",
+              "[Manufacturers] list ends before key 2 and has a key 4 after the gap"},
+             {"receivers: a wider gap", "0=MakerA\n1=MakerB\n", "0=A\n1=B\n6=Hidden\n", nullptr},
+             {"receivers: the list ends at a retired entry", "0=MakerA\n1=MakerB\n", "0=A\n1=B\n5=.\n6=Hidden\n",
+              nullptr},
+         }) {
+        SCOPED_TRACE(c.what);
+        const std::string catalogue =
+            "[Manufacturers]\nCorvane=0\n" + c.makers + "[Receivers]\n" + c.receivers + kSections;
+        const RunResult r = Merge(catalogue);
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(r.status, 2);
+            EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
+            EXPECT_FALSE(fs::exists(Output()));
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        // Three receivers and two makers more; Hidden is still unread.
+        EXPECT_EQ(ExpectRecordsKept(before_.path(), after_.path()), 3 + 2);
+        ReceiverEntry e{};
+        EXPECT_EQ(qeltest::SharedLibrary().GetReceiverEntryByNameOrAlias("Hidden", &e), QEL_NOT_FOUND);
+        EXPECT_EQ(qeltest::SharedLibrary().GetReceiverEntryByNameOrAlias("NEWCO R1", &e), QEL_FOUND);
+        fs::remove(Output());
+    }
+}
+
+// The home manufacturer is the one whose id "Corvane" gives (1 when it is
+// not given). A merge adds no receivers to it and lists no maker with its
+// id: the home walk and the lookups by old id answer as before.
+TEST_F(IgsMerge, TheHomeManufacturerKeepsItsReceivers) {
+    struct HomeCase {
+        const char* what;
+        std::string makers;
+        std::size_t added;  // receivers
+        const char* note;
+    };
+    for (const HomeCase& c : std::vector<HomeCase>{
+             {"an id past the list's end", "Corvane=3\n0=MakerA\n1=MakerB\n", 2,
+              "not added: 1 receivers of OTHERCO and the makers after it in the table: OTHERCO would be "
+              "listed with id 3, the home manufacturer's id"},
+             {"the id after the list's end", "Corvane=2\n0=MakerA\n1=MakerB\n", 0,
+              "not added: 3 receivers of NEWCO and the makers after it"},
+             {"no Corvane: 1", "0=MakerA\n", 0, "NEWCO would be listed with id 1"},
+             {"a listed maker of the table", "Corvane=2\n0=MakerA\n1=MakerB\n2=NEWCO\n", 1,
+              "not added: 2 receivers of NEWCO: NEWCO is the home manufacturer"},
+             {"no home receiver is added", "Corvane=0\n0=MakerA\n1=MakerB\n", 3, nullptr},
+         }) {
+        SCOPED_TRACE(c.what);
+        const RunResult r = Merge("[Manufacturers]\n" + c.makers + "[Receivers]\n0=A\n1=B\n" + kSections);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("with " + std::to_string(c.added) + " receivers"), std::string::npos) << r.out;
+        if (c.note != nullptr) {
+            EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
+        }
+        ASSERT_EQ(qeltest::SharedLibrary().InitializeFrom(before_.path()), 0);
+        const std::vector<std::string> was = HomeAnswers();
+        ASSERT_EQ(qeltest::SharedLibrary().InitializeFrom(after_.path()), 0);
+        EXPECT_EQ(HomeAnswers(), was);
+        fs::remove(Output());
+    }
+}
+
+std::string LoneCrs(const std::string& text) {
+    std::string out = text;
+    std::replace(out.begin(), out.end(), '\n', '\r');
+    return out;
+}
+
+// The reader ends a line at a lone CR too; a file it reads is merged at the
+// lines it reads, and its ends are followed. A UTF-16 file, which the tool
+// cannot write back, is refused in so many words.
+TEST_F(IgsMerge, LinesCountAsTheReaderCountsThem) {
+    const std::string sample = ReadBytes(qeltool::SampleFolder() / "receiver.ini");
+    const std::string small = "[Manufacturers]\nCorvane=0\n0=MakerA\n[Receivers]\n0=A\n[A]\nRxId=1\nManufacturer=MakerA\n";
+    for (const auto& [what, catalogue] : std::vector<std::pair<const char*, std::string>>{
+             {"a stray CR in a comment", "; one\rtwo\n" + small},
+             {"a stray CR after a list entry", "[Manufacturers]\nCorvane=0\n0=MakerA\r[Receivers]\n0=A\n[A]\nRxId=1\n"},
+             {"CR only, the sample", LoneCrs(sample)},
+             {"CR only, no final end", LoneCrs(small.substr(0, small.size() - 1))},
+         }) {
+        SCOPED_TRACE(what);
+        const fs::path into = before_.Write("receiver.ini", catalogue);
+        const RunResult r = Import({"--into", into.string(), "--output", Output().string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string merged = ReadBytes(Output());
+        if (catalogue.find('\n') == std::string::npos) {
+            EXPECT_EQ(merged.find('\n'), std::string::npos);
+        }
+        ExpectRecordsKept(before_.path(), after_.path());
+        ReceiverEntry e{};
+        EXPECT_EQ(qeltest::SharedLibrary().GetReceiverEntryByNameOrAlias("SEPT ALTUS NR3", &e), QEL_FOUND);
+        fs::remove(Output());
+    }
+
+    std::string utf16 = "\xFF\xFE";
+    for (char ch : sample) utf16 += std::string{ch, '\0'};
+    const fs::path into = before_.Write("receiver.ini", utf16);
+    const RunResult r = Import({"--into", into.string(), "--output", Output().string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("it is UTF-16 text (little-endian), which the tool cannot write"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("internal error"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Output()));
+    EXPECT_EQ(ReadBytes(into), utf16);
 }
 
 TEST_F(IgsImport, RefusesWhatWouldLoseData) {
@@ -310,7 +488,7 @@ TEST_F(IgsImport, RefusesWhatWouldLoseData) {
     // output that cannot be written.
     const std::string x = (dir_.path() / "x.ini").string();
     const fs::path bad = dir_.Write("bad.tab", "no table here\n");
-    const fs::path gap = dir_.Write("gap.ini", "[Manufacturers]\n0=MakerA\n[Receivers]\n0=A\n2=B\n[A]\nRxId=1\n");
+    const fs::path gap = dir_.Write("gap.ini", "[Manufacturers]\nCorvane=0\n0=MakerA\n[Receivers]\n0=A\n2=B\n[A]\nRxId=1\n");
     const fs::path empty = dir_.Write("empty.ini", "");
     for (const auto& [args, says] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"import-igs", TablePath(), "--output", TablePath(), "--force"}, "is the table itself"},

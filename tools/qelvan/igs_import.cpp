@@ -1,13 +1,18 @@
 // What a catalogue already resolves is asked of the library itself: the
 // catalogue is loaded from a private copy, exactly as a host would load it.
 // Where the text goes is taken from the project's profile reader, which
-// reads the file as the library does.
+// reads the file as the library does, and the text is changed only by line
+// edits, which keep every other byte.
 #include "igs_import.h"
 
+#include "catalogue/limits.h"
+#include "catalogue/loader.h"
 #include "catalogue/names.h"
 #include "check.h"
 #include "checked_write.h"
 #include "interrupt.h"
+#include "line_edits.h"
+#include "record.h"
 #include "nearest.h"
 #include "ini/profile_reader.h"
 #include "qelvan32.h"
@@ -77,26 +82,25 @@ std::vector<std::vector<std::string>> Aliases(const std::vector<const IgsReceive
     return all;
 }
 
-std::string Section(const IgsReceiver& r, int id, const std::vector<std::string>& aliases,
-                    const std::string& eol) {
-    std::string s = "[" + r.name + "]" + eol + "RxId=" + std::to_string(id) + eol +
-                    "Manufacturer=" + MakerName(r.maker) + eol;
+// A receiver's section, after a blank line.
+void AddSection(std::vector<std::string>& lines, const IgsReceiver& r, int id,
+                const std::vector<std::string>& aliases) {
+    lines.insert(lines.end(), {"", "[" + r.name + "]", "RxId=" + std::to_string(id),
+                               "Manufacturer=" + MakerName(r.maker)});
     if (!aliases.empty()) {
-        s += "AliasN=" + std::to_string(aliases.size()) + eol;
+        lines.push_back("AliasN=" + std::to_string(aliases.size()));
         for (std::size_t i = 0; i < aliases.size(); ++i)
-            s += "Alias" + std::to_string(i) + "=" + aliases[i] + eol;
+            lines.push_back("Alias" + std::to_string(i) + "=" + aliases[i]);
     }
-    return s;
 }
 
 // The comment that names the table; verb: "Generated" or "Added".
-std::string Heading(const char* verb, const std::string& tableName, const IgsTable& table,
-                    const std::string& eol) {
-    return std::string("; ") + verb + " by \"qelvan import-igs\" from the IGS table " + tableName +
-           (table.newestChange.empty() ? "" : ", newest change " + table.newestChange) + "." + eol +
-           "; One receiver per IGS standard name; \"previously valid\" names are aliases, and a" + eol +
-           "; name of 20 characters is also its own alias. Parameters, extended rows and Blue" + eol +
-           "; Book descriptors are left to the library's defaults." + eol;
+std::vector<std::string> Heading(const char* verb, const std::string& tableName, const IgsTable& table) {
+    return {std::string("; ") + verb + " by \"qelvan import-igs\" from the IGS table " + tableName +
+                (table.newestChange.empty() ? "" : ", newest change " + table.newestChange) + ".",
+            "; One receiver per IGS standard name; \"previously valid\" names are aliases, and a",
+            "; name of 20 characters is also its own alias. Parameters, extended rows and Blue",
+            "; Book descriptors are left to the library's defaults."};
 }
 
 // ---- The library's view of a catalogue ------------------------------------
@@ -145,10 +149,15 @@ private:
 };
 
 // Every record the library answers about its receivers and manufacturers,
-// in walk order, as bytes: two dumps are equal when every answer is.
+// in walk order, as bytes, with the home walk and every lookup by old id
+// that finds a receiver: two dumps are equal when every answer is.
 struct Dump {
     std::vector<std::string> receivers;  // entry, aliases, Blue Book, extended rows
+    std::vector<ReceiverEntry> receiverEntries;
     std::vector<std::string> manufacturers;
+    std::vector<ManufacturerEntry> manufacturerEntries;
+    std::vector<std::string> home;
+    std::map<int, std::string> byOldId;  // 2 * old id + L2 -> result and entry
 };
 
 template <class T>
@@ -170,10 +179,23 @@ Dump DumpLibrary() {
         ExtendedObsParms x{};
         s += std::to_string(qel_GetExtendedObsParms(e.id, &x)) + Bytes(x);
         d.receivers.push_back(std::move(s));
+        d.receiverEntries.push_back(e);
     }
     ManufacturerEntry m;
     cursor = nullptr;
-    while (qel_GetNextManufacturerEntry(&cursor, &m) == QEL_FOUND) d.manufacturers.push_back(Bytes(m));
+    while (qel_GetNextManufacturerEntry(&cursor, &m) == QEL_FOUND) {
+        d.manufacturers.push_back(Bytes(m));
+        d.manufacturerEntries.push_back(m);
+    }
+    cursor = nullptr;
+    while (qel_GetNextCVRReceiverEntry(&cursor, &e, 1) == QEL_FOUND) d.home.push_back(Bytes(e));
+    for (int id = -32768; id <= 32767; ++id) {
+        for (int l2 = 0; l2 < 2; ++l2) {
+            ReceiverEntry r{};
+            const int result = qel_GetReceiverEntryByOldCVRId(static_cast<short>(id), l2, &r);
+            if (result != QEL_NOT_FOUND) d.byOldId[2 * id + l2] = std::to_string(result) + Bytes(r);
+        }
+    }
     return d;
 }
 
@@ -181,11 +203,12 @@ bool Prefix(const std::vector<std::string>& before, const std::vector<std::strin
     return before.size() <= after.size() && std::equal(before.begin(), before.end(), after.begin());
 }
 
-// What "qelvan check" finds, without line numbers, which an insertion moves.
+// What "qelvan check" finds, without line numbers, which an insertion moves,
+// and without the key where a list is cut, which entries added move on.
 std::multiset<std::string> Findings(const std::string& bytes) {
     std::multiset<std::string> out;
     for (const Finding& f : CheckText(bytes, CatalogueFileName()))
-        out.insert(f.kind + "|" + f.section + "|" + f.key);
+        out.insert(f.kind + "|" + f.section + "|" + (f.kind == "list-cut" ? "" : f.key));
     return out;
 }
 
@@ -201,43 +224,42 @@ struct Merge {
     // The findings "qelvan check" makes of names of 20 characters added: a
     // lookup by name keeps 19, which no catalogue text can change.
     std::multiset<std::string> expectedFindings;
-    int receiversAdded = 0;
-    int makersAdded = 0;
-    std::vector<std::string> notes;  // what was left out, and why
-    std::set<std::string> leftOut;   // the standard names left out
+    std::vector<std::string> receivers;  // the names added, in list order
+    int firstId = 0;                     // the first one's RxId; the others follow
+    std::vector<std::string> makers;     // the makers added, in list order
+    int firstMaker = 0;                  // the first one's id; the others follow
+    std::vector<std::string> notes;      // what was left out, and why
+    std::set<std::string> leftOut;       // the standard names left out
 };
 
-// The byte offset just after line `line` (1-based) of text.
-std::size_t AfterLine(const std::string& text, int line) {
-    std::size_t at = 0;
-    for (int n = 0; n < line && at < text.size(); ++n) {
-        const std::size_t end = text.find('\n', at);
-        at = end == std::string::npos ? text.size() : end + 1;
+// Why the list of section, `length` entries long, cannot take `count` more
+// after it, or "": the new keys must be free, and the key after them must
+// end the list as it does now, so that entries the library does not read
+// behind a gap in the list stay unread.
+std::string ListProblem(const qel::ProfileFile& profile, const char* section, int length,
+                        std::size_t count) {
+    if (count == 0) return "";
+    const std::string list = "the catalogue's [" + std::string(section) + "] list ends before key " +
+                             std::to_string(length);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string key = std::to_string(length + static_cast<int>(i));
+        if (profile.FindEntry(section, key) != nullptr)
+            return list + " but has a key " + key + " later; mend the list first ('qelvan check' shows it)";
     }
-    return at;
-}
-
-// Inserts lines after the last entry of the first section called name (or
-// after its heading when it has none); appends the section when there is none.
-void InsertIntoSection(std::string& text, const qel::ProfileFile& profile, const char* name,
-                       const std::string& lines, const std::string& eol,
-                       std::vector<std::pair<std::size_t, std::string>>& inserts) {
-    if (lines.empty()) return;
-    const qel::ProfileFile::Section* s = profile.FindSection(name);
-    if (s == nullptr) {
-        inserts.push_back({text.size(), eol + "[" + name + "]" + eol + lines});
-        return;
-    }
-    const int last = s->entries.empty() ? s->line : s->entries.back().line;
-    std::size_t at = AfterLine(text, last);
-    std::string add = lines;
-    if (at == text.size() && !text.empty() && text.back() != '\n') add = eol + add;
-    inserts.push_back({at, add});
+    const int next = length + static_cast<int>(count);
+    char value[qel::kValueSize];
+    if (next < qel::kMaxListEntries &&
+        (profile.GetString(section, std::to_string(next).c_str(), LoaderTexts().listEnd, value,
+                           sizeof value),
+         value[0] != LoaderTexts().listEnd[0]))
+        return list + " and has a key " + std::to_string(next) + " after the gap, which the library " +
+               "does not read: the " + std::to_string(count) + " entries added would make it read; " +
+               "mend the list first ('qelvan check' shows it)";
+    return "";
 }
 
 int DoMerge(const Context& ctx, const IgsTable& table, const std::string& tableName,
             const std::string& catalogue, Merge* merge, Dump* before) {
-    const std::string eol = catalogue.find("\r\n") != std::string::npos ? "\r\n" : "\n";
     LoadedCopy copy(catalogue);
     if (!copy.loaded())
         return Fail(ctx, "cannot load the catalogue: " + copy.problem());
@@ -245,7 +267,6 @@ int DoMerge(const Context& ctx, const IgsTable& table, const std::string& tableN
 
     int highest = 0, listed = 0;
     std::set<std::string> unlinkedMakers;  // manufacturer keys of receivers linked to none
-    std::set<std::string> resolvedKeys;    // folded keys the catalogue already answers
     {
         QelCursor cursor = nullptr;
         ReceiverEntry e;
@@ -262,12 +283,7 @@ int DoMerge(const Context& ctx, const IgsTable& table, const std::string& tableN
             if (!linked) unlinkedMakers.insert(FoldedKey(Field(e.manufacturer)));
         }
     }
-    int makers = 0;
-    {
-        QelCursor cursor = nullptr;
-        ManufacturerEntry m;
-        while (qel_GetNextManufacturerEntry(&cursor, &m) == QEL_FOUND) ++makers;
-    }
+    const int makers = static_cast<int>(before->manufacturers.size());
 
     std::vector<const IgsReceiver*> add;
     for (const IgsReceiver& r : table.receivers) {
@@ -287,6 +303,9 @@ int DoMerge(const Context& ctx, const IgsTable& table, const std::string& tableN
 
     qel::ProfileFile profile;
     profile.LoadFromMemory(catalogue.data(), catalogue.size());
+    const qel::LoadTexts& texts = LoaderTexts();
+    // The home manufacturer's id as the loader reads it.
+    const int home = LoadRecord(profile).Home();
     // A section of the same name already there would be the one read.
     std::vector<const IgsReceiver*> kept;
     for (const IgsReceiver* r : add) {
@@ -297,27 +316,27 @@ int DoMerge(const Context& ctx, const IgsTable& table, const std::string& tableN
             kept.push_back(r);
     }
     add = kept;
-    // New list keys must not meet keys already written after the list's end.
-    auto keyTaken = [&](const char* section, int from, std::size_t count) -> int {
-        for (std::size_t i = 0; i < count; ++i)
-            if (profile.FindEntry(section, std::to_string(from + static_cast<int>(i))) != nullptr)
-                return from + static_cast<int>(i);
-        return -1;
-    };
 
     // New makers, unless receivers of the catalogue name them unlisted: a
     // list entry would link those receivers and change their records, and
     // without one the new receivers would name a maker that is not listed.
-    // Their receivers are left out.
+    // Receivers of the home manufacturer would join the home walk and the
+    // lookups by old id. Their receivers are left out.
     std::vector<std::string> newMakers;
-    std::map<std::string, int> leftOut;  // maker -> receivers left out
+    std::map<std::string, int> unlisted, ofHome;  // maker -> receivers left out
     kept.clear();
     for (const IgsReceiver* r : add) {
         const std::string name = MakerName(r->maker);
         ManufacturerEntry m;
-        if (qel_GetManufacturerEntryByName(name.c_str(), &m) != QEL_FOUND) {
+        if (qel_GetManufacturerEntryByName(name.c_str(), &m) == QEL_FOUND) {
+            if (m.id == home) {
+                ++ofHome[Field(m.name)];
+                merge->leftOut.insert(r->name);
+                continue;
+            }
+        } else {
             if (unlinkedMakers.count(FoldedKey(name))) {
-                ++leftOut[name];
+                ++unlisted[name];
                 merge->leftOut.insert(r->name);
                 continue;
             }
@@ -328,86 +347,125 @@ int DoMerge(const Context& ctx, const IgsTable& table, const std::string& tableN
         kept.push_back(r);
     }
     add = kept;
-    for (const auto& [maker, count] : leftOut)
+    for (const auto& [maker, count] : unlisted)
         merge->notes.push_back("not added: " + std::to_string(count) + " receivers of " + maker +
                                ": receivers of the catalogue name " + maker +
                                " without a [Manufacturers] entry, and adding one would change "
                                "their records; list it yourself and run again");
+    for (const auto& [maker, count] : ofHome)
+        merge->notes.push_back("not added: " + std::to_string(count) + " receivers of " + maker + ": " +
+                               maker + " is the home manufacturer, and new receivers of it would change "
+                               "the home receivers and the lookups by old id; add them yourself");
+    // When the home id names no listed maker, the maker that would be listed
+    // with that id would become the home manufacturer: the list stops before it.
+    if (home >= makers && static_cast<std::size_t>(home - makers) < newMakers.size()) {
+        const std::size_t keep = static_cast<std::size_t>(home - makers);
+        std::set<std::string> cut;
+        for (std::size_t i = keep; i < newMakers.size(); ++i) cut.insert(FoldedKey(newMakers[i]));
+        kept.clear();
+        for (const IgsReceiver* r : add) {
+            if (cut.count(FoldedKey(MakerName(r->maker))))
+                merge->leftOut.insert(r->name);
+            else
+                kept.push_back(r);
+        }
+        merge->notes.push_back(
+            "not added: " + std::to_string(add.size() - kept.size()) + " receivers of " + newMakers[keep] +
+            " and the makers after it in the table: " + newMakers[keep] + " would be listed with id " +
+            std::to_string(home) + ", the home manufacturer's id (key " + texts.home + " in [" +
+            texts.manufacturers + "], 1 when not given), which names no listed maker now, and their " +
+            "receivers would become home receivers; set " + texts.home +
+            " to the id of a listed maker, or list the home manufacturer, and run again");
+        add = kept;
+        newMakers.resize(keep);
+    }
     if (highest + static_cast<long>(add.size()) > kHighestId)
         return Fail(ctx, "the catalogue's ids reach " + std::to_string(highest) + ": " +
                              std::to_string(add.size()) + " more receivers would pass 32767");
-    if (int k = keyTaken("Receivers", listed, add.size()); k >= 0)
-        return Fail(ctx, "the catalogue's [Receivers] list ends before key " + std::to_string(listed) +
-                             " but has a key " + std::to_string(k) +
-                             " later; mend the list first ('qelvan check' shows it)");
-    if (int k = keyTaken("Manufacturers", makers, newMakers.size()); k >= 0)
-        return Fail(ctx, "the catalogue's [Manufacturers] list ends before key " +
-                             std::to_string(makers) + " but has a key " + std::to_string(k) +
-                             " later; mend the list first ('qelvan check' shows it)");
+    for (const std::string& problem : {ListProblem(profile, texts.receivers, listed, add.size()),
+                                       ListProblem(profile, texts.manufacturers, makers, newMakers.size())})
+        if (!problem.empty()) return Fail(ctx, problem);
 
-    std::string receiverLines, makerLines, sections;
+    std::vector<std::string> receiverLines, makerLines, sections;
     for (std::size_t i = 0; i < newMakers.size(); ++i)
-        makerLines += std::to_string(makers + static_cast<int>(i)) + "=" + newMakers[i] + eol;
+        makerLines.push_back(std::to_string(makers + static_cast<int>(i)) + "=" + newMakers[i]);
     const std::vector<std::vector<std::string>> aliases = Aliases(add, taken);
     for (std::size_t i = 0; i < add.size(); ++i) {
         const std::string key = std::to_string(listed + static_cast<int>(i));
-        receiverLines += key + "=" + add[i]->name + eol;
+        receiverLines.push_back(key + "=" + add[i]->name);
         if (add[i]->name.size() == kWholeName) merge->expectedFindings.insert("name-length|Receivers|" + key);
-        sections += eol + Section(*add[i], highest + 1 + static_cast<int>(i), aliases[i], eol);
+        AddSection(sections, *add[i], highest + 1 + static_cast<int>(i), aliases[i]);
+        merge->receivers.push_back(add[i]->name);
     }
-    std::vector<std::pair<std::size_t, std::string>> inserts;
-    std::string text = catalogue;
-    InsertIntoSection(text, profile, "Manufacturers", makerLines, eol, inserts);
-    InsertIntoSection(text, profile, "Receivers", receiverLines, eol, inserts);
+    LineEdits edits(catalogue);
+    edits.AppendToSection(texts.manufacturers, makerLines);
+    edits.AppendToSection(texts.receivers, receiverLines);
     if (!sections.empty()) {
-        std::string tail = (text.empty() || text.back() == '\n') ? "" : eol;
-        tail += eol + Heading("Added", tableName, table, eol) + sections;
-        inserts.push_back({text.size(), tail});
+        std::vector<std::string> tail = {""};
+        const std::vector<std::string> heading = Heading("Added", tableName, table);
+        tail.insert(tail.end(), heading.begin(), heading.end());
+        tail.insert(tail.end(), sections.begin(), sections.end());
+        edits.InsertAfter(edits.Lines(), tail);
     }
-    // Later offsets first, so that earlier ones stay valid; at one offset,
-    // the order of the calls above.
-    std::stable_sort(inserts.begin(), inserts.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (std::size_t i = 0; i < inserts.size(); ++i) {
-        std::string piece = inserts[i].second;
-        // Pieces at one offset go in call order.
-        while (i + 1 < inserts.size() && inserts[i + 1].first == inserts[i].first)
-            piece += inserts[++i].second;
-        text.insert(inserts[i].first, piece);
-    }
-    merge->text = std::move(text);
-    merge->receiversAdded = static_cast<int>(add.size());
-    merge->makersAdded = static_cast<int>(newMakers.size());
+    merge->text = edits.Result();
+    merge->firstId = highest + 1;
+    merge->makers = newMakers;
+    merge->firstMaker = makers;
     return kExitFound;
+}
+
+// What differs between the library's answers before and after a merge,
+// other than the receivers and makers added at the lists' ends; "" when
+// nothing does.
+std::string Changed(const Dump& before, const Dump& after, const Merge& merge) {
+    const std::size_t receivers = before.receivers.size(), makers = before.manufacturers.size();
+    if (after.receivers.size() != receivers + merge.receivers.size() || !Prefix(before.receivers, after.receivers))
+        return "the catalogue's receivers would change";
+    for (std::size_t i = 0; i < merge.receivers.size(); ++i) {
+        const ReceiverEntry& e = after.receiverEntries[receivers + i];
+        if (e.id != merge.firstId + static_cast<int>(i) || Field(e.name) != merge.receivers[i])
+            return "a receiver added would not be " + Quoted(merge.receivers[i]);
+    }
+    if (after.manufacturers.size() != makers + merge.makers.size() ||
+        !Prefix(before.manufacturers, after.manufacturers))
+        return "the catalogue's makers would change";
+    for (std::size_t i = 0; i < merge.makers.size(); ++i) {
+        const ManufacturerEntry& m = after.manufacturerEntries[makers + i];
+        if (m.id != merge.firstMaker + static_cast<int>(i) || Field(m.name) != merge.makers[i])
+            return "a maker added would not be " + Quoted(merge.makers[i]);
+    }
+    if (after.home != before.home) return "the home manufacturer's receivers would change";
+    if (after.byOldId != before.byOldId) return "a lookup by old id would answer otherwise";
+    return "";
 }
 
 }  // namespace
 
 std::string IgsCatalogue(const IgsTable& table, const std::string& tableName) {
-    const std::string eol = "\n";
-    std::string out = "; receiver.ini: the IGS standard receiver names as a QELVAN32 catalogue." + eol +
-                      ";" + eol + Heading("Generated", tableName, table, eol) +
-                      "; Maker names are cut to the 19 characters a \"Manufacturer\" value keeps." + eol +
-                      "; \"qelvan check\" reports each name of 20 characters: a lookup by name keeps" + eol +
-                      "; 19 of them, so only the lookup by name or alias finds those receivers." + eol +
-                      eol + "[Manufacturers]" + eol +
-                      "; No maker here is the home manufacturer: 0 is the placeholder below." + eol +
-                      "Corvane=0" + eol + "0=Unknown" + eol;
+    std::vector<std::string> lines = {
+        "; receiver.ini: the IGS standard receiver names as a QELVAN32 catalogue.", ";"};
+    const std::vector<std::string> heading = Heading("Generated", tableName, table);
+    lines.insert(lines.end(), heading.begin(), heading.end());
+    lines.insert(lines.end(),
+                 {"; Maker names are cut to the 19 characters a \"Manufacturer\" value keeps.",
+                  "; \"qelvan check\" reports each name of 20 characters: a lookup by name keeps",
+                  "; 19 of them, so only the lookup by name or alias finds those receivers.", "",
+                  "[Manufacturers]", "; No maker here is the home manufacturer: 0 is the placeholder below.",
+                  "Corvane=0", "0=Unknown"});
     std::vector<std::string> makers;
     for (const std::string& m : table.makers) {
         const std::string name = MakerName(m);
         if (std::find(makers.begin(), makers.end(), name) == makers.end()) makers.push_back(name);
     }
-    for (std::size_t i = 0; i < makers.size(); ++i)
-        out += std::to_string(i + 1) + "=" + makers[i] + eol;
-    out += eol + "[Receivers]" + eol;
+    for (std::size_t i = 0; i < makers.size(); ++i) lines.push_back(std::to_string(i + 1) + "=" + makers[i]);
+    lines.insert(lines.end(), {"", "[Receivers]"});
     std::vector<const IgsReceiver*> all;
     for (const IgsReceiver& r : table.receivers) all.push_back(&r);
-    for (std::size_t i = 0; i < all.size(); ++i)
-        out += std::to_string(i) + "=" + all[i]->name + eol;
+    for (std::size_t i = 0; i < all.size(); ++i) lines.push_back(std::to_string(i) + "=" + all[i]->name);
     const std::vector<std::vector<std::string>> aliases = Aliases(all, {});
-    for (std::size_t i = 0; i < all.size(); ++i)
-        out += eol + Section(*all[i], static_cast<int>(i) + 1, aliases[i], eol);
+    for (std::size_t i = 0; i < all.size(); ++i) AddSection(lines, *all[i], static_cast<int>(i) + 1, aliases[i]);
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
     return out;
 }
 
@@ -436,14 +494,18 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
         text = IgsCatalogue(table, tableName);
     } else {
         if (!ReadStamped(o.into, &catalogue, nullptr, &error)) return Fail(ctx, error);
+        if (const std::string why = UnwritableEncoding(catalogue); !why.empty())
+            return Fail(ctx, "cannot add to the catalogue '" + o.into + "': " + why +
+                                 "; save it as text of one byte a character (Windows-1252) and run again");
         if (int status = DoMerge(ctx, table, tableName, catalogue, &merge, &before); status != kExitFound)
             return status;
         text = merge.text;
     }
 
     // Before writing: the output loads, every standard name leads to a
-    // receiver that has it as name or alias, the catalogue's records are
-    // unchanged, and the checker finds nothing new.
+    // receiver that has it as name or alias, the library answers as before
+    // but for the receivers and makers added at the lists' ends, and the
+    // checker finds nothing new.
     {
         LoadedCopy copy(text);
         if (!copy.loaded()) return Fail(ctx, "cannot load the output to verify it: " + copy.problem());
@@ -453,10 +515,8 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
                 return Fail(ctx, "internal error: the output does not resolve " + Quoted(r.name));
         }
         if (!o.into.empty()) {
-            const Dump after = DumpLibrary();
-            if (!Prefix(before.receivers, after.receivers) ||
-                !Prefix(before.manufacturers, after.manufacturers))
-                return Fail(ctx, "internal error: the catalogue's records would change");
+            if (const std::string changed = Changed(before, DumpLibrary(), merge); !changed.empty())
+                return Fail(ctx, "internal error: " + changed);
             std::multiset<std::string> was = Findings(catalogue);
             was.insert(merge.expectedFindings.begin(), merge.expectedFindings.end());
             for (const std::string& f : Findings(text)) {
@@ -476,8 +536,8 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
     }
 
     for (const std::string& note : merge.notes) ctx.err << "qelvan: " << note << "\n";
-    const std::size_t added = o.into.empty() ? table.receivers.size() : static_cast<std::size_t>(merge.receiversAdded);
-    const std::size_t makers = o.into.empty() ? table.makers.size() : static_cast<std::size_t>(merge.makersAdded);
+    const std::size_t added = o.into.empty() ? table.receivers.size() : merge.receivers.size();
+    const std::size_t makers = o.into.empty() ? table.makers.size() : merge.makers.size();
     if (ctx.json) {
         nlohmann::ordered_json notes = nlohmann::ordered_json::array();
         for (const std::string& note : merge.notes) notes.push_back(ToUtf8(note));
