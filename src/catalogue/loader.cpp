@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qel {
@@ -289,13 +290,31 @@ void ReadAliases(Catalogue& c, const Strings& s, Reads& reads, SectionKeys& keys
     }
 }
 
-// Which section a receiver's reads find: the same text for two receivers
-// whose reads are answered alike.
-std::string SectionIdentity(Reads& reads, const ReceiverRecord& r) {
-    char section[kValueSize];
-    NameText(r.entry, section);
-    return reads.source.SectionIdentity(section);
-}
+// The receiver read first from each section, by which section a
+// receiver's reads find: by the source's number for it where it has one
+// (a slot per section), else by its identity text.
+class SectionOwners {
+public:
+    // The first receiver read from r's section, and whether that is r.
+    std::pair<ReceiverRecord*, bool> Claim(Reads& reads, ReceiverRecord& r) {
+        char section[kValueSize];
+        NameText(r.entry, section);
+        const long number = reads.source.SectionNumber(section);
+        if (number < 0) {
+            const auto owner = named_.emplace(reads.source.SectionIdentity(section), &r);
+            return {owner.first->second, owner.second};
+        }
+        const auto at = static_cast<std::size_t>(number);
+        if (at >= numbered_.size()) numbered_.resize(std::max(at + 1, numbered_.size() * 2));
+        if (numbered_[at] != nullptr) return {numbered_[at], false};
+        numbered_[at] = &r;
+        return {&r, true};
+    }
+
+private:
+    std::vector<ReceiverRecord*> numbered_;
+    std::unordered_map<std::string, ReceiverRecord*> named_;
+};
 
 }  // namespace
 
@@ -367,16 +386,16 @@ void LoadReceivers(Catalogue& c, const LoadTexts& s, ProfileSource& source,
     // file holds, not what its list entries repeat.
     const RowKeys rowKeys(s);
     FallbackRows fallback;
-    std::unordered_map<std::string, ReceiverRecord*> owners;
+    SectionOwners owners;
     SectionKeys keys;
     for (ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
         // Receivers of one section read the same AliasN, so the first of
         // them is the one that reads the aliases, if any.
-        const auto owner = owners.emplace(SectionIdentity(reads, *r), r);
+        const auto owner = owners.Claim(reads, *r);
         ReadReceiverSection(s, rowKeys, reads, fallback, keys, owner.second, *r);
         if (r->entry.aliasCount <= 0) continue;
         if (!owner.second) {
-            r->aliases = owner.first->second->aliases;
+            r->aliases = owner.first->aliases;
             r->sharesAliases = true;
             continue;
         }
