@@ -92,6 +92,21 @@ void NameText(const ReceiverEntry& entry, char* out) {
     out[sizeof entry.name] = '\0';
 }
 
+// Holds a receiver's section text, in a buffer of the reader's, for the
+// reads of its scope (ProfileSource::HoldSection).
+class HeldSection {
+public:
+    HeldSection(Reads& reads, const char* section) : source_(reads.source) {
+        source_.HoldSection(section);
+    }
+    ~HeldSection() { source_.HoldSection(nullptr); }
+    HeldSection(const HeldSection&) = delete;
+    HeldSection& operator=(const HeldSection&) = delete;
+
+private:
+    ProfileSource& source_;
+};
+
 // The row keys of section "Unknown", read at most once per load: every
 // receiver without a row of its own gets the same text for it, and so the
 // same values, since each row starts from its built-in values.
@@ -175,6 +190,7 @@ void ReadReceiverSection(const Strings& s, const RowKeys& rowKeys, Reads& reads,
     char section[kValueSize];
     char value[kValueSize];
     NameText(r.entry, section);
+    const HeldSection held(reads, section);
     // The key names once per section: a section that many list entries
     // name would otherwise be listed for each of them.
     if (firstOfSection) keys.listed = reads.source.KeyNames(section, keys.names);
@@ -264,6 +280,7 @@ void ReadAliases(Catalogue& c, const Strings& s, Reads& reads, SectionKeys& keys
     char key[kKeySize];
     char value[kValueSize];
     NameText(r.entry, section);
+    const HeldSection held(reads, section);
     AliasNode** tail = &r.aliases;
     auto readAlias = [&](int a) {
         FormatKey(key, s.alias, a);
@@ -348,6 +365,7 @@ void ReadList(Reads& reads, const LoadTexts& s, const char* section, Field end, 
               std::size_t cut, const Add& add) {
     char key[kKeySize];
     char value[kValueSize];
+    const HeldSection held(reads, section);
     for (int n = 0; n < kMaxListEntries; ++n) {
         FormatKey(key, "", n);
         reads.Text(section, key, s.listEnd, value);

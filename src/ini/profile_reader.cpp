@@ -826,7 +826,9 @@ inline std::uint64_t NameBit(std::string_view name) {
 // the answer only if no earlier entry has its name, which is settled once
 // when the entry is split.
 bool ProfileFile::Cursor::Select(const char* section) {
+    if (section == held_ && heldKept_) return at_ != NameIndex::npos;
     const Impl* impl = file_.impl_;
+    heldKept_ = section == held_;
     if (!known_ || std::strcmp(name_.c_str(), section) != 0) {
         const std::size_t before = known_ ? at_ : NameIndex::npos;
         known_ = false;
@@ -943,7 +945,14 @@ unsigned ProfileFile::Cursor::GetInt(const char* section, const char* key, int d
     return AnswerInt(Find(section, key), def);
 }
 
+void ProfileFile::Cursor::Hold(const char* section) {
+    held_ = section;
+    heldKept_ = false;
+}
+
 void ProfileFile::Cursor::Forget() {
+    held_ = nullptr;
+    heldKept_ = false;
     known_ = false;
     std::string().swap(name_);
     std::vector<Kept>().swap(lines_);

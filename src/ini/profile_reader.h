@@ -118,6 +118,10 @@ public:
     // come from the kept section, split to its end.
     std::size_t SectionNumber(const char* section);
     void KeyNames(const char* section, std::vector<std::string_view>& names);
+    // Until the next call, reads that name section through this very
+    // pointer name the same text (null: none do), so the section they read
+    // is found once.
+    void Hold(const char* section);
     // Drops the kept section and returns its memory.
     void Forget();
 
@@ -150,6 +154,8 @@ private:
     std::size_t nextLine_ = 0;  // and the number of the line before it
     std::size_t hint_ = 0;      // where the next search of lines_ starts
     std::uint64_t present_ = 0; // a bit of every name in lines_
+    const char* held_ = nullptr;  // the section pointer of Hold
+    bool heldKept_ = false;       // the kept section is the one held_ names
 };
 
 }  // namespace qel
