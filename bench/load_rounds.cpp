@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,9 +60,12 @@ struct Rounds {
 };
 
 // Each round runs the parse and then the load `times` times each, enough
-// for about 20 ms of parsing, after one of each to warm the caches.
+// for about 20 ms of parsing, after three of each to warm the caches and
+// bring the heap to the size the loads keep it at.
 Rounds Measure(const Workload& w, int rounds) {
-    g_sink += static_cast<long>(PeerParse(w.file)) + qel_Initialize(w.folder.c_str());
+    for (int k = 0; k < 3; ++k) {
+        g_sink += static_cast<long>(PeerParse(w.file)) + qel_Initialize(w.folder.c_str());
+    }
     const double once = Time(1, [&] { g_sink += static_cast<long>(PeerParse(w.file)); });
     const int times = std::max(1, static_cast<int>(2e7 / std::max(once, 1.0)));
     std::vector<double> ratios, loads, peers;
@@ -191,16 +195,19 @@ int main(int argc, char** argv) {
         root = (fs::temp_directory_path() / ("qelrounds-" + std::to_string(stamp))).string();
     }
 
-    std::vector<Row> rows;
+    // Every file first, so that each is measured in a process whose heap
+    // the generator has already grown and left.
+    std::vector<std::pair<const Shape*, Workload>> workloads;
     for (const Shape& shape : kShapes) {
-        for (int n : sizes) {
-            const Workload w = MakeWorkload(root, n, shape.shape);
-            std::fprintf(stderr, "%s, %d receivers...\n", shape.what, n);
-            Row row{&shape, n, w.bytes, Measure(w, rounds)};
-            qel_Free();
-            if (n == sizes.back()) row.memory = MeasureMemoryFresh(w, row.peak, row.resident);
-            rows.push_back(row);
-        }
+        for (int n : sizes) workloads.emplace_back(&shape, MakeWorkload(root, n, shape.shape));
+    }
+    std::vector<Row> rows;
+    for (const auto& [shape, w] : workloads) {
+        std::fprintf(stderr, "%s, %d receivers...\n", shape->what, w.receivers);
+        Row row{shape, w.receivers, w.bytes, Measure(w, rounds)};
+        qel_Free();
+        if (w.receivers == sizes.back()) row.memory = MeasureMemoryFresh(w, row.peak, row.resident);
+        rows.push_back(row);
     }
 
     Print(stdout, rows, rounds);
