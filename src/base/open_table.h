@@ -16,11 +16,12 @@ class OpenTable {
 public:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-    // Empties the table and sizes it for count entries (at most half full).
-    // May throw std::bad_alloc.
+    // Empties the table and sizes it for count entries, at most two thirds
+    // full: a list of just over a power of two does not take twice the
+    // slots. May throw std::bad_alloc.
     void Reserve(std::size_t count) {
         std::size_t capacity = 8;
-        while (capacity < count * 2) capacity *= 2;
+        while (capacity * 2 < count * 3) capacity *= 2;
         slots_.assign(capacity, Slot{});
         mask_ = capacity - 1;
     }

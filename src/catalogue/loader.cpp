@@ -322,7 +322,11 @@ public:
             return {owner.first->second, owner.second};
         }
         const auto at = static_cast<std::size_t>(number);
-        if (at >= numbered_.size()) numbered_.resize(std::max(at + 1, numbered_.size() * 2));
+        if (at >= numbered_.size()) {
+            // Grown by doubling, without touching what is not yet needed.
+            if (at >= numbered_.capacity()) numbered_.reserve(std::max(at + 1, numbered_.capacity() * 2));
+            numbered_.resize(at + 1);
+        }
         if (numbered_[at] != nullptr) return {numbered_[at], false};
         numbered_[at] = &r;
         return {&r, true};

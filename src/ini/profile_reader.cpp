@@ -386,23 +386,31 @@ struct ProfileFile::Impl {
 
     // A section as reads find it: its name, and the lines after its header
     // up to the next header.
+    // What a load keeps of every section is kept small: a catalogue has
+    // one for each of its receivers.
     struct Part {
         std::string_view name;
-        std::size_t line = 0;       // of the header; 0 for a file of bytes read with ReadsOnly
         std::size_t begin = 0, end = 0;
-        // Lines in it that are entries; for a file of bytes read with
-        // ReadsOnly counted only in parts of more than kCountBytes, else 0.
-        std::size_t entries = 0;
         std::uint32_t keys = 0;     // 0, or 1 + its index into keyIndexes
         bool firstOfName = false;   // no earlier section has its name
-        std::size_t first = 0;      // with keys: where its entries start in indexed
     };
     std::vector<Part> parts;
+    // The line of each part's header; empty for a file of bytes read with
+    // ReadsOnly, whose lines are not counted.
+    std::vector<std::size_t> headerLines;
+    // While the file is indexed: the lines of each part that are entries;
+    // for a file of bytes read with ReadsOnly counted only in parts of more
+    // than kCountBytes, else 0.
+    std::vector<std::size_t> counts;
     NameIndex partIndex;
     // The entries of the sections with more than kScanLimit of them, each
     // with a table of its keys.
     std::vector<Entry> indexed;
-    std::vector<NameIndex> keyIndexes;
+    struct Keys {
+        NameIndex names;
+        std::size_t first = 0;  // where the part's entries start in indexed
+    };
+    std::vector<Keys> keyIndexes;
     // With Keep::Structure: every section and entry, parts[i] as sections[i].
     std::vector<Section> sections;
 
@@ -415,8 +423,11 @@ struct ProfileFile::Impl {
     template <class F>
     bool ForEachEntry(std::size_t p, const F& f) const {
         std::size_t pos = parts[p].begin;
-        std::size_t line = parts[p].line;
+        std::size_t line = HeaderLine(p);
         return ForEachEntryFrom(p, pos, line, f);
+    }
+    std::size_t HeaderLine(std::size_t p) const {
+        return headerLines.empty() ? 0 : headerLines[p];
     }
     // The same from the line that starts at pos (line: the number of the
     // line before it); when f returns true, pos and line are left after
@@ -447,9 +458,10 @@ struct ProfileFile::Impl {
     }
     // For an indexed part: its first entry named key, or null.
     const Entry* FindIndexed(const Part& part, std::string_view key) const {
-        const Entry* entries = indexed.data() + part.first;
-        const std::size_t at = keyIndexes[part.keys - 1].Find(
-            key, [entries](std::size_t i) { return entries[i].name; });
+        const Keys& keys = keyIndexes[part.keys - 1];
+        const Entry* entries = indexed.data() + keys.first;
+        const std::size_t at =
+            keys.names.Find(key, [entries](std::size_t i) { return entries[i].name; });
         return at == NameIndex::npos ? nullptr : entries + at;
     }
     // The first entry named key in parts[p] and its position there; false
@@ -500,23 +512,22 @@ void ProfileFile::Impl::Index(std::string bytes, Keep keep) {
         parts.size(), [this](std::size_t i) { return parts[i].name; },
         [this](std::size_t i) { parts[i].firstOfName = true; });
     std::size_t total = 0;
-    for (const Part& part : parts) {
-        if (part.entries > kScanLimit) total += part.entries;
+    for (std::size_t count : counts) {
+        if (count > kScanLimit) total += count;
     }
     indexed.reserve(total);
     for (std::size_t p = 0; p < parts.size(); ++p) {
-        Part& part = parts[p];
-        if (part.entries <= kScanLimit) continue;
-        part.first = indexed.size();
+        if (counts[p] <= kScanLimit) continue;
+        Keys& keys = keyIndexes.emplace_back();
+        keys.first = indexed.size();
         ForEachEntry(p, [this](const Entry& e) {
             indexed.push_back(e);
             return false;
         });
-        const Entry* entries = indexed.data() + part.first;
-        keyIndexes.emplace_back();
-        keyIndexes.back().Build(indexed.size() - part.first,
-                                [entries](std::size_t i) { return entries[i].name; });
-        part.keys = static_cast<std::uint32_t>(keyIndexes.size());
+        const Entry* entries = indexed.data() + keys.first;
+        keys.names.Build(indexed.size() - keys.first,
+                         [entries](std::size_t i) { return entries[i].name; });
+        parts[p].keys = static_cast<std::uint32_t>(keyIndexes.size());
     }
 
     if (keep == Keep::Structure) {
@@ -524,14 +535,15 @@ void ProfileFile::Impl::Index(std::string bytes, Keep keep) {
         for (std::size_t p = 0; p < parts.size(); ++p) {
             Section& section = sections[p];
             section.name = parts[p].name;
-            section.line = ReportedLine(parts[p].line);
-            section.entries.reserve(parts[p].entries);
+            section.line = ReportedLine(HeaderLine(p));
+            section.entries.reserve(counts[p]);
             ForEachEntry(p, [&section](const Entry& e) {
                 section.entries.push_back(e);
                 return false;
             });
         }
     }
+    std::vector<std::size_t>().swap(counts);
 }
 
 // Finds the sections of units (text[i] is the stored byte of units[i]) and
@@ -546,16 +558,17 @@ void ProfileFile::Impl::Split(const Unit* units, std::size_t count) {
             if (!parts.empty()) parts.back().end = start;
             Part part;
             part.name = std::string_view(text.data() + nb, CutAtNul(units, nb, ne) - nb);
-            part.line = lines.Line();
             part.begin = part.end = lines.Rest();
             parts.push_back(part);
+            headerLines.push_back(lines.Line());
+            counts.push_back(0);
             continue;
         }
         // Lines before the first header belong to no section, and ';'
         // starts a comment line (README: Entries, Comments).
         if (parts.empty()) continue;
         if (units[b] == ';') continue;
-        ++parts.back().entries;
+        ++counts.back();
     }
     if (!parts.empty()) parts.back().end = count;
 }
@@ -574,7 +587,7 @@ void ProfileFile::Impl::FindHeaders(const unsigned char* units, std::size_t coun
         Lines<unsigned char> lines(units, last.begin, last.end, 0);
         std::size_t start, b, e;
         while (lines.Next(start, b, e)) {
-            if (units[b] != ';') ++last.entries;
+            if (units[b] != ';') ++counts.back();
         }
     };
     std::size_t at = 0;
@@ -598,6 +611,7 @@ void ProfileFile::Impl::FindHeaders(const unsigned char* units, std::size_t coun
         part.name = std::string_view(text.data() + nb, CutAtNul(units, nb, ne) - nb);
         part.begin = part.end = next;
         parts.push_back(part);
+        counts.push_back(0);
         at = next;
     }
     close(count);
@@ -650,7 +664,7 @@ bool ProfileFile::Impl::FindEntry(std::size_t p, std::string_view key, Entry& en
         const Entry* found = FindIndexed(part, key);
         if (!found) return false;
         entry = *found;
-        at = static_cast<std::size_t>(found - (indexed.data() + part.first));
+        at = static_cast<std::size_t>(found - (indexed.data() + keyIndexes[part.keys - 1].first));
         return true;
     }
     std::size_t i = 0;
@@ -840,7 +854,7 @@ bool ProfileFile::Cursor::Select(const char* section) {
         whole_ = at_ == NameIndex::npos || impl->parts[at_].keys != 0;
         if (!whole_) {
             next_ = impl->parts[at_].begin;
-            nextLine_ = impl->parts[at_].line;
+            nextLine_ = impl->HeaderLine(at_);
         }
         known_ = true;
     }
