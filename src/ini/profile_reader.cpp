@@ -404,11 +404,13 @@ struct ProfileFile::Impl {
     std::vector<std::size_t> counts;
     NameIndex partIndex;
     // The entries of the sections with more than kScanLimit of them, each
-    // with a table of its keys.
-    std::vector<Entry> indexed;
+    // with a table of its keys: where each entry's line is split again
+    // when it is read (and, where lines are counted, the number of the line
+    // before it), 8 or 16 bytes an entry instead of a copy of it.
+    std::vector<std::size_t> indexedAt, indexedLines;
     struct Keys {
         NameIndex names;
-        std::size_t first = 0;  // where the part's entries start in indexed
+        std::size_t first = 0;  // where the part's entries start in indexedAt
     };
     std::vector<Keys> keyIndexes;
     // With Keep::Structure: every section and entry, parts[i] as sections[i].
@@ -456,17 +458,29 @@ struct ProfileFile::Impl {
         }
         return FindPart(name);
     }
-    // For an indexed part: its first entry named key, or null.
-    const Entry* FindIndexed(const Part& part, std::string_view key) const {
-        const Keys& keys = keyIndexes[part.keys - 1];
-        const Entry* entries = indexed.data() + keys.first;
-        const std::size_t at =
-            keys.names.Find(key, [entries](std::size_t i) { return entries[i].name; });
-        return at == NameIndex::npos ? nullptr : entries + at;
+    // Entry i of the indexed part parts[p].
+    Entry IndexedEntry(std::size_t p, std::size_t i) const {
+        const std::size_t k = keyIndexes[parts[p].keys - 1].first + i;
+        std::size_t pos = indexedAt[k];
+        std::size_t line = indexedLines.empty() ? 0 : indexedLines[k];
+        Entry entry;
+        ForEachEntryFrom(p, pos, line, [&entry](const Entry& e) {
+            entry = e;
+            return true;
+        });
+        return entry;
+    }
+    // For the indexed part parts[p]: entry <- its first entry named key and
+    // at <- its position there; false when there is none.
+    bool FindIndexed(std::size_t p, std::string_view key, Entry& entry, std::size_t& at) const {
+        at = keyIndexes[parts[p].keys - 1].names.Find(
+            key, [&](std::size_t i) { return IndexedEntry(p, i).name; });
+        if (at == NameIndex::npos) return false;
+        entry = IndexedEntry(p, at);
+        return true;
     }
     // The first entry named key in parts[p] and its position there; false
-    // when there is none. entry is a copy, or for an indexed part the
-    // entry itself.
+    // when there is none.
     bool FindEntry(std::size_t p, std::string_view key, Entry& entry, std::size_t& at) const;
     const char* ShownFor(std::string_view view) const {
         return shown.empty() ? view.data() : shown.data() + (view.data() - text.data());
@@ -515,19 +529,23 @@ void ProfileFile::Impl::Index(std::string bytes, Keep keep) {
     for (std::size_t count : counts) {
         if (count > kScanLimit) total += count;
     }
-    indexed.reserve(total);
+    indexedAt.reserve(total);
+    if (!headerLines.empty()) indexedLines.reserve(total);
     for (std::size_t p = 0; p < parts.size(); ++p) {
         if (counts[p] <= kScanLimit) continue;
         Keys& keys = keyIndexes.emplace_back();
-        keys.first = indexed.size();
-        ForEachEntry(p, [this](const Entry& e) {
-            indexed.push_back(e);
-            return false;
-        });
-        const Entry* entries = indexed.data() + keys.first;
-        keys.names.Build(indexed.size() - keys.first,
-                         [entries](std::size_t i) { return entries[i].name; });
+        keys.first = indexedAt.size();
         parts[p].keys = static_cast<std::uint32_t>(keyIndexes.size());
+        // Each entry is found again from where the search for it started.
+        std::size_t pos = parts[p].begin, line = HeaderLine(p);
+        for (;;) {
+            const std::size_t at = pos, before = line;
+            if (!ForEachEntryFrom(p, pos, line, [](const Entry&) { return true; })) break;
+            indexedAt.push_back(at);
+            if (!headerLines.empty()) indexedLines.push_back(before);
+        }
+        keys.names.Build(indexedAt.size() - keys.first,
+                         [&](std::size_t i) { return IndexedEntry(p, i).name; });
     }
 
     if (keep == Keep::Structure) {
@@ -660,13 +678,7 @@ bool ProfileFile::Impl::EntriesOf(const Unit* units, const Part& part, std::size
 bool ProfileFile::Impl::FindEntry(std::size_t p, std::string_view key, Entry& entry,
                                   std::size_t& at) const {
     const Part& part = parts[p];
-    if (part.keys != 0) {
-        const Entry* found = FindIndexed(part, key);
-        if (!found) return false;
-        entry = *found;
-        at = static_cast<std::size_t>(found - (indexed.data() + keyIndexes[part.keys - 1].first));
-        return true;
-    }
+    if (part.keys != 0) return FindIndexed(p, key, entry, at);
     std::size_t i = 0;
     return ForEachEntry(p, [&](const Entry& e) {
         if (EqualFolded(e.name, key)) {
@@ -892,7 +904,10 @@ const ProfileFile::Entry* ProfileFile::Cursor::Find(const char* section, const c
     if (!impl || !section || !key || !Select(section)) return nullptr;
     const std::string_view name = TrimBlanks(key);
     const Impl::Part& part = impl->parts[at_];
-    if (part.keys != 0) return impl->FindIndexed(part, name);
+    if (part.keys != 0) {
+        std::size_t at = 0;
+        return impl->FindIndexed(at_, name, indexedFound_, at) ? &indexedFound_ : nullptr;
+    }
 
     // Most names of a section differ in length or in their last character
     // (Parms0 to Parms9), which decides without a call; most keys the

@@ -154,6 +154,7 @@ private:
     std::size_t nextLine_ = 0;  // and the number of the line before it
     std::size_t hint_ = 0;      // where the next search of lines_ starts
     std::uint64_t present_ = 0; // a bit of every name in lines_
+    Entry indexedFound_;          // what Find found last in an indexed section
     const char* held_ = nullptr;  // the section pointer of Hold
     bool heldKept_ = false;       // the kept section is the one held_ names
 };
