@@ -385,16 +385,15 @@ struct ProfileFile::Impl {
     bool hasNul = false;
 
     // A section as reads find it: its name, and the lines after its header
-    // up to the next header.
-    // What a load keeps of every section is kept small: a catalogue has
-    // one for each of its receivers.
+    // up to the next header. What a load keeps of every section is kept
+    // small, as a catalogue has one for each of its receivers.
     struct Part {
         std::string_view name;
         std::size_t begin = 0, end = 0;
-        std::uint32_t keys = 0;     // 0, or 1 + its index into keyIndexes
-        bool firstOfName = false;   // no earlier section has its name
     };
     std::vector<Part> parts;
+    // Whether no earlier section has the name of parts[i].
+    std::vector<bool> firstOfName;
     // The line of each part's header; empty for a file of bytes read with
     // ReadsOnly, whose lines are not counted.
     std::vector<std::size_t> headerLines;
@@ -403,16 +402,26 @@ struct ProfileFile::Impl {
     // than kCountBytes, else 0.
     std::vector<std::size_t> counts;
     NameIndex partIndex;
-    // The entries of the sections with more than kScanLimit of them, each
-    // with a table of its keys: where each entry's line is split again
-    // when it is read (and, where lines are counted, the number of the line
-    // before it), 8 or 16 bytes an entry instead of a copy of it.
-    std::vector<std::size_t> indexedAt, indexedLines;
+    // The entries of the sections with more than kScanLimit of them (and
+    // less than 4 GB), each with a table of its keys: where each entry's
+    // line is split again when it is read, from the part's start (and, where
+    // lines are counted, the number of the line before it), 4 or 12 bytes an
+    // entry instead of a copy of it. A section without a table is scanned,
+    // with the same answers.
+    std::vector<std::uint32_t> indexedAt;
+    std::vector<std::size_t> indexedLines;
     struct Keys {
+        std::size_t part = 0;   // the part they index
         NameIndex names;
         std::size_t first = 0;  // where the part's entries start in indexedAt
     };
-    std::vector<Keys> keyIndexes;
+    std::vector<Keys> keyIndexes;  // in the order of their parts
+    // The keys of parts[p], or null when it has none.
+    const Keys* KeysOf(std::size_t p) const {
+        const auto at = std::lower_bound(keyIndexes.begin(), keyIndexes.end(), p,
+                                         [](const Keys& k, std::size_t q) { return k.part < q; });
+        return at != keyIndexes.end() && at->part == p ? &*at : nullptr;
+    }
     // With Keep::Structure: every section and entry, parts[i] as sections[i].
     std::vector<Section> sections;
 
@@ -454,14 +463,14 @@ struct ProfileFile::Impl {
     std::size_t FindPartAfter(std::size_t after, std::string_view name) const {
         if (after + 1 < parts.size()) {
             const Part& next = parts[after + 1];
-            if (next.firstOfName && EqualFolded(next.name, name)) return after + 1;
+            if (firstOfName[after + 1] && EqualFolded(next.name, name)) return after + 1;
         }
         return FindPart(name);
     }
     // Entry i of the indexed part parts[p].
     Entry IndexedEntry(std::size_t p, std::size_t i) const {
-        const std::size_t k = keyIndexes[parts[p].keys - 1].first + i;
-        std::size_t pos = indexedAt[k];
+        const std::size_t k = KeysOf(p)->first + i;
+        std::size_t pos = parts[p].begin + indexedAt[k];
         std::size_t line = indexedLines.empty() ? 0 : indexedLines[k];
         Entry entry;
         ForEachEntryFrom(p, pos, line, [&entry](const Entry& e) {
@@ -473,7 +482,7 @@ struct ProfileFile::Impl {
     // For the indexed part parts[p]: entry <- its first entry named key and
     // at <- its position there; false when there is none.
     bool FindIndexed(std::size_t p, std::string_view key, Entry& entry, std::size_t& at) const {
-        at = keyIndexes[parts[p].keys - 1].names.Find(
+        at = KeysOf(p)->names.Find(
             key, [&](std::size_t i) { return IndexedEntry(p, i).name; });
         if (at == NameIndex::npos) return false;
         entry = IndexedEntry(p, at);
@@ -522,9 +531,10 @@ void ProfileFile::Impl::Index(std::string bytes, Keep keep) {
         Split(wide.data(), count);
     }
 
+    firstOfName.assign(parts.size(), false);
     partIndex.Build(
         parts.size(), [this](std::size_t i) { return parts[i].name; },
-        [this](std::size_t i) { parts[i].firstOfName = true; });
+        [this](std::size_t i) { firstOfName[i] = true; });
     std::size_t total = 0;
     for (std::size_t count : counts) {
         if (count > kScanLimit) total += count;
@@ -532,16 +542,16 @@ void ProfileFile::Impl::Index(std::string bytes, Keep keep) {
     indexedAt.reserve(total);
     if (!headerLines.empty()) indexedLines.reserve(total);
     for (std::size_t p = 0; p < parts.size(); ++p) {
-        if (counts[p] <= kScanLimit) continue;
+        if (counts[p] <= kScanLimit || parts[p].end - parts[p].begin > UINT32_MAX) continue;
         Keys& keys = keyIndexes.emplace_back();
+        keys.part = p;
         keys.first = indexedAt.size();
-        parts[p].keys = static_cast<std::uint32_t>(keyIndexes.size());
         // Each entry is found again from where the search for it started.
         std::size_t pos = parts[p].begin, line = HeaderLine(p);
         for (;;) {
             const std::size_t at = pos, before = line;
             if (!ForEachEntryFrom(p, pos, line, [](const Entry&) { return true; })) break;
-            indexedAt.push_back(at);
+            indexedAt.push_back(static_cast<std::uint32_t>(at - parts[p].begin));
             if (!headerLines.empty()) indexedLines.push_back(before);
         }
         keys.names.Build(indexedAt.size() - keys.first,
@@ -677,8 +687,7 @@ bool ProfileFile::Impl::EntriesOf(const Unit* units, const Part& part, std::size
 
 bool ProfileFile::Impl::FindEntry(std::size_t p, std::string_view key, Entry& entry,
                                   std::size_t& at) const {
-    const Part& part = parts[p];
-    if (part.keys != 0) return FindIndexed(p, key, entry, at);
+    if (KeysOf(p) != nullptr) return FindIndexed(p, key, entry, at);
     std::size_t i = 0;
     return ForEachEntry(p, [&](const Entry& e) {
         if (EqualFolded(e.name, key)) {
@@ -863,7 +872,8 @@ bool ProfileFile::Cursor::Select(const char* section) {
         present_ = 0;
         hint_ = 0;
         at_ = impl->FindPartAfter(before, TrimBlanks(name_));
-        whole_ = at_ == NameIndex::npos || impl->parts[at_].keys != 0;
+        indexed_ = at_ != NameIndex::npos && impl->KeysOf(at_) != nullptr;
+        whole_ = at_ == NameIndex::npos || indexed_;
         if (!whole_) {
             next_ = impl->parts[at_].begin;
             nextLine_ = impl->HeaderLine(at_);
@@ -903,8 +913,7 @@ const ProfileFile::Entry* ProfileFile::Cursor::Find(const char* section, const c
     const Impl* impl = file_.impl_;
     if (!impl || !section || !key || !Select(section)) return nullptr;
     const std::string_view name = TrimBlanks(key);
-    const Impl::Part& part = impl->parts[at_];
-    if (part.keys != 0) {
+    if (indexed_) {
         std::size_t at = 0;
         return impl->FindIndexed(at_, name, indexedFound_, at) ? &indexedFound_ : nullptr;
     }
@@ -953,7 +962,7 @@ std::size_t ProfileFile::Cursor::SectionNumber(const char* section) {
 void ProfileFile::Cursor::KeyNames(const char* section, std::vector<std::string_view>& names) {
     names.clear();
     if (!file_.impl_ || !section || !Select(section)) return;
-    if (file_.impl_->parts[at_].keys != 0) {
+    if (indexed_) {
         file_.KeyNames(section, names);
         return;
     }

@@ -149,6 +149,7 @@ private:
     std::size_t at_ = 0;        // the section it found, or npos for none
     // That section's entries as far as they are split, unless it is indexed.
     std::vector<Kept> lines_;
+    bool indexed_ = false;      // the section has a table of its keys
     bool whole_ = true;         // lines_ holds all of them (or none are needed)
     std::size_t next_ = 0;      // otherwise: where splitting goes on
     std::size_t nextLine_ = 0;  // and the number of the line before it
