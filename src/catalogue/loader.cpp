@@ -6,6 +6,7 @@
 #include "catalogue/strings.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -309,11 +310,15 @@ void ReadAliases(Catalogue& c, const Strings& s, Reads& reads, SectionKeys& keys
 
 // The receiver read first from each section, by which section a
 // receiver's reads find: by the source's number for it where it has one
-// (a slot per section), else by its identity text.
+// (4 bytes a section: the receiver's place in the list, which every 64th
+// receiver kept leads to), else by its identity text.
 class SectionOwners {
 public:
     // The first receiver read from r's section, and whether that is r.
+    // Called for every receiver in list order.
     std::pair<ReceiverRecord*, bool> Claim(Reads& reads, ReceiverRecord& r) {
+        const std::uint32_t place = count_++;
+        if (place % kStride == 0) every_.push_back(&r);
         char section[kValueSize];
         NameText(r.entry, section);
         const long number = reads.source.SectionNumber(section);
@@ -327,13 +332,23 @@ public:
             if (at >= numbered_.capacity()) numbered_.reserve(std::max(at + 1, numbered_.capacity() * 2));
             numbered_.resize(at + 1);
         }
-        if (numbered_[at] != nullptr) return {numbered_[at], false};
-        numbered_[at] = &r;
+        if (numbered_[at] != 0) return {At(numbered_[at] - 1), false};
+        numbered_[at] = place + 1;
         return {&r, true};
     }
 
 private:
-    std::vector<ReceiverRecord*> numbered_;
+    static constexpr std::uint32_t kStride = 64;
+
+    ReceiverRecord* At(std::uint32_t place) const {
+        ReceiverRecord* r = every_[place / kStride];
+        for (std::uint32_t k = place % kStride; k > 0; --k) r = r->next;
+        return r;
+    }
+
+    std::uint32_t count_ = 0;
+    std::vector<ReceiverRecord*> every_;   // receivers 0, 64, 128, ...
+    std::vector<std::uint32_t> numbered_;  // by section number: 1 + the owner's place, or 0
     std::unordered_map<std::string, ReceiverRecord*> named_;
 };
 
