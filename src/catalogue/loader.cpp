@@ -148,11 +148,19 @@ struct RowKeys {
     explicit RowKeys(const Strings& s) {
         for (int row = 0; row < 10; ++row) {
             FormatKey(key[row], s.parms, row);
-            length[row] = std::strlen(key[row]);
+            const std::size_t length = std::strlen(key[row]);
+            // Every row key ends in a digit (FormatKey's).
+            rowsOf[length][key[row][length - 1] - '0'] |= static_cast<unsigned short>(1u << row);
         }
     }
+    // The rows whose key has a name's length and last character, a digit.
+    unsigned Rows(std::string_view name) const {
+        if (name.empty() || name.size() >= kKeySize) return 0;
+        const unsigned digit = static_cast<unsigned char>(name.back()) - '0';
+        return digit < 10 ? rowsOf[name.size()][digit] : 0;
+    }
     char key[10][kKeySize];
-    std::size_t length[10];
+    unsigned short rowsOf[kKeySize][10] = {};
 };
 
 // What the reads of one receiver's section keep: the key names of the
@@ -173,15 +181,7 @@ unsigned RowsPresent(const Strings& s, const RowKeys& rowKeys, const SectionKeys
     constexpr unsigned kAll = (1u << 10) - 1;
     if (!keys.listed || s.empty[0] != '\0') return kAll;
     unsigned rows = 0;
-    for (std::string_view name : keys.names) {
-        if (name.empty()) continue;
-        for (int row = 0; row < 10; ++row) {
-            if (name.size() == rowKeys.length[row] &&
-                name.back() == rowKeys.key[row][rowKeys.length[row] - 1]) {
-                rows |= 1u << row;
-            }
-        }
-    }
+    for (std::string_view name : keys.names) rows |= rowKeys.Rows(name);
     return rows;
 }
 
