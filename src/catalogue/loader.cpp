@@ -214,16 +214,20 @@ void ReadReceiverSection(const Strings& s, const RowKeys& rowKeys, Reads& reads,
     if (NamesEqual(value, s.yes)) r.entry.flags |= QEL_FLAG_ENABLED;
     reads.Took(Field::Enabled, (r.entry.flags & QEL_FLAG_ENABLED) != 0);
 
-    reads.Text(section, s.parms, s.empty, value);
-    reads.Took(Field::Parms, value[0] != '\0' ? SplitNumbers(value, r.entry.parms, 10) : 0);
+    // A read returns the characters before the terminator, which bound
+    // the number reader (it stops at a NUL too).
+    const int parms = reads.Text(section, s.parms, s.empty, value);
+    reads.Took(Field::Parms,
+               value[0] != '\0' ? SplitNumbers(value, static_cast<std::size_t>(parms), r.entry.parms, 10) : 0);
 
     r.extended.receiverId = r.entry.id;
     for (int row = 0; row < 10; ++row) {
         if (rows & (1u << row)) {
-            reads.Text(section, rowKeys.key[row], s.empty, value);
+            const int n = reads.Text(section, rowKeys.key[row], s.empty, value);
             if (value[0] != '\0') {
                 r.rowGiven[row] = true;
-                reads.Took(Field::Row, SplitNumbers(value, r.extended.rows[row], 4));
+                reads.Took(Field::Row,
+                           SplitNumbers(value, static_cast<std::size_t>(n), r.extended.rows[row], 4));
                 continue;
             }
             reads.Took(Field::Row, -1);

@@ -112,9 +112,13 @@ bool NextNumberToken(const char*& p, const char*& start, std::size_t& len) {
 // read up to the value's end and only what follows it in its token is
 // skipped.
 int SplitNumbers(const char* value, double* slots, int limit) {
+    return SplitNumbers(value, std::strlen(value), slots, limit);
+}
+
+int SplitNumbers(const char* value, std::size_t length, double* slots, int limit) {
     int count = 0;
     const char* p = value;
-    const char* const end = value + std::strlen(value);
+    const char* const end = value + length;
     while (count < limit) {
         while (*p == ';') ++p;
         if (*p == '\0') break;

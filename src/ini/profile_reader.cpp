@@ -706,13 +706,10 @@ namespace {
 // shown is where the display form of its value starts.
 int AnswerString(const ProfileFile::Entry* entry, const char* shownValue, const char* def,
                  char* out, int size) {
-    std::string_view text = EffectiveDefault(def);
-    const char* shown = text.data();
-    if (entry && entry->hasValue) {
-        text = entry->value;
-        shown = shownValue;
-    }
-    return static_cast<int>(CopyText(text, shown, out, static_cast<std::size_t>(size)));
+    const auto n = static_cast<std::size_t>(size);
+    if (entry && entry->hasValue) return static_cast<int>(CopyText(entry->value, shownValue, out, n));
+    const std::string_view text = EffectiveDefault(def);
+    return static_cast<int>(CopyText(text, text.data(), out, n));
 }
 
 // The answer of an integer read whose key found entry (null for none).
