@@ -410,10 +410,13 @@ struct ProfileFile::Impl {
     // with the same answers.
     std::vector<std::uint32_t> indexedAt;
     std::vector<std::size_t> indexedLines;
+    // Whether no earlier entry of its part has the name of indexed entry k.
+    std::vector<bool> indexedFirst;
     struct Keys {
         std::size_t part = 0;   // the part they index
         NameIndex names;
         std::size_t first = 0;  // where the part's entries start in indexedAt
+        std::size_t count = 0;  // and how many there are
     };
     std::vector<Keys> keyIndexes;  // in the order of their parts
     // The keys of parts[p], or null when it has none.
@@ -481,12 +484,24 @@ struct ProfileFile::Impl {
     }
     // For the indexed part parts[p]: entry <- its first entry named key and
     // at <- its position there; false when there is none.
+    // The same when entry at of the part, the first of its name, is named
+    // key: reads of a list ask for its keys in order, and the next entry is
+    // tried before the table.
+    bool FindIndexedFrom(std::size_t p, std::string_view key, Entry& entry, std::size_t& at) const {
+        const Keys& keys = *KeysOf(p);
+        if (at < keys.count && indexedFirst[keys.first + at]) {
+            entry = IndexedEntry(p, at);
+            if (EqualFolded(entry.name, key)) return true;
+        }
+        return FindIndexed(p, key, entry, at);
+    }
     bool FindIndexed(std::size_t p, std::string_view key, Entry& entry, std::size_t& at) const {
-        at = KeysOf(p)->names.Find(
-            key, [&](std::size_t i) { return IndexedEntry(p, i).name; });
-        if (at == NameIndex::npos) return false;
-        entry = IndexedEntry(p, at);
-        return true;
+        // The entry split last for a comparison is the one found, if any.
+        at = KeysOf(p)->names.Find(key, [&](std::size_t i) {
+            entry = IndexedEntry(p, i);
+            return entry.name;
+        });
+        return at != NameIndex::npos;
     }
     // The first entry named key in parts[p] and its position there; false
     // when there is none.
@@ -554,8 +569,11 @@ void ProfileFile::Impl::Index(std::string bytes, Keep keep) {
             indexedAt.push_back(static_cast<std::uint32_t>(at - parts[p].begin));
             if (!headerLines.empty()) indexedLines.push_back(before);
         }
-        keys.names.Build(indexedAt.size() - keys.first,
-                         [&](std::size_t i) { return IndexedEntry(p, i).name; });
+        keys.count = indexedAt.size() - keys.first;
+        indexedFirst.resize(indexedAt.size());
+        keys.names.Build(
+            keys.count, [&](std::size_t i) { return IndexedEntry(p, i).name; },
+            [&](std::size_t i) { indexedFirst[keys.first + i] = true; });
     }
 
     if (keep == Keep::Structure) {
@@ -911,8 +929,10 @@ const ProfileFile::Entry* ProfileFile::Cursor::Find(const char* section, const c
     if (!impl || !section || !key || !Select(section)) return nullptr;
     const std::string_view name = TrimBlanks(key);
     if (indexed_) {
-        std::size_t at = 0;
-        return impl->FindIndexed(at_, name, indexedFound_, at) ? &indexedFound_ : nullptr;
+        std::size_t at = hint_;
+        if (!impl->FindIndexedFrom(at_, name, indexedFound_, at)) return nullptr;
+        hint_ = at + 1;
+        return &indexedFound_;
     }
 
     // Most names of a section differ in length or in their last character
