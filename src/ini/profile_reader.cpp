@@ -495,13 +495,19 @@ struct ProfileFile::Impl {
         }
         return FindIndexed(p, key, entry, at);
     }
-    bool FindIndexed(std::size_t p, std::string_view key, Entry& entry, std::size_t& at) const {
+    // split(i) gives entry i of the part; by default its line split again.
+    template <class SplitAt>
+    bool FindIndexed(std::size_t p, std::string_view key, Entry& entry, std::size_t& at,
+                     const SplitAt& split) const {
         // The entry split last for a comparison is the one found, if any.
         at = KeysOf(p)->names.Find(key, [&](std::size_t i) {
-            entry = IndexedEntry(p, i);
+            entry = split(i);
             return entry.name;
         });
         return at != NameIndex::npos;
+    }
+    bool FindIndexed(std::size_t p, std::string_view key, Entry& entry, std::size_t& at) const {
+        return FindIndexed(p, key, entry, at, [&](std::size_t i) { return IndexedEntry(p, i); });
     }
     // The first entry named key in parts[p] and its position there; false
     // when there is none.
@@ -886,6 +892,8 @@ bool ProfileFile::Cursor::Select(const char* section) {
         lines_.clear();
         present_ = 0;
         hint_ = 0;
+        inOrder_ = true;
+        for (Split& kept : splits_) kept.at = static_cast<std::size_t>(-1);
         at_ = impl->FindPartAfter(before, TrimBlanks(name_));
         indexed_ = at_ != NameIndex::npos && impl->KeysOf(at_) != nullptr;
         whole_ = at_ == NameIndex::npos || indexed_;
@@ -929,8 +937,23 @@ const ProfileFile::Entry* ProfileFile::Cursor::Find(const char* section, const c
     if (!impl || !section || !key || !Select(section)) return nullptr;
     const std::string_view name = TrimBlanks(key);
     if (indexed_) {
-        std::size_t at = hint_;
-        if (!impl->FindIndexedFrom(at_, name, indexedFound_, at)) return nullptr;
+        // The entry after the last one found is tried first only while the
+        // reads go in file order (the receiver list's do); otherwise it
+        // would cost a split of its line for each read.
+        const std::size_t expected = hint_;
+        std::size_t at = expected;
+        auto split = [&](std::size_t i) {
+            Split& kept = splits_[i % (sizeof splits_ / sizeof splits_[0])];
+            if (kept.at != i) {
+                kept.entry = impl->IndexedEntry(at_, i);
+                kept.at = i;
+            }
+            return kept.entry;
+        };
+        const bool found = inOrder_ ? impl->FindIndexedFrom(at_, name, indexedFound_, at)
+                                    : impl->FindIndexed(at_, name, indexedFound_, at, split);
+        inOrder_ = found && at == expected;
+        if (!found) return nullptr;
         hint_ = at + 1;
         return &indexedFound_;
     }

@@ -321,11 +321,14 @@ TEST(PortableReaderCursor, AnswersLikeTheReaderInAnyOrder) {
         "[T]\nb=t1\nparms1=t2\n[s]\nb=hidden\nz=hidden too\n[Wide]\n";
     std::string wide = text;
     for (int k = 0; k < 600; ++k) wide += "W" + std::to_string(k) + "=" + std::to_string(k) + "\n";
-    wide += "w3=duplicate\nb=last\n";
+    wide += "w3=duplicate\nb=last\n[Wide2]\n";
+    // A second section with a table of its keys: the same names in the same
+    // places, other values.
+    for (int k = 0; k < 600; ++k) wide += "w" + std::to_string(k) + "=two" + std::to_string(k) + "\n";
     const std::vector<std::string> keys = {"b", "a", "A", "c", "C", "B", "d", "", "parms0",
                                            "PARMS1", "Parms2", "alias0", "z", "w3", "W599",
                                            ";a", "missing"};
-    const std::vector<std::string> sections = {"S", "s", "T", "Wide", "none"};
+    const std::vector<std::string> sections = {"S", "s", "T", "Wide", "none", "wide2"};
     ProfileFile whole;
     whole.LoadFromMemory(wide.data(), wide.size());
     ProfileFile lean;
