@@ -2,8 +2,9 @@
 // files. The command line is CLI11's; the commands are in commands.cpp.
 #include "cli/commands.h"
 #include "igs/igs_import.h"
-#include "view/nearest.h"
 #include "rinex/rinex.h"
+#include "view/export.h"
+#include "view/nearest.h"
 
 #include <CLI/CLI.hpp>
 
