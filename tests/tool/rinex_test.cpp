@@ -223,18 +223,20 @@ TEST(RinexHeader, EveryBadHeaderHasItsOwnMessage) {
 
 TEST(RinexFileNames, ObservationFilesOnly) {
     for (const char* yes : {"abcd0010.24o", "ABCD0010.24O", "x.24d", "X.RNX", "a.crx.gz", "a.16O.Z",
-                            "a.obs", "HUBU00DEU_R_20230931500_01H_30S_MO.crx.gz", "a.24o.z"})
+                            "a.obs", "HUBU00DEU_R_20230931500_01H_30S_MO.crx.gz", "a.24o.z", "a.rnx.bz2",
+                            "A.24D.ZST"})
         EXPECT_TRUE(qelvan::IsObservationFileName(yes)) << yes;
-    for (const char* no : {"abcd0010.24n", "a.txt", "rnx", ".rnx", "a.rnx.bz2", "a.2o", "a.24oo",
+    for (const char* no : {"abcd0010.24n", "a.txt", "rnx", ".rnx", "a.rnx.xz", "a.2o", "a.24oo", "a.gz.bz2",
                            "a.header.txt", "a.gz"})
         EXPECT_FALSE(qelvan::IsObservationFileName(no)) << no;
 }
 
 TEST(RinexFileNames, CompressionsNotReadAfterObservationFileNames) {
-    for (const char* yes : {"a.24o.bz2", "A.RNX.ZST", "a.crx.xz", "a.obs.zip", "a.24d.7z", "a.rnx.gz.bz2",
-                            "a.24o.lz4", "a.rnx.lzma"})
+    for (const char* yes : {"A.RNX.BR", "a.crx.xz", "a.obs.zip", "a.24d.7z", "a.rnx.gz.xz", "a.24o.lz4",
+                            "a.rnx.lzma"})
         EXPECT_TRUE(qelvan::HasUnreadCompression(yes)) << yes;
-    for (const char* no : {"a.24o", "a.rnx.gz", "a.24o.Z", "a.txt.bz2", "a.24n.xz", ".bz2", "rnx.zip", "a.24o.bz"})
+    for (const char* no : {"a.24o", "a.rnx.gz", "a.24o.Z", "a.24o.bz2", "a.rnx.zst", "a.txt.xz", "a.24n.xz", ".xz",
+                           "rnx.zip", "a.24o.bz"})
         EXPECT_FALSE(qelvan::HasUnreadCompression(no)) << no;
 }
 
@@ -365,7 +367,7 @@ TEST_F(RinexFiles, BadFilesAreErrorsOfTheirOwn) {
     args.push_back(Put("trailing.rnx.gz", Gzip(cut.substr(0, 100)) + "not gzip"));
     expected.push_back("followed by bytes that are not gzip data");
     args.push_back(Put("corrupt.rnx.Z", std::string("\x1F\x9D\x90garbage", 10)));
-    expected.push_back(qelvan::ReadsUnixCompress() ? "corrupt or truncated" : "cannot read");
+    expected.push_back(qelvan::CanRead(qelvan::Compression::kUnixCompress) ? "corrupt or truncated" : "cannot read");
     args.push_back((dir_.path() / "missing.rnx").string());
     expected.push_back("no such file or folder");
 #ifndef _WIN32
@@ -412,7 +414,7 @@ TEST_F(RinexFiles, ReadsGzipEverywhereAndUnixCompressWhereBuiltIn) {
     const std::string compressed = Put("c.16o.Z", z);
     const std::string truncated = Put("d.16o.Z", z.substr(0, z.size() / 2));
     doc = RunJson(OnSample({compressed, truncated}), &status);
-    if (qelvan::ReadsUnixCompress()) {
+    if (qelvan::CanRead(qelvan::Compression::kUnixCompress)) {
         EXPECT_EQ(status, 1) << doc.dump();
         EXPECT_EQ(doc["files"][0]["match"]["name"], "Model12A");
         EXPECT_EQ(doc["files"][1]["status"], "error");
@@ -497,9 +499,9 @@ TEST_F(RinexFiles, FoldersAreSearchedForObservationFileNames) {
 TEST_F(RinexFiles, UnreadCompressionsAreNamedInOneWarning) {
     const std::string h = Header("3.04", "M12A");
     Put("good.24o", h);
-    const std::vector<std::string> unread = {"a.24o.bz2", "deep/B.RNX.ZST", "c.crx.xz", "d.obs.zip", "e.24d.7z"};
+    const std::vector<std::string> unread = {"a.24o.lz4", "deep/B.RNX.BR", "c.crx.xz", "d.obs.zip", "e.24d.7z"};
     for (const std::string& u : unread) Put(u, "compressed");
-    Put("f.txt.bz2", "not an observation file's name");
+    Put("f.txt.xz", "not an observation file's name");
     Put("g.24n.xz", "a navigation file's");
     const RunResult r = RunTool({"--dir", qeltool::SampleFolder().string(), "rinex", dir_.path().string()});
     EXPECT_EQ(r.status, 0);
@@ -514,7 +516,7 @@ TEST_F(RinexFiles, UnreadCompressionsAreNamedInOneWarning) {
 
     // Only such files: the warning, then the error that there is nothing to read.
     qeltest::TempDir only;
-    only.Write("x.rnx.bz2", "compressed");
+    only.Write("x.rnx.xz", "compressed");
     const RunResult o = RunTool({"--dir", qeltool::SampleFolder().string(), "rinex", only.path().string()});
     EXPECT_EQ(o.status, 2);
     EXPECT_NE(o.err.find("1 file skipped"), std::string::npos) << o.err;
