@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using qeltool::RunResult;
 using qeltool::RunTool;
+using qelvan::Compression;
 
 // ---- Fixtures -----------------------------------------------------------------
 
@@ -442,6 +444,82 @@ TEST_F(RinexFiles, ReadsEveryGzipMember) {
     EXPECT_EQ(status, 0) << doc.dump();
     EXPECT_EQ(doc["files"][0]["match"]["name"], "Model12A") << doc["files"][0].dump();
     EXPECT_EQ(doc["files"][1]["match"]["name"], "Model40A") << doc["files"][1].dump();
+}
+
+// The shipped real headers with a body of observations, in every form and
+// named as archives name them or not at all: each reads by its bytes as its
+// plain file does. A build that cannot read a form says which, by name.
+TEST_F(RinexFiles, ReadsEveryFormByItsBytes) {
+    std::string body;
+    for (int epoch = 0; epoch < 10; ++epoch)
+        body += "> 2023 04 03 15 00 " + std::to_string(10 + epoch) + ".0000000  0  1\n"
+                "G05  23619095.450   124120160.90006      -411.063          44.750\n";
+    const std::pair<Compression, const char*> forms[] = {
+        {Compression::kGzip, ".gz"}, {Compression::kUnixCompress, ".Z"}, {Compression::kBzip2, ".bz2"},
+        {Compression::kZstd, ".zst"}, {Compression::kBzip2, ".rnx"}, {Compression::kZstd, ""}};
+    for (const auto& entry : fs::directory_iterator(ToolData() / "rinex")) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        const std::string plain = text.str() + body;
+        json expected = RunJson(OnSample({Put(name, plain)}))["files"][0];
+        expected.erase("path");
+        ASSERT_NE(expected["status"], "error") << expected.dump();
+        for (const auto& [kind, suffix] : forms) {
+            SCOPED_TRACE(std::string(qelvan::CompressionName(kind)) + " as " + suffix);
+            std::string bytes, error;
+            if (qelvan::CanWrite(kind))
+                ASSERT_TRUE(qelvan::Compress(plain, {kind, -1}, &bytes, &error)) << error;
+            else
+                bytes = kind == Compression::kBzip2 ? "BZh91AY&SY" : "\x28\xB5\x2F\xFD\x04";
+            const std::string path = Put(name + "." + qelvan::CompressionName(kind) + suffix, bytes);
+            json got = RunJson(OnSample({path}))["files"][0];
+            if (!qelvan::CanRead(kind)) {
+                EXPECT_EQ(got["status"], "error");
+                const std::string why = got["error"];
+                EXPECT_NE(why.find("which this build of qelvan cannot read"), std::string::npos) << why;
+                EXPECT_NE(why.find(qelvan::CompressionName(kind)), std::string::npos) << why;
+                continue;
+            }
+            got.erase("path");
+            EXPECT_EQ(got, expected);
+            // Cut inside the header: an error of its own, naming the form
+            // (Unix compress marks no end: the text read is just too short).
+            const json cut = RunJson(OnSample({Put(name + ".cut" + suffix, bytes.substr(0, 40))}))["files"][0];
+            EXPECT_EQ(cut["status"], "error");
+            const std::string why = cut["error"];
+            if (kind != Compression::kUnixCompress) {
+                EXPECT_NE(why.find(std::string("the ") + qelvan::CompressionName(kind)), std::string::npos) << why;
+                EXPECT_NE(why.find("truncated"), std::string::npos) << why;
+            }
+        }
+    }
+}
+
+// "-" reads one file from standard input, in any form read here, beside
+// the files named.
+TEST_F(RinexFiles, ADashReadsStandardInput) {
+    const std::string h = Header("3.04", "M12A");
+    const std::string file = Put("named.rnx", Header("2.11", "Model 40 A"));
+    std::vector<std::pair<std::string, std::string>> inputs = {{"plain", h}, {"gzip", Gzip(h)}};
+    std::string bytes, error;
+    if (qelvan::Compress(h, {Compression::kBzip2, -1}, &bytes, &error)) inputs.emplace_back("bzip2", bytes);
+    for (const auto& [form, input] : inputs) {
+        SCOPED_TRACE(form);
+        const RunResult r = qeltool::RunToolWithInput(OnSample({"-", file}), Put("stdin." + form, input));
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        const json doc = json::parse(r.out, nullptr, false);
+        ASSERT_FALSE(doc.is_discarded()) << r.out << r.err;
+        EXPECT_EQ(doc["files"][0]["path"], "-");
+        EXPECT_EQ(doc["files"][0]["match"]["name"], "Model12A");
+        EXPECT_EQ(doc["files"][1]["match"]["name"], "Model40A");
+    }
+    // Nothing on standard input: an error of its own, not a crash.
+    const RunResult r = qeltool::RunToolWithInput(OnSample({"-"}), Put("empty", ""));
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.out.find("\"error\""), std::string::npos) << r.out;
 }
 
 // A match through an alias of a receiver that shares its id with one listed
