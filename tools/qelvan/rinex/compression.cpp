@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace qelvan {
@@ -384,11 +385,16 @@ bool Decompress(std::string_view fileBytes, std::string* plain, std::string* err
     plain->clear();
     std::unique_ptr<ByteSource> source = OpenDecoder(fileBytes, form.kind, error);
     if (!source) return false;
-    // Room for what the data is likely to give, read straight into place.
-    std::size_t guess = fileBytes.size() * 4;
+    // Room for what the data is likely to give, read straight into place:
+    // for gzip the size its last member's trailer gives, when deflate could
+    // have made that much of the bytes there are (a cut or spoilt file's
+    // last bytes say anything).
+    constexpr std::size_t kMaxGuess = std::size_t(1) << 28;
+    std::size_t guess = std::min(fileBytes.size(), kMaxGuess / 4) * 4;
     if (form.kind == Compression::kGzip && fileBytes.size() >= 18) {
         const auto* end = reinterpret_cast<const unsigned char*>(fileBytes.data() + fileBytes.size());
-        guess = std::max<std::size_t>(guess, end[-4] | end[-3] << 8 | end[-2] << 16 | std::size_t(end[-1]) << 24);
+        const std::uint32_t size = end[-4] | end[-3] << 8 | end[-2] << 16 | std::uint32_t(end[-1]) << 24;
+        if (size / 1032 <= fileBytes.size()) guess = std::max<std::size_t>(guess, std::min<std::size_t>(size, kMaxGuess));
     }
     plain->resize(std::max<std::size_t>(guess + 1, kChunk));  // + 1: the read that finds the end
     std::size_t used = 0;
