@@ -1,0 +1,231 @@
+// qelvan: queries the QELVAN32 receiver catalogue and checks receiver.ini
+// files. The command line is CLI11's; the commands are in commands.cpp.
+#include "cli/commands.h"
+#include "igs/igs_import.h"
+#include "rinex/rinex.h"
+#include "view/export.h"
+#include "view/nearest.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <string>
+
+namespace {
+
+// CLI11's messages may span lines; an error is reported on one.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+// The nearest of the valid words to a mistyped one, or empty when none is
+// near enough to be what was meant.
+std::string Nearest(const std::string& typed, const std::vector<std::string>& valid) {
+    return qelvan::NearestWord(typed, valid, std::max<std::size_t>(2, typed.size() / 3));
+}
+
+std::vector<std::string> CommandNames(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+        names.push_back(sub->get_name());
+    return names;
+}
+
+// The long and short option names of app and of its parents.
+std::vector<std::string> OptionNames(const CLI::App* app) {
+    std::vector<std::string> names;
+    for (; app != nullptr; app = app->get_parent())
+        for (const CLI::Option* o : app->get_options()) {
+            for (const std::string& n : o->get_lnames())
+                names.push_back("--" + n);
+            for (const std::string& n : o->get_snames())
+                names.push_back("-" + n);
+        }
+    return names;
+}
+
+// "did you mean" for each argument left over, in the order given: the
+// nearest option for a mistyped option, the nearest command for a word
+// where a command belongs.
+std::string UnexpectedArguments(const CLI::App& app, const CLI::App* command,
+                                const std::vector<std::string>& args) {
+    std::string list, hints;
+    for (const std::string& arg : args) {
+        list += (list.empty() ? "'" : ", '") + arg + "'";
+        std::string near;
+        if (arg.size() > 1 && arg[0] == '-')
+            near = Nearest(arg.substr(0, arg.find('=')), OptionNames(command));
+        else if (command == &app)
+            near = Nearest(arg, CommandNames(app));
+        if (!near.empty()) hints += (hints.empty() ? "; did you mean '" : "', '") + near;
+    }
+    return (args.size() == 1 ? "unexpected argument " : "unexpected arguments ") + list +
+           (hints.empty() ? "" : hints + "'?");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace qelvan;
+
+    CLI::App app{
+        "Query the QELVAN32 receiver catalogue and check receiver.ini files.\n"
+        "A receiver is named by its id or by its name or alias; case and blanks in names do "
+        "not count.",
+        "qelvan"};
+    app.footer(
+        "Exit status: 0 found (check: no findings); 3 found, but the receiver is disabled; "
+        "1 not found or nothing to show (check: findings); 2 usage or file error.");
+    app.set_version_flag("--version", std::string("qelvan ") + QELVAN_VERSION);
+    app.require_subcommand(1);
+    // The global options may also follow the command: "qelvan list --json".
+    app.fallthrough();
+
+    std::string dir;
+    bool json = false;
+    app.add_option("--dir", dir,
+                   "the folder that holds receiver.ini (default: the catalogue the library read "
+                   "when it was loaded)")
+        ->option_text("DIR")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_flag("--json", json, "write one JSON document instead of text");
+
+    ListOptions listOptions;
+    bool nameOnly = false, l2 = false;
+    std::string text, what, path, format = "json";
+    int id = 0;
+    const auto idRange = CLI::Range(-32768, 65535);
+    const char* const receiverHelp = "the receiver's id, or its name or alias";
+
+    CLI::App* list = app.add_subcommand(
+        "list", "the receivers as a table (enabled ones only, unless --all); a manufacturer that "
+                "matches no listed one is marked (unlisted)");
+    list->add_flag("--all", listOptions.includeDisabled, "include disabled receivers");
+    list->add_flag("--home", listOptions.homeOnly, "only the home manufacturer's receivers");
+    list->add_flag("--aliases", listOptions.aliases, "add each receiver's aliases");
+    list->add_flag("--names", listOptions.namesOnly, "only the names, one a line");
+
+    CLI::App* find = app.add_subcommand(
+        "find", "find a receiver by name or alias, and say which alias matched; on a miss, the "
+                "nearest names");
+    find->add_option("TEXT", text, "the name or alias; case and blanks do not count")->required();
+    find->add_flag("--name-only", nameOnly, "look at names only, not aliases");
+
+    CLI::App* show = app.add_subcommand(
+        "show", "one receiver in full: aliases, Blue Book descriptors, parameters, extended rows");
+    show->add_option("ID|NAME", what, receiverHelp)->required();
+
+    CLI::App* aliases = app.add_subcommand("aliases", "the aliases of a receiver");
+    aliases->add_option("ID|NAME", what, receiverHelp)->required();
+
+    CLI::App* makers =
+        app.add_subcommand("manufacturers", "the manufacturers, with the home manufacturer marked");
+
+    CLI::App* bluebook =
+        app.add_subcommand("bluebook", "the NGS Blue Book descriptors of a receiver");
+    bluebook->add_option("ID|NAME", what, receiverHelp)->required();
+
+    CLI::App* oldid =
+        app.add_subcommand("oldid", "the home manufacturer's receiver with this old id");
+    oldid->add_option("OLDID", id, "the id in the older numbering")->required()->check(idRange);
+    oldid->add_flag("--l2", l2, "the receiver with L2 (default: the one without)");
+
+    CLI::App* exportCommand = app.add_subcommand(
+        "export",
+        "the whole catalogue as a host sees it: receivers in list order with aliases, Blue Book "
+        "descriptors, parameters and extended rows, then the manufacturers");
+    exportCommand
+        ->add_option("--format", format,
+                     "json: one document; csv: one row per receiver, aliases joined by '|'; ini: "
+                     "a receiver.ini that the library reads into the same catalogue")
+        ->check(CLI::IsMember({"json", "csv", "ini"}))
+        ->default_str("json");
+
+    CLI::App* check = app.add_subcommand(
+        "check",
+        "report what in a receiver.ini the library reads otherwise than its writer likely meant");
+    check->add_option("PATH", path,
+                      "a receiver.ini, or a folder holding one (default: the --dir folder, "
+                      "else the file the library read)");
+
+    std::vector<std::string> rinexPaths;
+    std::string igsTable;
+    CLI::App* rinex = app.add_subcommand(
+        "rinex", "how the receivers named in RINEX observation files resolve in the catalogue");
+    rinex->add_option("PATH", rinexPaths,
+                      "observation files (read whatever their name), or folders to search for "
+                      "*.yyo, *.yyd, *.rnx, *.crx, *.obs files, also .gz or .Z")
+        ->required();
+    rinex->add_option("--igs", igsTable, "the IGS table (rcvr_ant.tab): also say whether each "
+                                         "type is an IGS standard name")
+        ->option_text("TABLE");
+
+    std::string importTable, importOutput, importInto;
+    bool importForce = false;
+    CLI::App* importIgs = app.add_subcommand(
+        "import-igs", "write a receiver.ini of the IGS standard receiver names, or add them to one");
+    importIgs->add_option("TABLE", importTable, "the IGS table (rcvr_ant.tab)")->required();
+    importIgs->add_option("--output", importOutput, "the receiver.ini to write")
+        ->option_text("FILE")
+        ->required();
+    importIgs->add_option("--into", importInto,
+                          "a catalogue to add the names it lacks to, keeping every byte of it")
+        ->option_text("CATALOGUE");
+    importIgs->add_flag("--force", importForce, "write over an existing output file");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+        std::string message = OneLine(e.what());
+        CLI::App* command = &app;
+        for (CLI::App* sub : app.get_subcommands())
+            command = sub;
+        if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+            // CLI11 lists the leftovers last first; they are said as given.
+            const std::vector<std::string> rest = app.remaining(true);
+            if (!rest.empty()) message = UnexpectedArguments(app, command, rest);
+        } else if (app.get_subcommands().empty()) {
+            // CLI11 says only that a command is required, also for a misspelt one.
+            const std::vector<std::string> rest = app.remaining();
+            std::string commands;
+            for (const std::string& name : CommandNames(app))
+                commands += (commands.empty() ? "" : ", ") + name;
+            if (rest.empty()) {
+                message = "no command given (commands: " + commands + ")";
+            } else {
+                const std::string near = Nearest(rest.front(), CommandNames(app));
+                message = "there is no command '" + rest.front() + "'" +
+                          (near.empty() ? " (commands: " + commands + ")"
+                                        : "; did you mean '" + near + "'?");
+            }
+        }
+        std::cerr << "qelvan: " << message
+                  << (message.back() == '?' ? " Run" : "; run") << " 'qelvan --help' for usage\n";
+        return kExitError;
+    }
+
+    const Context ctx{std::cout, std::cerr, json};
+    try {
+        if (check->parsed()) return CheckCatalogue(ctx, path, dir);
+        if (importIgs->parsed())
+            return ImportIgs(ctx, {importTable, importOutput, importInto, importForce});
+        if (int status = OpenCatalogue(ctx, dir); status != kExitFound) return status;
+        if (list->parsed()) return ListReceivers(ctx, listOptions);
+        if (find->parsed()) return FindReceiver(ctx, text, nameOnly);
+        if (show->parsed()) return ShowReceiver(ctx, what);
+        if (aliases->parsed()) return ListAliases(ctx, what);
+        if (makers->parsed()) return ListManufacturers(ctx);
+        if (bluebook->parsed()) return ShowBlueBook(ctx, what);
+        if (oldid->parsed()) return FindByOldId(ctx, id, l2);
+        if (exportCommand->parsed()) return ExportCatalogue(ctx, format, dir);
+        if (rinex->parsed()) return ReportRinex(ctx, rinexPaths, igsTable);
+    } catch (const std::exception& e) {
+        return Fail(ctx, std::string("unexpected error: ") + e.what());
+    }
+    return Fail(ctx, "no command given; run 'qelvan --help' for usage");
+}

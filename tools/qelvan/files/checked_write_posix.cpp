@@ -1,0 +1,157 @@
+// POSIX: open with O_EXCL, fchown and fchmod, fsync, link or rename, flock.
+#include "files/checked_write_os.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qelvan::write_os {
+namespace {
+
+std::string Reason(int error) { return std::strerror(error); }
+
+int Fd(const Temp& temp) { return static_cast<int>(temp.handle); }
+
+}  // namespace
+
+bool CreateNew(const std::string& path, Temp* temp, bool* taken, std::string* reason) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    *taken = fd < 0 && errno == EEXIST;
+    if (fd < 0) {
+        *reason = Reason(errno);
+        return false;
+    }
+    temp->handle = fd;
+    temp->path = path;
+    return true;
+}
+
+bool KeepMetadata(const Temp& temp, const std::string& target, std::string* reason) {
+    struct stat was;
+    if (::stat(target.c_str(), &was) != 0) return true;  // a new file: the usual mode
+    // The owner first (a change of owner may clear the set-id bits); where
+    // the system refuses, the group alone, and else the writer's own.
+    if (::fchown(Fd(temp), was.st_uid, was.st_gid) != 0 &&
+        ::fchown(Fd(temp), static_cast<uid_t>(-1), was.st_gid) != 0) {
+        // the writer's own owner and group, as for a new file
+    }
+    if (::fchmod(Fd(temp), was.st_mode & 07777) != 0) {
+        *reason = Reason(errno);
+        return false;
+    }
+    return true;
+}
+
+bool WriteAll(const Temp& temp, const char* data, std::size_t size, std::string* reason) {
+    while (size > 0) {
+        const ssize_t n = ::write(Fd(temp), data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            *reason = Reason(n < 0 ? errno : EIO);
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool SyncAndClose(Temp* temp, std::string* reason) {
+    const bool synced = ::fsync(Fd(*temp)) == 0;
+    const int syncError = errno;
+    const bool closed = ::close(Fd(*temp)) == 0;
+    const int closeError = errno;
+    temp->handle = -1;
+    if (!synced) *reason = Reason(syncError);
+    else if (!closed) *reason = Reason(closeError);
+    return synced && closed;
+}
+
+void CloseQuietly(Temp* temp) {
+    if (temp->handle != -1) ::close(Fd(*temp));
+    temp->handle = -1;
+}
+
+void RemoveQuietly(const std::string& path) {
+    if (!path.empty()) ::unlink(path.c_str());
+}
+
+bool Replace(const std::string& from, const std::string& to, bool noReplace, bool* existed,
+             std::string* reason) {
+    *existed = false;
+    if (noReplace) {
+        // A hard link is made only where no file is: the one atomic
+        // "create unless there" for a finished file.
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return true;
+        }
+        if (errno == EEXIST) {
+            *existed = true;
+            return false;
+        }
+        // A file system without hard links: the plain rename below.
+        struct stat st;
+        if (::lstat(to.c_str(), &st) == 0) {
+            *existed = true;
+            return false;
+        }
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        *reason = Reason(errno);
+        return false;
+    }
+    return true;
+}
+
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool Lock(const std::string& target, std::intptr_t* handle, std::string* lockFile, bool* busy,
+          std::string* reason) {
+    lockFile->clear();
+    *busy = false;
+    *handle = -1;
+    // The file itself carries the lock; a file not there yet has none to
+    // take, and the rename then refuses to replace one that appears.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) return true;
+            *reason = Reason(errno);
+            return false;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            *busy = error == EWOULDBLOCK;
+            *reason = Reason(error);
+            return false;
+        }
+        // Held, unless another edit replaced the file in the meantime: then
+        // the lock is on a file no longer at the path, so take it again.
+        struct stat held, now;
+        if (::fstat(fd, &held) == 0 && ::stat(target.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+            held.st_ino == now.st_ino) {
+            *handle = fd;
+            return true;
+        }
+        ::close(fd);
+    }
+    *busy = true;
+    return false;
+}
+
+void Unlock(std::intptr_t handle, const std::string&) {
+    if (handle != -1) ::close(static_cast<int>(handle));
+}
+
+}  // namespace qelvan::write_os

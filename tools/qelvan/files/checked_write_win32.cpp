@@ -1,0 +1,115 @@
+// Windows: CreateFile with CREATE_NEW, FlushFileBuffers, MoveFileEx, and a
+// lock file that no one else may open and that goes when it is closed.
+#include "files/checked_write_os.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace qelvan::write_os {
+namespace {
+
+std::string Reason(DWORD error) {
+    char* text = nullptr;
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string out = n > 0 && text != nullptr ? std::string(text, n) : "error " + std::to_string(error);
+    if (text != nullptr) LocalFree(text);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.'))
+        out.pop_back();
+    return out;
+}
+
+HANDLE Handle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+}  // namespace
+
+bool CreateNew(const std::string& path, Temp* temp, bool* taken, std::string* reason) {
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+        *reason = Reason(error);
+        return false;
+    }
+    *taken = false;
+    temp->handle = reinterpret_cast<std::intptr_t>(h);
+    temp->path = path;
+    return true;
+}
+
+bool KeepMetadata(const Temp&, const std::string&, std::string*) { return true; }
+
+bool WriteAll(const Temp& temp, const char* data, std::size_t size, std::string* reason) {
+    while (size > 0) {
+        const DWORD part = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+        DWORD n = 0;
+        if (!::WriteFile(Handle(temp.handle), data, part, &n, nullptr) || n == 0) {
+            *reason = Reason(GetLastError());
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool SyncAndClose(Temp* temp, std::string* reason) {
+    const bool flushed = FlushFileBuffers(Handle(temp->handle)) != 0;
+    const DWORD flushError = GetLastError();
+    const bool closed = CloseHandle(Handle(temp->handle)) != 0;
+    const DWORD closeError = GetLastError();
+    temp->handle = -1;
+    if (!flushed) *reason = Reason(flushError);
+    else if (!closed) *reason = Reason(closeError);
+    return flushed && closed;
+}
+
+void CloseQuietly(Temp* temp) {
+    if (temp->handle != -1) CloseHandle(Handle(temp->handle));
+    temp->handle = -1;
+}
+
+void RemoveQuietly(const std::string& path) {
+    if (!path.empty()) DeleteFileA(path.c_str());
+}
+
+bool Replace(const std::string& from, const std::string& to, bool noReplace, bool* existed,
+             std::string* reason) {
+    *existed = false;
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (noReplace ? 0 : MOVEFILE_REPLACE_EXISTING);
+    if (MoveFileExA(from.c_str(), to.c_str(), flags)) return true;
+    const DWORD error = GetLastError();
+    *existed = noReplace && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+    *reason = Reason(error);
+    return false;
+}
+
+void SyncFolder(const std::string&) {}
+
+bool Lock(const std::string& target, std::intptr_t* handle, std::string* lockFile, bool* busy,
+          std::string* reason) {
+    *busy = false;
+    *handle = -1;
+    const std::string path = target + ".lock";
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // Open by another edit, or on its way out as that edit closes it.
+        *busy = error == ERROR_SHARING_VIOLATION ||
+                (error == ERROR_ACCESS_DENIED && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES);
+        *reason = Reason(error);
+        return false;
+    }
+    *handle = reinterpret_cast<std::intptr_t>(h);
+    *lockFile = path;
+    return true;
+}
+
+void Unlock(std::intptr_t handle, const std::string&) {
+    if (handle != -1) CloseHandle(Handle(handle));  // the lock file goes with it
+}
+
+}  // namespace qelvan::write_os

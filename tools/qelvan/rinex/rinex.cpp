@@ -1,0 +1,337 @@
+// Each file's header is read up to END OF HEADER; its receiver type goes to
+// qel_GetReceiverEntryByNameOrAlias exactly as written in columns 21-40
+// (trailing blanks removed), the call a host makes with it.
+#include "rinex/rinex.h"
+
+#include "view/catalogue.h"
+#include "rinex/header_input.h"
+#include "igs/igs_table.h"
+#include "files/interrupt.h"
+#include "view/nearest.h"
+#include "qelvan32.h"
+#include "rinex/rinex_header.h"
+#include "text.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+
+namespace qelvan {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+template <std::size_t N>
+std::string Field(const char (&field)[N]) {
+    return FieldText(field, N);
+}
+
+// How the library answers one receiver type.
+struct Resolution {
+    int result = QEL_NOT_FOUND;
+    ReceiverEntry entry{};
+    // The alias that matched, when not the name; empty when its text cannot
+    // be read (see MatchedAlias).
+    std::optional<std::string> alias;
+    std::vector<Suggestion> nearest;
+    int nearestAliasCount = 0;         // AliasN of nearest[0] as the library read it
+};
+
+Resolution Resolve(const std::string& type) {
+    Resolution r;
+    r.result = qel_GetReceiverEntryByNameOrAlias(type.c_str(), &r.entry);
+    if (r.result == QEL_NOT_FOUND) {
+        r.nearest = NearestReceivers(type, 3);
+        if (!r.nearest.empty()) {
+            ReceiverEntry e;
+            QelCursor cursor = nullptr;
+            // The first receiver with that id and name is the one suggested.
+            while (qel_GetNextReceiverEntry(&cursor, &e, 1) == QEL_FOUND) {
+                if (e.id == r.nearest[0].id && Field(e.name) == r.nearest[0].name) {
+                    r.nearestAliasCount = e.aliasCount;
+                    break;
+                }
+            }
+        }
+        return r;
+    }
+    r.alias = MatchedAlias(type, r.entry);
+    return r;
+}
+
+// The lines that make the type an alias of the nearest receiver.
+std::vector<std::string> LinesToAdd(const std::string& type, const Resolution& r, std::string* note) {
+    if (r.nearest.empty()) {
+        *note = "the catalogue has no receiver to add it to";
+        return {};
+    }
+    if (SearchKey(type).empty()) {
+        *note = "the type is blank, so no alias can name it";
+        return {};
+    }
+    const std::size_t first = type.find_first_not_of(" \t");
+    if (type[first] == '.') {
+        *note = "an alias that starts with '.' is skipped, so this type cannot be one";
+        return {};
+    }
+    const int next = std::max(r.nearestAliasCount, 0);
+    return {"[" + r.nearest[0].name + "]", "AliasN=" + std::to_string(next + 1),
+            "Alias" + std::to_string(next) + "=" + type.substr(first)};
+}
+
+struct FileReport {
+    std::string path;
+    std::string status;  // "found", "disabled", "not found", "no receiver line", "error"
+    RinexHeader header;
+    const Resolution* resolution = nullptr;
+    std::optional<bool> standard;
+};
+
+json NullOr(const std::string& text, bool present) { return present ? json(ToUtf8(text)) : json(nullptr); }
+
+json FileJson(const FileReport& f) {
+    const bool read = f.header.ok;
+    json j = {{"path", ToUtf8(f.path)},
+              {"status", f.status},
+              {"rinex_version", NullOr(f.header.version, read)},
+              {"marker", NullOr(f.header.marker, read)},
+              {"receiver", read && f.header.hasReceiver
+                               ? json{{"number", ToUtf8(f.header.number)},
+                                      {"type", ToUtf8(f.header.type)},
+                                      {"version", ToUtf8(f.header.firmware)}}
+                               : json(nullptr)}};
+    if (const Resolution* r = f.resolution) {
+        if (r->result != QEL_NOT_FOUND) {
+            j["match"] = {{"id", r->entry.id},
+                          {"name", ToUtf8(Field(r->entry.name))},
+                          {"via", r->alias ? "alias" : "name"},
+                          {"alias", r->alias && !r->alias->empty() ? json(ToUtf8(*r->alias)) : json(nullptr)}};
+        } else {
+            json s = json::array();
+            for (const Suggestion& n : r->nearest)
+                s.push_back({{"id", n.id}, {"name", ToUtf8(n.name)}});
+            j["suggestions"] = s;
+        }
+    }
+    if (f.standard) j["standard"] = *f.standard;
+    if (f.status == "error") j["error"] = ToUtf8(f.header.error);
+    return j;
+}
+
+std::string FileText(const FileReport& f) {
+    std::string line = f.path + ": ";
+    if (f.status == "error") return line + "error: " + f.header.error + "\n";
+    line += "RINEX " + f.header.version + (f.header.compact ? " (compact)" : "");
+    if (!f.header.marker.empty()) line += ", marker " + Quoted(f.header.marker);
+    if (!f.header.hasReceiver) return line + ": no receiver line (REC # / TYPE / VERS)\n";
+    line += ", receiver " + Quoted(f.header.type) + " (number " + Quoted(f.header.number) +
+            ", version " + Quoted(f.header.firmware) + "): ";
+    const Resolution& r = *f.resolution;
+    if (r.result != QEL_NOT_FOUND) {
+        line += f.status + ": " + std::to_string(r.entry.id) + " " + Quoted(Field(r.entry.name)) +
+                (!r.alias          ? std::string(" by name")
+                 : r.alias->empty() ? std::string(" by an alias")
+                                    : " by alias " + Quoted(*r.alias));
+    } else {
+        line += "not found";
+        for (std::size_t i = 0; i < r.nearest.size(); ++i) {
+            const Suggestion& n = r.nearest[i];
+            line += (i ? ", " : "; nearest: ") + std::to_string(n.id) + " " + Quoted(n.name);
+            if (n.via_alias) line += " (alias " + Quoted(n.matched) + ")";
+        }
+    }
+    if (f.standard) line += *f.standard ? "; an IGS standard name" : "; not an IGS standard name";
+    line += "\n";
+    if (r.result == QEL_NOT_FOUND) {
+        std::string note;
+        const std::vector<std::string> add = LinesToAdd(f.header.type, r, &note);
+        if (add.empty()) {
+            line += "    " + note + "\n";
+        } else {
+            line += "    to find it as an alias of " + Quoted(r.nearest[0].name) +
+                    ", set these lines in its section of receiver.ini" +
+                    (r.nearestAliasCount > 0 ? " (AliasN replaces the one there):\n" : ":\n");
+            for (const std::string& a : add)
+                line += "      " + a + "\n";
+        }
+    }
+    return line;
+}
+
+FileReport Pending(const std::string& path) {
+    FileReport f;
+    f.path = path;
+    return f;
+}
+
+FileReport Failed(const std::string& path, const std::string& why) {
+    FileReport f = Pending(path);
+    f.status = "error";
+    f.header.error = why;
+    return f;
+}
+
+// The observation files under root, and an error for each folder or entry
+// on the way that cannot be read. Links to folders are not followed.
+// unread: the files whose names are compressed observation file names in a
+// form not read here. Stops early on an interrupt.
+void WalkFolder(const fs::path& root, std::vector<FileReport>* out, std::vector<std::string>* unread) {
+    std::vector<fs::path> folders{root};
+    while (!folders.empty() && InterruptSignal() == 0) {
+        const fs::path folder = std::move(folders.back());
+        folders.pop_back();
+        std::error_code ec;
+        fs::directory_iterator it(folder, ec), end;
+        for (; !ec && it != end && InterruptSignal() == 0; it.increment(ec)) {
+            const fs::path& path = it->path();
+            std::error_code typeEc;
+            if (fs::is_directory(it->symlink_status(typeEc))) {
+                folders.push_back(path);
+                continue;
+            }
+            const std::string name = path.filename().string();
+            if (!IsObservationFileName(name)) {
+                if (HasUnreadCompression(name)) unread->push_back(path.string());
+                continue;
+            }
+            const fs::file_status st = fs::status(path, typeEc);
+            if (!typeEc && !fs::exists(st)) typeEc = std::make_error_code(std::errc::no_such_file_or_directory);
+            if (typeEc)
+                out->push_back(Failed(path.string(), "cannot read it: " + typeEc.message()));
+            else if (fs::is_regular_file(st))
+                out->push_back(Pending(path.string()));
+            else if (!fs::is_directory(st))
+                out->push_back(Failed(path.string(), "not a regular file"));
+        }
+        if (ec) out->push_back(Failed(folder.string(), "cannot read the folder: " + ec.message()));
+    }
+}
+
+// The files to read: each file named, and the observation files under each
+// folder named, in name order.
+std::vector<FileReport> Collect(const std::vector<std::string>& paths, std::vector<std::string>* unread) {
+    std::vector<FileReport> files;
+    for (const std::string& path : paths) {
+        if (path == "-") {  // standard input: one file
+            files.push_back(Pending(path));
+            continue;
+        }
+        std::error_code ec;
+        const fs::file_status st = fs::status(path, ec);
+        if (ec || !fs::exists(st)) {
+            files.push_back(Failed(path, "no such file or folder"));
+            continue;
+        }
+        if (!fs::is_directory(st)) {
+            files.push_back(Pending(path));
+            continue;
+        }
+        std::vector<FileReport> found;
+        WalkFolder(path, &found, unread);
+        std::sort(found.begin(), found.end(),
+                  [](const FileReport& a, const FileReport& b) { return a.path < b.path; });
+        for (FileReport& f : found) files.push_back(std::move(f));
+    }
+    std::sort(unread->begin(), unread->end());
+    return files;
+}
+
+void ReadOne(FileReport& f) {
+    std::error_code ec;
+    if (f.path != "-" && !fs::is_regular_file(f.path, ec)) {
+        f.header.error = "not a regular file";
+        return;
+    }
+    std::string error;
+    std::unique_ptr<ByteSource> source = OpenDecompressed(f.path, &error);
+    if (!source) {
+        f.header.error = error;
+        return;
+    }
+    f.header = ReadRinexHeader(*source);
+}
+
+}  // namespace
+
+int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const std::string& igsTable) {
+    std::set<std::string> standard;
+    if (!igsTable.empty()) {
+        IgsTable table;
+        std::string error;
+        if (!LoadIgsTable(igsTable, &table, &error)) return Fail(ctx, error);
+        for (const IgsReceiver& r : table.receivers)
+            standard.insert(r.name);
+    }
+    // From here an interrupt ends the walk, or the reading after the line
+    // being written, with the summary of the files read.
+    InstallInterruptHandlers();
+    std::vector<std::string> unread;
+    std::vector<FileReport> files = Collect(paths, &unread);
+    if (!unread.empty()) {
+        std::string line = "qelvan: warning: " + std::to_string(unread.size()) +
+                           (unread.size() == 1 ? " file" : " files") +
+                           " skipped, compressed in a form this tool does not read:";
+        for (std::size_t i = 0; i < unread.size(); ++i) line += (i ? ", " : " ") + Quoted(unread[i]);
+        ctx.err << line << "\n";
+    }
+    if (files.empty() && InterruptSignal() == 0)
+        return Fail(ctx, "no RINEX observation files (*.yyo, *.yyd, *.rnx, *.crx, *.obs) in the folders given");
+
+    std::map<std::string, Resolution> resolved;  // many files name the same type
+    int found = 0, disabled = 0, notFound = 0, errors = 0;
+    json list = json::array();
+    int total = 0;
+    for (FileReport& f : files) {
+        if (InterruptSignal() != 0) break;
+        ++total;
+        if (f.status.empty()) ReadOne(f);
+        if (!f.header.ok) {
+            f.status = "error";
+            ++errors;
+        } else if (!f.header.hasReceiver) {
+            f.status = "no receiver line";
+            ++notFound;
+        } else {
+            auto it = resolved.find(f.header.type);
+            if (it == resolved.end()) it = resolved.emplace(f.header.type, Resolve(f.header.type)).first;
+            f.resolution = &it->second;
+            const int result = it->second.result;
+            f.status = result == QEL_FOUND ? "found" : result == QEL_DISABLED ? "disabled" : "not found";
+            ++(result == QEL_FOUND ? found : result == QEL_DISABLED ? disabled : notFound);
+            if (!igsTable.empty()) f.standard = standard.count(f.header.type) != 0;
+        }
+        if (ctx.json)
+            list.push_back(FileJson(f));
+        else
+            ctx.out << FileText(f);
+    }
+    if (ctx.json) {
+        json document = {{"files", list},
+                         {"summary",
+                          {{"files", total},
+                           {"found", found},
+                           {"disabled", disabled},
+                           {"not_found", notFound},
+                           {"errors", errors}}}};
+        ctx.out << document.dump(2) << "\n";
+    } else {
+        ctx.out << total << (total == 1 ? " file: " : " files: ") << found << " found, " << disabled
+                << " disabled, " << notFound << " not found, " << errors
+                << (errors == 1 ? " error\n" : " errors\n");
+    }
+    if (InterruptSignal() != 0) {
+        ctx.err << "qelvan: interrupted after " << total << (total == 1 ? " file" : " files") << "\n";
+        return InterruptExitStatus();
+    }
+    if (errors == total) return kExitError;
+    return found == total ? kExitFound : kExitNotFound;
+}
+
+}  // namespace qelvan

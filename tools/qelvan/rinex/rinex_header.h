@@ -1,0 +1,41 @@
+// The header of a RINEX observation file (versions 2, 3 and 4, also in
+// Hatanaka's compact form): read up to END OF HEADER and no further.
+#pragma once
+
+#include "rinex/header_input.h"
+
+#include <cstddef>
+#include <string>
+
+namespace qelvan {
+
+constexpr int kMaxHeaderLines = 2000;            // without END OF HEADER: an error
+constexpr std::size_t kMaxHeaderBytes = 1 << 20;  // likewise, 1 MB
+
+struct RinexHeader {
+    bool ok = false;         // false: error says why
+    std::string error;       // one line, with the line number where one applies
+    std::string version;     // "3.04", as written in columns 1-9
+    bool compact = false;    // Hatanaka-compressed (CRINEX lines first)
+    std::string marker;      // MARKER NAME, columns 1-60
+    bool hasReceiver = false;
+    std::string number;      // REC # / TYPE / VERS columns 1-20
+    std::string type;        // columns 21-40, trailing blanks removed, nothing else changed
+    std::string firmware;    // columns 41-60
+};
+
+// True for the names of RINEX observation files, in any case: *.yyo, *.yyd,
+// *.rnx, *.crx, *.obs, each also with .gz, .Z, .bz2 or .zst after it (a
+// build that cannot read one of these says so when it reads the file).
+bool IsObservationFileName(const std::string& fileName);
+
+// True for an observation file's name with a compression after it that is
+// not read here (.xz, .lz4, .zip, .7z and the like), in any case.
+bool HasUnreadCompression(const std::string& fileName);
+
+// Reads lines from source until END OF HEADER. Lines end in LF or CRLF; a
+// UTF-8 byte-order mark before the first line is skipped; a line shorter
+// than 80 columns reads as if padded with blanks.
+RinexHeader ReadRinexHeader(ByteSource& source);
+
+}  // namespace qelvan
