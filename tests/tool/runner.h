@@ -26,6 +26,9 @@ std::string ReadOutput(const std::filesystem::path& file);
 // Runs qelvan with these arguments.
 RunResult RunTool(const std::vector<std::string>& args);
 
+// Runs qelvan with these arguments and its standard input read from input.
+RunResult RunToolWithInput(const std::vector<std::string>& args, const std::filesystem::path& input);
+
 // Runs qelvan with the library it loads copied into folder, as an
 // installation lays them out, so that the library looks for receiver.ini
 // there.

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 RunResult Run(const fs::path& program, const std::vector<std::string>& args,
-              const std::string& libraryPath) {
+              const std::string& libraryPath, const fs::path& input = {}) {
     qeltest::TempDir temp;
     const fs::path out = temp.path() / "out.txt", err = temp.path() / "err.txt";
     std::vector<std::string> argv{program.string()};
@@ -33,6 +33,10 @@ RunResult Run(const fs::path& program, const std::vector<std::string>& args,
         int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(127);
+        if (!input.empty()) {
+            int i = open(input.c_str(), O_RDONLY);
+            if (i < 0 || dup2(i, 0) < 0) _exit(127);
+        }
         if (!libraryPath.empty()) setenv("LD_LIBRARY_PATH", libraryPath.c_str(), 1);
         execv(pointers[0], pointers.data());
         _exit(127);
@@ -55,6 +59,10 @@ fs::path ProgramFolder() {
 
 RunResult RunTool(const std::vector<std::string>& args) {
     return Run(ProgramFolder() / QELVAN_TOOL_NAME, args, "");
+}
+
+RunResult RunToolWithInput(const std::vector<std::string>& args, const fs::path& input) {
+    return Run(ProgramFolder() / QELVAN_TOOL_NAME, args, "", input);
 }
 
 RunResult RunToolWithLibraryIn(const fs::path& folder, const std::vector<std::string>& args) {

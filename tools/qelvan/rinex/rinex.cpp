@@ -219,6 +219,10 @@ void WalkFolder(const fs::path& root, std::vector<FileReport>* out, std::vector<
 std::vector<FileReport> Collect(const std::vector<std::string>& paths, std::vector<std::string>* unread) {
     std::vector<FileReport> files;
     for (const std::string& path : paths) {
+        if (path == "-") {  // standard input: one file
+            files.push_back(Pending(path));
+            continue;
+        }
         std::error_code ec;
         const fs::file_status st = fs::status(path, ec);
         if (ec || !fs::exists(st)) {
@@ -241,7 +245,7 @@ std::vector<FileReport> Collect(const std::vector<std::string>& paths, std::vect
 
 void ReadOne(FileReport& f) {
     std::error_code ec;
-    if (!fs::is_regular_file(f.path, ec)) {
+    if (f.path != "-" && !fs::is_regular_file(f.path, ec)) {
         f.header.error = "not a regular file";
         return;
     }
