@@ -90,7 +90,7 @@ public:
         const std::string warning = LineWarning(line, label, number_, &shifted);
         if (!warning.empty()) {
             h_.warnings.push_back(warning);
-            if (shifted != nullptr && std::strcmp(shifted, "REC # / TYPE / VERS") == 0 &&
+            if (shifted != nullptr && std::strcmp(shifted, "REC # / TYPE / VERS") == 0 && !h_.hasReceiver &&
                 h_.receiverMisplaced.empty())
                 h_.receiverMisplaced = warning;
         }
@@ -107,6 +107,7 @@ public:
                                                   std::to_string(h_.receiverLine) + " is read"));
         } else if (label == "REC # / TYPE / VERS") {
             h_.hasReceiver = true;
+            h_.receiverMisplaced.clear();
             h_.receiverLine = number_;
             h_.number = std::string(Trim(Columns(line, 0, 20)));
             h_.type = std::string(TrimRight(Columns(line, 20, 20)));

@@ -25,8 +25,8 @@ struct RinexHeader {
     std::string type;        // columns 21-40, trailing blanks removed, nothing else changed
     std::string firmware;    // columns 41-60
     int receiverLine = 0;    // its line number
-    // The warning about a REC # / TYPE / VERS label out of columns 61-80,
-    // when that is why there is no receiver line.
+    // The warning about a REC # / TYPE / VERS label out of columns 61-80
+    // when there is no receiver line (that is why), else "".
     std::string receiverMisplaced;
     bool hasAntenna = false;   // the first ANT # / TYPE line
     std::string antennaNumber; // its columns 1-20, blanks around removed
