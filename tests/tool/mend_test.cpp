@@ -3,6 +3,7 @@
 // writing under an output folder and in place, plain and gzip, with its
 // refusals and an interrupt.
 #include "igs/igs_table.h"
+#include "rinex/compression.h"
 #include "rinex/mend.h"
 #include "rinex/rinex_header.h"
 #include "rinex_fixture.h"
@@ -483,6 +484,44 @@ TEST_F(MendFiles, InPlaceReplacesOnlyTheFilesThatNeedIt) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(in_.path())) names.insert(e.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"a.rnx", "b.rnx.gz", "c.rnx"})) << "no temporary file is left";
+}
+
+// Every form: natively each is mended in place and stays in its form (gzip
+// at its level); a form the build does not read is an error and stays.
+TEST_F(MendFiles, EveryCompressionStaysItsForm) {
+    using qelvan::Compression;
+    const std::string plain = ObsFile("M12A", "TRM59800.00 SCIS");
+    struct Case { const char* name; qelvan::Form form; };
+    for (const Case& c : {Case{"a.24o", {Compression::kPlain, -1}}, Case{"b.24o.gz", {Compression::kGzip, -1}},
+                          Case{"c.24o.gz", {Compression::kGzip, 9}}, Case{"d.24o.gz", {Compression::kGzip, 1}},
+                          Case{"e.24o.Z", {Compression::kUnixCompress, -1}}, Case{"f.24o.bz2", {Compression::kBzip2, -1}},
+                          Case{"g.crx.zst", {Compression::kZstd, -1}}}) {
+        SCOPED_TRACE(c.name);
+        if (!qelvan::CanRead(c.form.kind)) {
+            // Made by hand: the magic bytes and nothing this build reads.
+            const std::string bytes = c.form.kind == Compression::kUnixCompress ? std::string("\x1F\x9D\x90xyz", 6)
+                                      : c.form.kind == Compression::kBzip2       ? std::string("BZh91AY&SYxyz")
+                                                                                 : std::string("\x28\xB5\x2F\xFDxyz", 7);
+            const std::string path = Put(c.name, bytes);
+            const RunResult r = Fix({"--in-place", path});
+            EXPECT_EQ(r.status, 2);
+            EXPECT_NE(r.out.find(path + ": error: "), std::string::npos) << r.out;
+            EXPECT_EQ(Bytes(path), bytes);
+            continue;
+        }
+        std::string bytes, error;
+        ASSERT_TRUE(qelvan::Compress(plain, c.form, &bytes, &error)) << error;
+        const std::string path = Put(c.name, bytes);
+        const RunResult r = Fix({"--in-place", path});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        const std::string after = Bytes(path);
+        const qelvan::Form form = qelvan::DetectForm(after);
+        EXPECT_EQ(form.kind, c.form.kind);
+        EXPECT_EQ(form.level, qelvan::DetectForm(bytes).level);
+        std::string back;
+        ASSERT_TRUE(qelvan::Decompress(after, &back, &error)) << error;
+        ExpectOnlyFieldsChanged(plain, back, {4, 5});
+    }
 }
 
 TEST_F(MendFiles, UsageAndRefusals) {

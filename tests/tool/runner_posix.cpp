@@ -16,8 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Starts program with its output into out and err, and its standard input
+// from input when one is given.
 pid_t Spawn(const fs::path& program, const std::vector<std::string>& args, const std::string& libraryPath,
-            const fs::path& out, const fs::path& err) {
+            const fs::path& out, const fs::path& err, const fs::path& input = {}) {
     std::vector<std::string> argv{program.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
@@ -29,6 +31,10 @@ pid_t Spawn(const fs::path& program, const std::vector<std::string>& args, const
         int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(127);
+        if (!input.empty()) {
+            int i = open(input.c_str(), O_RDONLY);
+            if (i < 0 || dup2(i, 0) < 0) _exit(127);
+        }
         if (!libraryPath.empty()) setenv("LD_LIBRARY_PATH", libraryPath.c_str(), 1);
         execv(pointers[0], pointers.data());
         _exit(127);
@@ -37,11 +43,11 @@ pid_t Spawn(const fs::path& program, const std::vector<std::string>& args, const
 }
 
 RunResult Run(const fs::path& program, const std::vector<std::string>& args,
-              const std::string& libraryPath) {
+              const std::string& libraryPath, const fs::path& input = {}) {
     qeltest::TempDir temp;
     const fs::path out = temp.path() / "out.txt", err = temp.path() / "err.txt";
     RunResult result;
-    const pid_t pid = Spawn(program, args, libraryPath, out, err);
+    const pid_t pid = Spawn(program, args, libraryPath, out, err, input);
     int status = 0;
     if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         result.status = WEXITSTATUS(status);
@@ -64,6 +70,10 @@ fs::path ProgramFolder() {
 
 RunResult RunTool(const std::vector<std::string>& args) {
     return Run(ProgramFolder() / QELVAN_TOOL_NAME, args, "");
+}
+
+RunResult RunToolWithInput(const std::vector<std::string>& args, const fs::path& input) {
+    return Run(ProgramFolder() / QELVAN_TOOL_NAME, args, "", input);
 }
 
 RunResult RunToolWithLibraryIn(const fs::path& folder, const std::vector<std::string>& args) {

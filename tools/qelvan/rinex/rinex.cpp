@@ -333,6 +333,10 @@ void WalkFolder(const fs::path& root, std::vector<FileReport>* out, std::vector<
 std::vector<FileReport> Collect(const std::vector<std::string>& paths, std::vector<std::string>* unread) {
     std::vector<FileReport> files;
     for (const std::string& path : paths) {
+        if (path == "-") {  // standard input: one file
+            files.push_back(Pending(path));
+            continue;
+        }
         std::error_code ec;
         const fs::file_status st = fs::status(path, ec);
         if (ec || !fs::exists(st)) {
@@ -358,7 +362,7 @@ std::vector<FileReport> Collect(const std::vector<std::string>& paths, std::vect
 
 bool IsRegular(FileReport& f) {
     std::error_code ec;
-    if (fs::is_regular_file(f.path, ec)) return true;
+    if (f.path == "-" || fs::is_regular_file(f.path, ec)) return true;
     f.header.error = "not a regular file";
     return false;
 }
@@ -385,6 +389,10 @@ public:
 
     // Reads f whole and its header from the decompressed bytes.
     void Read(FileReport& f) {
+        if (f.path == "-") {
+            f.header.error = "standard input is not mended: give the file's path";
+            return;
+        }
         if (!IsRegular(f)) return;
         lock_.Release();
         std::string error;

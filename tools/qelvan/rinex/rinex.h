@@ -17,10 +17,11 @@ struct RinexOptions {
 };
 
 // Reports every file named, and every observation file under each folder
-// named; a folder or entry of the walk that cannot be read is an error of
-// its own. SIGINT or SIGTERM ends the report after the line being written
-// (a file being written is left as it was), with the summary of the files
-// read, and returns 128 plus the signal.
+// named; "-" reads one file from standard input (not with fix). A folder
+// or entry of the walk that cannot be read is an error of its own. SIGINT or
+// SIGTERM ends the report after the line being written (a file being
+// written is left as it was), with the summary of the files read, and
+// returns 128 plus the signal.
 //
 // With fix, each file whose receiver resolves under a type not written as
 // the catalogue writes the receiver's name, or (with an IGS table) whose

@@ -211,10 +211,11 @@ std::string_view HeaderLabel(std::string_view line) {
 
 bool IsObservationFileName(const std::string& fileName) {
     std::string name = Lower(fileName);
-    if (EndsWith(name, ".gz"))
-        name.resize(name.size() - 3);
-    else if (EndsWith(name, ".z"))
-        name.resize(name.size() - 2);
+    for (const char* suffix : {".gz", ".z", ".bz2", ".zst"})
+        if (EndsWith(name, suffix)) {
+            name.resize(name.size() - std::strlen(suffix));
+            break;
+        }
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return false;
     const std::string ext = name.substr(dot + 1);
@@ -224,8 +225,7 @@ bool IsObservationFileName(const std::string& fileName) {
 }
 
 bool HasUnreadCompression(const std::string& fileName) {
-    static const char* const kUnread[] = {".bz2", ".xz", ".lzma", ".lz", ".lz4", ".zst",
-                                          ".zip", ".7z", ".rar", ".br"};
+    static const char* const kUnread[] = {".xz", ".lzma", ".lz", ".lz4", ".zip", ".7z", ".rar", ".br"};
     const std::string name = Lower(fileName);
     for (const char* suffix : kUnread)
         if (EndsWith(name, suffix) && IsObservationFileName(name.substr(0, name.size() - std::strlen(suffix))))

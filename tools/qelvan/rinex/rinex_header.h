@@ -39,11 +39,12 @@ struct RinexHeader {
 };
 
 // True for the names of RINEX observation files, in any case: *.yyo, *.yyd,
-// *.rnx, *.crx, *.obs, each also with .gz or .Z after it.
+// *.rnx, *.crx, *.obs, each also with .gz, .Z, .bz2 or .zst after it (a
+// build that cannot read one of these says so when it reads the file).
 bool IsObservationFileName(const std::string& fileName);
 
 // True for an observation file's name with a compression after it that is
-// not read here (.bz2, .xz, .zst, .zip, .7z and the like), in any case.
+// not read here (.xz, .lz4, .zip, .7z and the like), in any case.
 bool HasUnreadCompression(const std::string& fileName);
 
 // s without the blanks (' ') at its end, or at both ends.
