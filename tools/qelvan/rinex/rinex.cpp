@@ -262,7 +262,7 @@ std::string FileText(const FileReport& f) {
         }
     }
     if (f.standard) line += *f.standard ? "; an IGS standard name" : "; not an IGS standard name";
-    line += "\n" + Details(f);
+    line += "\n";
     if (r.result == QEL_NOT_FOUND) {
         std::string note;
         const std::vector<std::string> add = LinesToAdd(f.header.type, r, &note);
@@ -276,7 +276,7 @@ std::string FileText(const FileReport& f) {
                 line += "      " + a + "\n";
         }
     }
-    return line;
+    return line + Details(f);
 }
 
 FileReport Pending(const std::string& path) {
