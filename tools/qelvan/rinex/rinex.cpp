@@ -429,13 +429,16 @@ public:
             return Done(WriteStatus::kFailed);
         }
         WriteOptions write;
-        // What is on disk decompresses to the mended text.
-        write.verify = [&mend](const std::string& bytes, std::string* why) {
-            std::string back;
-            if (Decompress(bytes, &back, why) && back == mend.bytes) return true;
-            *why = "the written file does not read back as the mended text; nothing was written";
-            return false;
-        };
+        // What is on disk decompresses to the mended text (plain text the
+        // write itself compares).
+        if (form_.kind != Compression::kPlain) {
+            write.verify = [&mend](const std::string& bytes, std::string* why) {
+                std::string back;
+                if (Decompress(bytes, &back, why) && back == mend.bytes) return true;
+                *why = "the written file does not read back as the mended text; nothing was written";
+                return false;
+            };
+        }
         std::string target = f.path;
         FileStamp none;
         if (options_.inPlace) {
