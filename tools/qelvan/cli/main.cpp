@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
         "rinex", "how the receivers named in RINEX observation files resolve in the catalogue");
     rinex->add_option("PATH", rinexPaths,
                       "observation files (read whatever their name), or folders to search for "
-                      "*.yyo, *.yyd, *.rnx, *.crx, *.obs files, also .gz or .Z")
+                      "*.yyo, *.yyd, *.rnx, *.crx, *.obs files, also .gz, .Z, .bz2 or .zst; "
+                      "- reads standard input")
         ->required();
     rinex->add_option("--igs", rinexOptions.igsTable,
                       "the IGS table (rcvr_ant.tab): also say whether each type is an IGS standard "
