@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
                       "else the file the library read)");
 
     std::vector<std::string> rinexPaths;
-    std::string igsTable;
+    RinexOptions rinexOptions;
     CLI::App* rinex = app.add_subcommand(
         "rinex", "how the receivers named in RINEX observation files resolve in the catalogue");
     rinex->add_option("PATH", rinexPaths,
@@ -161,9 +161,18 @@ int main(int argc, char** argv) {
                       "*.yyo, *.yyd, *.rnx, *.crx, *.obs files, also .gz, .Z, .bz2 or .zst; "
                       "- reads standard input")
         ->required();
-    rinex->add_option("--igs", igsTable, "the IGS table (rcvr_ant.tab): also say whether each "
-                                         "type is an IGS standard name")
+    rinex->add_option("--igs", rinexOptions.igsTable,
+                      "the IGS table (rcvr_ant.tab): also say whether each type is an IGS standard "
+                      "name, and check the antenna and radome codes")
         ->option_text("TABLE");
+    rinex->add_flag("--fix", rinexOptions.fix,
+                    "mend each header: the receiver type as the catalogue names the receiver, and "
+                    "(with --igs) the radome in columns 37-40; every other byte stays");
+    rinex->add_option("--output", rinexOptions.outputDir,
+                      "with --fix: write the mended files under DIR, at their paths below the PATH "
+                      "they were found under")
+        ->option_text("DIR");
+    rinex->add_flag("--in-place", rinexOptions.inPlace, "with --fix: replace each mended file");
 
     std::string importTable, importOutput, importInto;
     bool importForce = false;
@@ -224,7 +233,7 @@ int main(int argc, char** argv) {
         if (bluebook->parsed()) return ShowBlueBook(ctx, what);
         if (oldid->parsed()) return FindByOldId(ctx, id, l2);
         if (exportCommand->parsed()) return ExportCatalogue(ctx, format, dir);
-        if (rinex->parsed()) return ReportRinex(ctx, rinexPaths, igsTable);
+        if (rinex->parsed()) return ReportRinex(ctx, rinexPaths, rinexOptions);
     } catch (const std::exception& e) {
         return Fail(ctx, std::string("unexpected error: ") + e.what());
     }
