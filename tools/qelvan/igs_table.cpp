@@ -74,6 +74,7 @@ bool ParseIgsTable(const std::string& text, IgsTable* table, std::string* error)
     std::vector<std::vector<std::string>> box;  // the rows of the box being read
     std::vector<int> boxLines;
     std::string heading;                        // the section of the body box that follows
+    std::string codes;                          // the heading's "IGS Codes-..." cell
     bool previouslyValid = false;
     long newest = -1;
     std::map<std::string, std::vector<std::string>> formerly;  // new name -> old names
@@ -87,12 +88,27 @@ bool ParseIgsTable(const std::string& text, IgsTable* table, std::string* error)
             return !cells.empty() && cells[0].rfind("IGS Codes", 0) == 0;
         });
         const std::string first = box[0].empty() ? "" : box[0][0];
+        if (!isHeading) {
+            // Antenna and radome codes go by the heading's columns, whatever
+            // its title says.
+            const bool antennas = codes == "IGS Codes-15 columns", radomes = codes == "IGS Codes-cols.17-20";
+            for (const auto& cells : box) {
+                if (cells.empty() || cells[0].empty()) continue;
+                if (antennas && cells[0].size() <= 16 && !IsPattern(cells[0]))
+                    table->antennas.push_back(cells[0]);
+                if (radomes && cells[0].size() == 20 && cells[0][15] == ' ')
+                    table->radomes.push_back(cells[0].substr(16));
+            }
+            codes.clear();
+        }
         if (isHeading) {
             heading.clear();
             for (const auto& cells : box) {
                 if (!cells.empty() && cells[0].rfind("IGS Codes", 0) == 0) break;
                 if (!cells.empty()) heading += (heading.empty() ? "" : " ") + cells[0];
             }
+            for (const auto& cells : box)
+                if (!cells.empty() && cells[0].rfind("IGS Codes", 0) == 0) codes = cells[0];
             previouslyValid = false;
             sawHeading = true;
         } else if (first == "Previously valid" || first == "Abbreviations") {

@@ -16,6 +16,8 @@ struct IgsReceiver {
 struct IgsTable {
     std::vector<IgsReceiver> receivers;  // in the table's order
     std::vector<std::string> makers;     // in the order of their sections, each once
+    std::vector<std::string> antennas;   // the antenna codes (15 columns), in the table's order
+    std::vector<std::string> radomes;    // the radome codes (columns 17-20), in the table's order
     std::string newestChange;            // "17 JUN 2024": the newest date of its change list
 };
 

@@ -1,5 +1,6 @@
 // qelvan: queries the QELVAN32 receiver catalogue and checks receiver.ini
 // files. The command line is CLI11's; the commands are in commands.cpp.
+#include "cli/sitelog_command.h"
 #include "commands.h"
 #include "igs_import.h"
 #include "nearest.h"
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
                       "else the file the library read)");
 
     std::vector<std::string> rinexPaths;
-    std::string igsTable;
+    std::string igsTable, siteLogDir;
     CLI::App* rinex = app.add_subcommand(
         "rinex", "how the receivers named in RINEX observation files resolve in the catalogue");
     rinex->add_option("PATH", rinexPaths,
@@ -167,6 +168,21 @@ int main(int argc, char** argv) {
         ->required();
     rinex->add_option("--igs", igsTable, "the IGS table (rcvr_ant.tab): also say whether each "
                                          "type is an IGS standard name")
+        ->option_text("TABLE");
+
+    rinex->add_option("--sitelogs", siteLogDir,
+                      "a folder of IGS site logs (*.log): also check each header's receiver and antenna "
+                      "against its station's log at the file's first epoch")
+        ->option_text("DIR");
+
+    std::vector<std::string> siteLogPaths;
+    std::string siteLogIgs;
+    CLI::App* sitelog = app.add_subcommand(
+        "sitelog", "the receiver and antenna blocks of IGS site logs, each receiver type resolved in the "
+                   "catalogue");
+    sitelog->add_option("LOG", siteLogPaths, "IGS site logs (the ASCII form)")->required();
+    sitelog->add_option("--igs", siteLogIgs, "the IGS table (rcvr_ant.tab): also check the receiver, "
+                                             "antenna and radome codes against it")
         ->option_text("TABLE");
 
     std::string importTable, importOutput, importInto;
@@ -228,7 +244,8 @@ int main(int argc, char** argv) {
         if (bluebook->parsed()) return ShowBlueBook(ctx, what);
         if (oldid->parsed()) return FindByOldId(ctx, id, l2);
         if (exportCommand->parsed()) return ExportCatalogue(ctx, format, dir);
-        if (rinex->parsed()) return ReportRinex(ctx, rinexPaths, igsTable);
+        if (rinex->parsed()) return ReportRinex(ctx, rinexPaths, igsTable, siteLogDir);
+        if (sitelog->parsed()) return ReportSiteLogs(ctx, siteLogPaths, siteLogIgs);
     } catch (const std::exception& e) {
         return Fail(ctx, std::string("unexpected error: ") + e.what());
     }

@@ -10,6 +10,8 @@
 #include "nearest.h"
 #include "qelvan32.h"
 #include "rinex_header.h"
+#include "rinex/resolve.h"
+#include "rinex/sitelog_check.h"
 #include "text.h"
 
 #include <nlohmann/json.hpp>
@@ -28,43 +30,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-template <std::size_t N>
-std::string Field(const char (&field)[N]) {
-    return FieldText(field, N);
-}
-
-// How the library answers one receiver type.
-struct Resolution {
-    int result = QEL_NOT_FOUND;
-    ReceiverEntry entry{};
-    // The alias that matched, when not the name; empty when its text cannot
-    // be read (see MatchedAlias).
-    std::optional<std::string> alias;
-    std::vector<Suggestion> nearest;
-    int nearestAliasCount = 0;         // AliasN of nearest[0] as the library read it
-};
-
-Resolution Resolve(const std::string& type) {
-    Resolution r;
-    r.result = qel_GetReceiverEntryByNameOrAlias(type.c_str(), &r.entry);
-    if (r.result == QEL_NOT_FOUND) {
-        r.nearest = NearestReceivers(type, 3);
-        if (!r.nearest.empty()) {
-            ReceiverEntry e;
-            QelCursor cursor = nullptr;
-            // The first receiver with that id and name is the one suggested.
-            while (qel_GetNextReceiverEntry(&cursor, &e, 1) == QEL_FOUND) {
-                if (e.id == r.nearest[0].id && Field(e.name) == r.nearest[0].name) {
-                    r.nearestAliasCount = e.aliasCount;
-                    break;
-                }
-            }
-        }
-        return r;
-    }
-    r.alias = MatchedAlias(type, r.entry);
-    return r;
-}
+using Resolution = TypeResolution;
 
 // The lines that make the type an alias of the nearest receiver.
 std::vector<std::string> LinesToAdd(const std::string& type, const Resolution& r, std::string* note) {
@@ -108,17 +74,10 @@ json FileJson(const FileReport& f) {
                                       {"version", ToUtf8(f.header.firmware)}}
                                : json(nullptr)}};
     if (const Resolution* r = f.resolution) {
-        if (r->result != QEL_NOT_FOUND) {
-            j["match"] = {{"id", r->entry.id},
-                          {"name", ToUtf8(Field(r->entry.name))},
-                          {"via", r->alias ? "alias" : "name"},
-                          {"alias", r->alias && !r->alias->empty() ? json(ToUtf8(*r->alias)) : json(nullptr)}};
-        } else {
-            json s = json::array();
-            for (const Suggestion& n : r->nearest)
-                s.push_back({{"id", n.id}, {"name", ToUtf8(n.name)}});
-            j["suggestions"] = s;
-        }
+        if (r->Found())
+            j["match"] = MatchJson(*r);
+        else
+            j["suggestions"] = SuggestionsJson(*r);
     }
     if (f.standard) j["standard"] = *f.standard;
     if (f.status == "error") j["error"] = ToUtf8(f.header.error);
@@ -134,19 +93,7 @@ std::string FileText(const FileReport& f) {
     line += ", receiver " + Quoted(f.header.type) + " (number " + Quoted(f.header.number) +
             ", version " + Quoted(f.header.firmware) + "): ";
     const Resolution& r = *f.resolution;
-    if (r.result != QEL_NOT_FOUND) {
-        line += f.status + ": " + std::to_string(r.entry.id) + " " + Quoted(Field(r.entry.name)) +
-                (!r.alias          ? std::string(" by name")
-                 : r.alias->empty() ? std::string(" by an alias")
-                                    : " by alias " + Quoted(*r.alias));
-    } else {
-        line += "not found";
-        for (std::size_t i = 0; i < r.nearest.size(); ++i) {
-            const Suggestion& n = r.nearest[i];
-            line += (i ? ", " : "; nearest: ") + std::to_string(n.id) + " " + Quoted(n.name);
-            if (n.via_alias) line += " (alias " + Quoted(n.matched) + ")";
-        }
-    }
+    line += r.Found() ? f.status + ": " + ResolutionText(r) : ResolutionText(r);
     if (f.standard) line += *f.standard ? "; an IGS standard name" : "; not an IGS standard name";
     line += "\n";
     if (r.result == QEL_NOT_FOUND) {
@@ -256,7 +203,8 @@ void ReadOne(FileReport& f) {
 
 }  // namespace
 
-int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const std::string& igsTable) {
+int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const std::string& igsTable,
+                const std::string& siteLogDir) {
     std::set<std::string> standard;
     if (!igsTable.empty()) {
         IgsTable table;
@@ -264,6 +212,11 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
         if (!LoadIgsTable(igsTable, &table, &error)) return Fail(ctx, error);
         for (const IgsReceiver& r : table.receivers)
             standard.insert(r.name);
+    }
+    std::optional<SiteLogCheck> siteLogs;
+    if (!siteLogDir.empty()) {
+        std::string error;
+        if (!siteLogs.emplace().Load(siteLogDir, ctx.err, &error)) return Fail(ctx, error);
     }
     // From here an interrupt ends the walk, or the reading after the line
     // being written, with the summary of the files read.
@@ -296,17 +249,21 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
             ++notFound;
         } else {
             auto it = resolved.find(f.header.type);
-            if (it == resolved.end()) it = resolved.emplace(f.header.type, Resolve(f.header.type)).first;
+            if (it == resolved.end()) it = resolved.emplace(f.header.type, ResolveType(f.header.type)).first;
             f.resolution = &it->second;
             const int result = it->second.result;
             f.status = result == QEL_FOUND ? "found" : result == QEL_DISABLED ? "disabled" : "not found";
             ++(result == QEL_FOUND ? found : result == QEL_DISABLED ? disabled : notFound);
             if (!igsTable.empty()) f.standard = standard.count(f.header.type) != 0;
         }
-        if (ctx.json)
+        std::optional<SiteLogCheck::Result> site;
+        if (siteLogs && f.header.ok) site = siteLogs->Check(f.path, f.header);
+        if (ctx.json) {
             list.push_back(FileJson(f));
-        else
-            ctx.out << FileText(f);
+            if (site) list.back()["sitelog"] = site->json;
+        } else {
+            ctx.out << FileText(f) << (site ? site->text : std::string());
+        }
     }
     if (ctx.json) {
         json document = {{"files", list},
@@ -316,17 +273,20 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
                            {"disabled", disabled},
                            {"not_found", notFound},
                            {"errors", errors}}}};
+        if (siteLogs) document["summary"]["sitelog"] = siteLogs->SummaryJson();
         ctx.out << document.dump(2) << "\n";
     } else {
         ctx.out << total << (total == 1 ? " file: " : " files: ") << found << " found, " << disabled
                 << " disabled, " << notFound << " not found, " << errors
-                << (errors == 1 ? " error\n" : " errors\n");
+                << (errors == 1 ? " error" : " errors")
+                << (siteLogs ? "; " + siteLogs->SummaryText() : std::string()) << "\n";
     }
     if (InterruptSignal() != 0) {
         ctx.err << "qelvan: interrupted after " << total << (total == 1 ? " file" : " files") << "\n";
         return InterruptExitStatus();
     }
     if (errors == total) return kExitError;
+    if (siteLogs && !siteLogs->AllAgree()) return kExitNotFound;
     return found == total ? kExitFound : kExitNotFound;
 }
 

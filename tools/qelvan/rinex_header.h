@@ -5,12 +5,19 @@
 #include "header_input.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace qelvan {
 
 constexpr int kMaxHeaderLines = 2000;            // without END OF HEADER: an error
 constexpr std::size_t kMaxHeaderBytes = 1 << 20;  // likewise, 1 MB
+
+// TIME OF FIRST OBS (5I6, F13.7) to the whole second; its time system is
+// not kept.
+struct RinexEpoch {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
 
 struct RinexHeader {
     bool ok = false;         // false: error says why
@@ -22,6 +29,12 @@ struct RinexHeader {
     std::string number;      // REC # / TYPE / VERS columns 1-20
     std::string type;        // columns 21-40, trailing blanks removed, nothing else changed
     std::string firmware;    // columns 41-60
+    bool hasAntenna = false;
+    std::string antennaNumber;  // ANT # / TYPE columns 1-20
+    std::string antennaType;    // columns 21-36, the antenna code
+    std::string antennaRadome;  // columns 37-40, the radome code
+    bool hasFirstObs = false;   // a TIME OF FIRST OBS line, read or not
+    std::optional<RinexEpoch> firstObs;  // nullopt: no line, or one that does not read
 };
 
 // True for the names of RINEX observation files, in any case: *.yyo, *.yyd,
