@@ -1,6 +1,6 @@
 #include "cli/sitelog_command.h"
 
-#include "igs_table.h"
+#include "igs/igs_table.h"
 #include "rinex/resolve.h"
 #include "sitelog/load.h"
 #include "text.h"

@@ -2,7 +2,7 @@
 // resolved in the catalogue as "rinex" resolves header types.
 #pragma once
 
-#include "commands.h"
+#include "cli/commands.h"
 
 #include <string>
 #include <vector>

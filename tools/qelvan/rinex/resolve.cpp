@@ -1,6 +1,6 @@
 #include "rinex/resolve.h"
 
-#include "catalogue.h"
+#include "view/catalogue.h"
 #include "text.h"
 
 namespace qelvan {

@@ -3,7 +3,7 @@
 // nearest names. The one resolver of the commands that read receiver types.
 #pragma once
 
-#include "nearest.h"
+#include "view/nearest.h"
 #include "qelvan32.h"
 
 #include <nlohmann/json.hpp>

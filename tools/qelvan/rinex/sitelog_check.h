@@ -2,7 +2,7 @@
 // log of its station, at the file's first epoch.
 #pragma once
 
-#include "rinex_header.h"
+#include "rinex/rinex_header.h"
 #include "rinex/resolve.h"
 #include "sitelog/sitelog.h"
 
