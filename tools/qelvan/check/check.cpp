@@ -8,6 +8,7 @@
 
 #include "check/record.h"
 #include "text.h"
+#include "view/nearest.h"
 
 #include "catalogue/loader.h"
 #include "catalogue/names.h"
@@ -74,14 +75,6 @@ bool NamesEqual(std::string_view a, std::string_view b) {
     return qel::NamesEqual(std::string(a).c_str(), std::string(b).c_str());
 }
 
-// A name with ASCII case folded, as a hash key that matches as NamesEqual does.
-std::string Folded(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded)
-        c = qel::FoldAscii(c);
-    return folded;
-}
-
 // ---- Key names -------------------------------------------------------------
 
 // The number of a list key as "%d" writes it (no sign, no leading zero), or
@@ -125,38 +118,14 @@ int RowIndex(std::string_view name) {
     return rest.size() == 1 ? rest[0] - '0' : -1;
 }
 
-// The keys of a receiver's section, for "did you mean" fixes.
-const char* const kReceiverKeys[] = {
-    Texts().rxId,      Texts().oldRxId,        Texts().aliasN,  Texts().manufacturer,
-    Texts().l2,        Texts().enabled,        Texts().parms,   Texts().bbNgsCode,
-    Texts().bbManufacturer, Texts().bbModel,   Texts().bbType};
-
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            std::size_t up = row[j];
-            std::size_t same = qel::FoldAscii(a[i - 1]) == qel::FoldAscii(b[j - 1]) ? 0 : 1;
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + same});
-            diagonal = up;
-        }
-    }
-    return row[b.size()];
-}
-
 // The receiver key a misspelt one most likely meant, or "".
 std::string NearestReceiverKey(std::string_view name) {
-    std::string best;
-    std::size_t bestDistance = 3;
-    for (const char* k : kReceiverKeys) {
-        std::size_t d = EditDistance(name, k);
-        if (d < bestDistance) best = k, bestDistance = d;
-    }
-    return best;
+    // The keys of a receiver's section.
+    static const std::vector<std::string> keys = {
+        Texts().rxId,      Texts().oldRxId,        Texts().aliasN,  Texts().manufacturer,
+        Texts().l2,        Texts().enabled,        Texts().parms,   Texts().bbNgsCode,
+        Texts().bbManufacturer, Texts().bbModel,   Texts().bbType};
+    return NearestWord(std::string(name), keys, 2);
 }
 
 // ---- Numbers ---------------------------------------------------------------

@@ -196,10 +196,7 @@ int OpenCatalogue(const Context& ctx, const std::string& dir) {
     std::error_code ec;
     if (fs::is_regular_file(folder, ec)) {
         // A path to receiver.ini itself names its folder.
-        std::string name = folder.filename().string();
-        for (char& c : name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (name != CatalogueFileName())
+        if (Folded(folder.filename().string()) != CatalogueFileName())
             return Fail(ctx, "--dir takes the folder that holds receiver.ini, not the file " + dir +
                                  "; the library reads only files named receiver.ini");
         folder = folder.parent_path();

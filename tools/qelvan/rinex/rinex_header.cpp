@@ -1,5 +1,7 @@
 #include "rinex/rinex_header.h"
 
+#include "base/ascii.h"
+
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -190,7 +192,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 
 std::string Lower(std::string s) {
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        c = qel::FoldAscii(c);
     return s;
 }
 

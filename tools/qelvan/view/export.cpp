@@ -185,7 +185,7 @@ public:
             tooLong_ = "the value of " + key + " in section " + Quoted(section) + " would take " +
                        std::to_string(value.size()) + " characters, and the library reads " +
                        std::to_string(qel::kValueSize - 1);
-        const std::string id = Folded(section);
+        const std::string id = MatchKey(section);
         auto at = index_.find(id);
         if (at == index_.end()) {
             at = index_.emplace(id, sections_.size()).first;
@@ -203,15 +203,12 @@ public:
         }
     }
 
-    // The name as the reader matches it.
-    static std::string Folded(const std::string& name) {
+    // The name as the reader matches it: blanks around it cut, case folded.
+    static std::string MatchKey(const std::string& name) {
         std::size_t b = 0, e = name.size();
         while (b < e && IsBlank(name[b])) ++b;
         while (e > b && IsBlank(name[e - 1])) --e;
-        std::string id = name.substr(b, e - b);
-        for (char& c : id)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return id;
+        return Folded(std::string_view(name).substr(b, e - b));
     }
 
 private:
@@ -252,7 +249,7 @@ int WriteIni(const Context& ctx, const std::vector<HostView>& receivers,
         const std::string section = Name(e);
         // A receiver whose name matches an earlier one's reads the same
         // section, and so is that receiver again under another spelling.
-        if (!written.insert(IniFile::Folded(section)).second) continue;
+        if (!written.insert(IniFile::MatchKey(section)).second) continue;
         ini.Set(section, "RxId", std::to_string(e.id));
         ini.Set(section, "OldRxId", std::to_string(e.oldId));
         ini.Set(section, "Manufacturer", IniValue(FieldText(e.manufacturer), sizeof e.manufacturer));
