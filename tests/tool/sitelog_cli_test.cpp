@@ -219,6 +219,10 @@ TEST(RinexSiteLogs, EpochsAndFields) {
          true, "3.1", "4.2", {}, ""},
         {"in the antenna gap", at("2014 11 24 13 10 0", with([](Equipment& e) { e.recVersion = "2.00"; })),
          false, "3.1", "", {}, "no antenna block in force at 2014-11-24T13:10:00Z"},
+        {"at a removal", at("2014 11 24 13 5 0", with([](Equipment& e) { e.recVersion = "2.00"; })), false,
+         "3.1", "", {}, "no antenna block in force"},
+        {"at the next installation", at("2014 11 24 13 30 0", with([](Equipment& e) { e.recVersion = "2.00"; })),
+         true, "3.1", "4.2", {}, ""},
         {"before the blocks", at("2011 12 20 9 17 0"), false, "", "", {}, "before the first installation"},
         {"no first epoch", at(""), false, "", "", {}, "the header has no TIME OF FIRST OBS"},
         {"type in another case", with([](Equipment& e) { e.recType = "leica gr25"; }), true, "3.4", "4.2", {}, ""},
@@ -266,7 +270,7 @@ TEST(RinexSiteLogs, EpochsAndFields) {
                                                {"disagree", static_cast<int>(cases.size()) - agree},
                                                {"no_sitelog", 0}}));
     // Both values of a difference, as written.
-    const json& version = files["case19.17o"]["sitelog"]["differences"][0];
+    const json& version = files["case21.17o"]["sitelog"]["differences"][0];
     EXPECT_EQ(version["header"], "4.02");
     EXPECT_EQ(version["sitelog"], "4.02/6.522");
 }
