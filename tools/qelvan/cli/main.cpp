@@ -3,8 +3,9 @@
 #include "cli/commands.h"
 #include "cli/sitelog_command.h"
 #include "igs/igs_import.h"
-#include "view/nearest.h"
 #include "rinex/rinex.h"
+#include "view/export.h"
+#include "view/nearest.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,11 +1,12 @@
 // qelvan export: the whole catalogue as a host sees it through the
 // library's exports, as JSON, CSV or a receiver.ini that loads into the
 // same catalogue.
-#include "view/catalogue.h"
-#include "cli/commands.h"
-#include "view/locate.h"
+#include "view/export.h"
+
 #include "check/record.h"
 #include "text.h"
+#include "view/catalogue.h"
+#include "view/locate.h"
 
 #include "catalogue/limits.h"
 #include "catalogue/loader.h"
