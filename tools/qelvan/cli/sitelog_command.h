@@ -2,7 +2,7 @@
 // resolved in the catalogue as "rinex" resolves header types.
 #pragma once
 
-#include "cli/commands.h"
+#include "command.h"
 
 #include <string>
 #include <vector>
