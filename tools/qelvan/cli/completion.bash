@@ -3,21 +3,21 @@
 # --dir folder's, else the one the library loads).
 _qelvan() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="list find show aliases manufacturers bluebook oldid export check rinex import-igs"
+    local commands="list find show aliases manufacturers bluebook oldid export check rinex sitelog import-igs"
     local global="--dir --json --help --version"
     local command="" dir="" positional=0 i word
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
             --dir) dir=${COMP_WORDS[i + 1]}; ((i++)) ;;
-            --format | --igs | --output | --into) ((i++)) ;;
+            --format | --igs | --output | --into | --sitelogs) ((i++)) ;;
             -*) ;;
             *) if [[ -z $command ]]; then command=$word; else ((positional++)); fi ;;
         esac
     done
     COMPREPLY=()
     case $prev in
-        --dir) mapfile -t COMPREPLY < <(compgen -d -- "$cur"); return ;;
+        --dir | --sitelogs) mapfile -t COMPREPLY < <(compgen -d -- "$cur"); return ;;
         --format) mapfile -t COMPREPLY < <(compgen -W "json csv ini" -- "$cur"); return ;;
         --output) [[ $command == rinex ]] && mapfile -t COMPREPLY < <(compgen -d -- "$cur") ||
                       mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
@@ -30,7 +30,8 @@ _qelvan() {
         find) options+=" --name-only" ;;
         oldid) options+=" --l2" ;;
         export) options+=" --format" ;;
-        rinex) options+=" --igs --fix --output --in-place" ;;
+        rinex) options+=" --igs --fix --output --in-place --sitelogs" ;;
+        sitelog) options+=" --igs" ;;
         import-igs) options+=" --output --into --force" ;;
     esac
     if [[ $cur == -* || -z $command ]]; then
@@ -46,7 +47,7 @@ _qelvan() {
                 [[ ${name,,} == "${cur,,}"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
             done
             ;;
-        check | rinex | import-igs) mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
+        check | rinex | sitelog | import-igs) mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
     esac
 }
 complete -F _qelvan qelvan

@@ -1,6 +1,7 @@
 // qelvan: queries the QELVAN32 receiver catalogue and checks receiver.ini
 // files. The command line is CLI11's; the commands are in commands.cpp.
 #include "cli/commands.h"
+#include "cli/sitelog_command.h"
 #include "igs/igs_import.h"
 #include "rinex/rinex.h"
 #include "view/export.h"
@@ -174,6 +175,21 @@ int main(int argc, char** argv) {
         ->option_text("DIR");
     rinex->add_flag("--in-place", rinexOptions.inPlace, "with --fix: replace each mended file");
 
+    rinex->add_option("--sitelogs", rinexOptions.siteLogDir,
+                      "a folder of IGS site logs (*.log): also check each header's receiver and antenna "
+                      "against its station's log at the file's first epoch")
+        ->option_text("DIR");
+
+    std::vector<std::string> siteLogPaths;
+    std::string siteLogIgs;
+    CLI::App* sitelog = app.add_subcommand(
+        "sitelog", "the receiver and antenna blocks of IGS site logs, each receiver type resolved in the "
+                   "catalogue");
+    sitelog->add_option("LOG", siteLogPaths, "IGS site logs (the ASCII form)")->required();
+    sitelog->add_option("--igs", siteLogIgs, "the IGS table (rcvr_ant.tab): also check the receiver, "
+                                             "antenna and radome codes against it")
+        ->option_text("TABLE");
+
     std::string importTable, importOutput, importInto;
     bool importForce = false;
     CLI::App* importIgs = app.add_subcommand(
@@ -234,6 +250,7 @@ int main(int argc, char** argv) {
         if (oldid->parsed()) return FindByOldId(ctx, id, l2);
         if (exportCommand->parsed()) return ExportCatalogue(ctx, format, dir);
         if (rinex->parsed()) return ReportRinex(ctx, rinexPaths, rinexOptions);
+        if (sitelog->parsed()) return ReportSiteLogs(ctx, siteLogPaths, siteLogIgs);
     } catch (const std::exception& e) {
         return Fail(ctx, std::string("unexpected error: ") + e.what());
     }

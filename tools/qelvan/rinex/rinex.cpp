@@ -13,6 +13,8 @@
 #include "rinex/compression.h"
 #include "rinex/mend.h"
 #include "files/checked_write.h"
+#include "rinex/resolve.h"
+#include "rinex/sitelog_check.h"
 #include "text.h"
 
 #include <nlohmann/json.hpp>
@@ -36,18 +38,7 @@ std::string Field(const char (&field)[N]) {
     return FieldText(field, N);
 }
 
-// How the library answers one receiver type.
-struct Resolution {
-    int result = QEL_NOT_FOUND;
-    ReceiverEntry entry{};
-    // The alias that matched, when not the name; empty when its text cannot
-    // be read (see MatchedAlias).
-    std::optional<std::string> alias;
-    std::vector<Suggestion> nearest;
-    int nearestAliasCount = 0;         // AliasN of nearest[0] as the library read it
-    // With --fix: the name the type is mended to, "" when it stays.
-    std::optional<std::string> mendTo;
-};
+using Resolution = TypeResolution;
 
 // The receiver's name as the catalogue writes it, when the type is written
 // otherwise; "" when it stays. A name the library keeps cut to 19
@@ -88,27 +79,6 @@ private:
     std::size_t at_ = 0;
 };
 
-Resolution Resolve(const std::string& type) {
-    Resolution r;
-    r.result = qel_GetReceiverEntryByNameOrAlias(type.c_str(), &r.entry);
-    if (r.result == QEL_NOT_FOUND) {
-        r.nearest = NearestReceivers(type, 3);
-        if (!r.nearest.empty()) {
-            ReceiverEntry e;
-            QelCursor cursor = nullptr;
-            // The first receiver with that id and name is the one suggested.
-            while (qel_GetNextReceiverEntry(&cursor, &e, 1) == QEL_FOUND) {
-                if (e.id == r.nearest[0].id && Field(e.name) == r.nearest[0].name) {
-                    r.nearestAliasCount = e.aliasCount;
-                    break;
-                }
-            }
-        }
-        return r;
-    }
-    r.alias = MatchedAlias(type, r.entry);
-    return r;
-}
 
 // The lines that make the type an alias of the nearest receiver.
 std::vector<std::string> LinesToAdd(const std::string& type, const Resolution& r, std::string* note) {
@@ -169,17 +139,10 @@ json FileJson(const FileReport& f) {
                                       {"version", ToUtf8(f.header.firmware)}}
                                : json(nullptr)}};
     if (const Resolution* r = f.resolution) {
-        if (r->result != QEL_NOT_FOUND) {
-            j["match"] = {{"id", r->entry.id},
-                          {"name", ToUtf8(Field(r->entry.name))},
-                          {"via", r->alias ? "alias" : "name"},
-                          {"alias", r->alias && !r->alias->empty() ? json(ToUtf8(*r->alias)) : json(nullptr)}};
-        } else {
-            json s = json::array();
-            for (const Suggestion& n : r->nearest)
-                s.push_back({{"id", n.id}, {"name", ToUtf8(n.name)}});
-            j["suggestions"] = s;
-        }
+        if (r->Found())
+            j["match"] = MatchJson(*r);
+        else
+            j["suggestions"] = SuggestionsJson(*r);
     }
     if (f.standard) j["standard"] = *f.standard;
     if (f.antenna) {
@@ -248,19 +211,7 @@ std::string FileText(const FileReport& f) {
     line += ", receiver " + Quoted(f.header.type) + " (number " + Quoted(f.header.number) +
             ", version " + Quoted(f.header.firmware) + "): ";
     const Resolution& r = *f.resolution;
-    if (r.result != QEL_NOT_FOUND) {
-        line += f.status + ": " + std::to_string(r.entry.id) + " " + Quoted(Field(r.entry.name)) +
-                (!r.alias          ? std::string(" by name")
-                 : r.alias->empty() ? std::string(" by an alias")
-                                    : " by alias " + Quoted(*r.alias));
-    } else {
-        line += "not found";
-        for (std::size_t i = 0; i < r.nearest.size(); ++i) {
-            const Suggestion& n = r.nearest[i];
-            line += (i ? ", " : "; nearest: ") + std::to_string(n.id) + " " + Quoted(n.name);
-            if (n.via_alias) line += " (alias " + Quoted(n.matched) + ")";
-        }
-    }
+    line += r.Found() ? f.status + ": " + ResolutionText(r) : ResolutionText(r);
     if (f.standard) line += *f.standard ? "; an IGS standard name" : "; not an IGS standard name";
     line += "\n";
     if (r.result == QEL_NOT_FOUND) {
@@ -563,6 +514,11 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
         codes->antennas.insert(table.antennas.begin(), table.antennas.end());
         codes->radomes.insert(table.radomes.begin(), table.radomes.end());
     }
+    std::optional<SiteLogCheck> siteLogs;
+    if (!options.siteLogDir.empty()) {
+        std::string error;
+        if (!siteLogs.emplace().Load(options.siteLogDir, ctx.err, &error)) return Fail(ctx, error);
+    }
     // From here an interrupt ends the walk, or the reading after the line
     // being written, with the summary of the files read.
     InstallInterruptHandlers();
@@ -597,7 +553,7 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
             ++notFound;
         } else {
             auto it = resolved.find(f.header.type);
-            if (it == resolved.end()) it = resolved.emplace(f.header.type, Resolve(f.header.type)).first;
+            if (it == resolved.end()) it = resolved.emplace(f.header.type, ResolveType(f.header.type)).first;
             r = &it->second;
             f.resolution = r;
             const int result = r->result;
@@ -613,10 +569,14 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
             if (!f.fixError.empty()) ++unwritten;
             if (status == WriteStatus::kInterrupted) f.fixError = "interrupted; not written";
         }
-        if (ctx.json)
+        std::optional<SiteLogCheck::Result> site;
+        if (siteLogs && f.header.ok) site = siteLogs->Check(f.path, f.header);
+        if (ctx.json) {
             list.push_back(mender ? FixJson(f) : FileJson(f));
-        else
-            ctx.out << (mender ? FixText(f) : FileText(f));
+            if (site) list.back()["sitelog"] = site->json;
+        } else {
+            ctx.out << (mender ? FixText(f) : FileText(f)) << (site ? site->text : std::string());
+        }
     }
     if (ctx.json) {
         json summary = {{"files", total},
@@ -628,6 +588,7 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
             summary["fixed"] = fixed;
             summary["not_written"] = unwritten;
         }
+        if (siteLogs) summary["sitelog"] = siteLogs->SummaryJson();
         json document = {{"files", list}, {"summary", summary}};
         ctx.out << document.dump(2) << "\n";
     } else {
@@ -635,13 +596,15 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
         if (mender)
             ctx.out << fixed << " fixed, " << unwritten << " not written, ";
         ctx.out << found << " found, " << disabled << " disabled, " << notFound << " not found, " << errors
-                << (errors == 1 ? " error\n" : " errors\n");
+                << (errors == 1 ? " error" : " errors")
+                << (siteLogs ? "; " + siteLogs->SummaryText() : std::string()) << "\n";
     }
     if (InterruptSignal() != 0) {
         ctx.err << "qelvan: interrupted after " << total << (total == 1 ? " file" : " files") << "\n";
         return InterruptExitStatus();
     }
     if (errors == total || unwritten > 0) return kExitError;
+    if (siteLogs && !siteLogs->AllAgree()) return kExitNotFound;
     return found == total ? kExitFound : kExitNotFound;
 }
 
