@@ -3,9 +3,9 @@
 // END OF HEADER, against opening each file and reading its first 8 KB, in
 // the same run. Goal: at most 2 times the reference per file.
 // Usage: qelvan_rinex_timing [--files=N] [--build=NAME] [--summary=FILE]
-#include "header_input.h"
+#include "rinex/header_input.h"
 #include "rinex_fixture.h"
-#include "rinex_header.h"
+#include "rinex/rinex_header.h"
 
 #include <chrono>
 #include <cstdio>

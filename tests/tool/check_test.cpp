@@ -1,7 +1,7 @@
 // The checker, called directly: one small catalogue per finding, each
 // expected to yield exactly the findings listed for it, and a clean one
 // that yields none.
-#include "check.h"
+#include "check/check.h"
 #include "runner.h"
 
 #include "support/library.h"

@@ -1,8 +1,8 @@
 // The checked write: what it keeps of the file it replaces, what it refuses,
 // what its errors say, and that nothing but the target is ever left beside
 // it. The interrupt cases run in a process of their own (the flag stays set).
-#include "checked_write.h"
-#include "interrupt.h"
+#include "files/checked_write.h"
+#include "files/interrupt.h"
 #include "runner.h"
 #include "support/library.h"
 

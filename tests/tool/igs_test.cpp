@@ -1,7 +1,7 @@
 // The IGS table: the parser on the real table and on small fixtures, the
 // generated catalogue checked through the library, and the merge into an
 // existing catalogue checked by dumping every record before and after.
-#include "igs_table.h"
+#include "igs/igs_table.h"
 #include "runner.h"
 #include "support/library.h"
 

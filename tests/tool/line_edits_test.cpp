@@ -1,7 +1,7 @@
 // Line edits: each edit on files of every line end, with and without a final
 // end, comments and blank lines; where the reader finds what was added; and
 // the edits that cannot be made.
-#include "line_edits.h"
+#include "files/line_edits.h"
 #include "ini/profile_reader.h"
 
 #include <gtest/gtest.h>

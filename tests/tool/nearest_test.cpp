@@ -1,5 +1,5 @@
 // Near misses, computed against a catalogue loaded into the library.
-#include "nearest.h"
+#include "view/nearest.h"
 
 #include "support/library.h"
 

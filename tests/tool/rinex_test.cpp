@@ -1,9 +1,9 @@
 // "qelvan rinex": the header reader on its own, and the program on real
 // headers, on generated ones of every version and compression, and on every
 // kind of bad input, with the sample catalogue.
-#include "header_input.h"
+#include "rinex/header_input.h"
 #include "rinex_fixture.h"
-#include "rinex_header.h"
+#include "rinex/rinex_header.h"
 #include "runner.h"
 #include "support/library.h"
 

@@ -2,7 +2,7 @@
 // quirk and each bad input, the choice of a station's log, the blocks in
 // force at an epoch and the comparison with a header's equipment.
 #include "runner.h"
-#include "sitelog.h"
+#include "sitelog/sitelog.h"
 #include "support/library.h"
 
 #include <gtest/gtest.h>

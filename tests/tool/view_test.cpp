@@ -3,7 +3,7 @@
 // (entry, name key, aliases, numbers, Blue Book descriptors) is what the
 // built library answers for the same file. And the tool's text helpers
 // write numbers and names as the library and the Python package read them.
-#include "record.h"
+#include "check/record.h"
 #include "runner.h"
 #include "text.h"
 

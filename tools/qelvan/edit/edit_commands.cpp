@@ -1,9 +1,9 @@
 #include "edit/edit_commands.h"
 
-#include "checked_write.h"
+#include "files/checked_write.h"
 #include "edit/diff.h"
-#include "interrupt.h"
-#include "line_edits.h"
+#include "files/interrupt.h"
+#include "files/line_edits.h"
 #include "text.h"
 
 #include <nlohmann/json.hpp>

@@ -5,7 +5,7 @@
 // changed, 1 when there was nothing to change, 2 when refused or on error.
 #pragma once
 
-#include "commands.h"
+#include "cli/commands.h"
 #include "edit/edits.h"
 
 #include <functional>

@@ -6,8 +6,8 @@
 #include "catalogue/limits.h"
 #include "catalogue/loader.h"
 #include "catalogue/names.h"
-#include "line_edits.h"
-#include "nearest.h"
+#include "files/line_edits.h"
+#include "view/nearest.h"
 #include "text.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // holds them to that.
 #pragma once
 
-#include "record.h"
+#include "check/record.h"
 #include "ini/profile_reader.h"
 
 #include <functional>

@@ -3,7 +3,7 @@
 // then "IGS Codes-20 columns"); the body box after it lists one name per
 // line in the first column, with continuation lines left blank there.
 // "Previously valid | New Codes" boxes map old names to their successors.
-#include "igs_table.h"
+#include "igs/igs_table.h"
 
 #include <algorithm>
 #include <array>

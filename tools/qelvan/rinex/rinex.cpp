@@ -1,15 +1,15 @@
 // Each file's header is read up to END OF HEADER; its receiver type goes to
 // qel_GetReceiverEntryByNameOrAlias exactly as written in columns 21-40
 // (trailing blanks removed), the call a host makes with it.
-#include "rinex.h"
+#include "rinex/rinex.h"
 
-#include "catalogue.h"
-#include "header_input.h"
-#include "igs_table.h"
-#include "interrupt.h"
-#include "nearest.h"
+#include "view/catalogue.h"
+#include "rinex/header_input.h"
+#include "igs/igs_table.h"
+#include "files/interrupt.h"
+#include "view/nearest.h"
 #include "qelvan32.h"
-#include "rinex_header.h"
+#include "rinex/rinex_header.h"
 #include "text.h"
 
 #include <nlohmann/json.hpp>

@@ -1,10 +1,10 @@
 // qelvan export: the whole catalogue as a host sees it through the
 // library's exports, as JSON, CSV or a receiver.ini that loads into the
 // same catalogue.
-#include "catalogue.h"
-#include "commands.h"
-#include "locate.h"
-#include "record.h"
+#include "view/catalogue.h"
+#include "cli/commands.h"
+#include "view/locate.h"
+#include "check/record.h"
 #include "text.h"
 
 #include "catalogue/limits.h"

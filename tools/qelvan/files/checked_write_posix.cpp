@@ -1,5 +1,5 @@
 // POSIX: open with O_EXCL, fchown and fchmod, fsync, link or rename, flock.
-#include "checked_write_os.h"
+#include "files/checked_write_os.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Windows: the places come from the library's own rules, asked for the
 // QELVAN32.DLL this process has loaded: the Config folder that the
 // KORDAL32.DLL beside it names, then QELVAN32.DLL's own folder.
-#include "locate.h"
+#include "view/locate.h"
 
 #include "lifecycle/location.h"
 #include "platform/platform.h"

@@ -1,4 +1,4 @@
-#include "record.h"
+#include "check/record.h"
 
 #include "catalogue/loader.h"
 #include "catalogue/names.h"

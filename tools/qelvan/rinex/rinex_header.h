@@ -2,7 +2,7 @@
 // Hatanaka's compact form): read up to END OF HEADER and no further.
 #pragma once
 
-#include "header_input.h"
+#include "rinex/header_input.h"
 
 #include <cstddef>
 #include <string>

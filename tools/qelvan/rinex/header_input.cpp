@@ -1,4 +1,4 @@
-#include "header_input.h"
+#include "rinex/header_input.h"
 
 #include <zlib.h>
 

@@ -2,8 +2,8 @@
 // written fresh or added to an existing catalogue.
 #pragma once
 
-#include "commands.h"
-#include "igs_table.h"
+#include "cli/commands.h"
+#include "igs/igs_table.h"
 
 #include <string>
 #include <vector>

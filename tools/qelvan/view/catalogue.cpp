@@ -1,6 +1,6 @@
-#include "catalogue.h"
+#include "view/catalogue.h"
 
-#include "nearest.h"
+#include "view/nearest.h"
 #include "text.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "line_edits.h"
+#include "files/line_edits.h"
 
 #include "ini/profile_reader.h"
 

@@ -1,4 +1,4 @@
-#include "rinex_header.h"
+#include "rinex/rinex_header.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,19 +3,19 @@
 // Where the text goes is taken from the project's profile reader, which
 // reads the file as the library does, and the text is changed only by line
 // edits, which keep every other byte.
-#include "igs_import.h"
+#include "igs/igs_import.h"
 
 #include "catalogue/limits.h"
 #include "catalogue/loader.h"
 #include "catalogue/names.h"
-#include "check.h"
-#include "checked_write.h"
+#include "check/check.h"
+#include "check/record.h"
 #include "edit/diff.h"
 #include "edit/edits.h"
-#include "interrupt.h"
-#include "line_edits.h"
-#include "record.h"
-#include "nearest.h"
+#include "files/checked_write.h"
+#include "files/interrupt.h"
+#include "files/line_edits.h"
+#include "view/nearest.h"
 #include "ini/profile_reader.h"
 #include "qelvan32.h"
 #include "text.h"

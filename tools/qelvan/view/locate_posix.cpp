@@ -1,6 +1,6 @@
 // Linux: the places come from the library's own rules, asked for the
 // library this process has loaded (any address inside it names it).
-#include "locate.h"
+#include "view/locate.h"
 
 #include "lifecycle/location.h"
 #include "platform/platform.h"

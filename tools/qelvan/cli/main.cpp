@@ -1,10 +1,10 @@
 // qelvan: queries the QELVAN32 receiver catalogue and checks receiver.ini
 // files. The command line is CLI11's; the commands are in commands.cpp.
-#include "commands.h"
+#include "cli/commands.h"
 #include "edit/edit_commands.h"
-#include "igs_import.h"
-#include "nearest.h"
-#include "rinex.h"
+#include "igs/igs_import.h"
+#include "view/nearest.h"
+#include "rinex/rinex.h"
 
 #include <CLI/CLI.hpp>
 

@@ -4,9 +4,9 @@
 // view of the catalogue is what that loader built; every finding compares
 // that record, and the file's structure, with what the text most likely
 // meant.
-#include "check.h"
+#include "check/check.h"
 
-#include "record.h"
+#include "check/record.h"
 #include "text.h"
 
 #include "catalogue/loader.h"

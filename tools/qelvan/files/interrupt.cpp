@@ -1,4 +1,4 @@
-#include "interrupt.h"
+#include "files/interrupt.h"
 
 #include <csignal>
 

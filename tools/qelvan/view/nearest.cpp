@@ -1,6 +1,6 @@
 // Works only through the library's exports; keys come from the library's own
 // name-key code, compiled into the tool, so that the two never disagree.
-#include "nearest.h"
+#include "view/nearest.h"
 
 #include "catalogue/names.h"
 #include "qelvan32.h"

@@ -1,6 +1,6 @@
 // Windows: CreateFile with CREATE_NEW, FlushFileBuffers, MoveFileEx, and a
 // lock file that no one else may open and that goes when it is closed.
-#include "checked_write_os.h"
+#include "files/checked_write_os.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

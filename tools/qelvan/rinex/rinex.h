@@ -2,7 +2,7 @@
 // as a host resolves them.
 #pragma once
 
-#include "commands.h"
+#include "cli/commands.h"
 
 #include <string>
 #include <vector>

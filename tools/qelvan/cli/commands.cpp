@@ -1,12 +1,12 @@
 // The commands answer only through the library's exported functions; the
 // check command alone reads the file itself.
-#include "commands.h"
+#include "cli/commands.h"
 
-#include "catalogue.h"
+#include "view/catalogue.h"
 #include "catalogue/limits.h"
-#include "check.h"
-#include "locate.h"
-#include "nearest.h"
+#include "check/check.h"
+#include "view/locate.h"
+#include "view/nearest.h"
 #include "text.h"
 
 #include <cstring>

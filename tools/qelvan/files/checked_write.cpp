@@ -1,7 +1,7 @@
-#include "checked_write.h"
+#include "files/checked_write.h"
 
-#include "checked_write_os.h"
-#include "interrupt.h"
+#include "files/checked_write_os.h"
+#include "files/interrupt.h"
 
 #include <algorithm>
 #include <cerrno>
