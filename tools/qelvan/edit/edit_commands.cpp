@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <ostream>
 
 namespace qelvan {
@@ -35,7 +36,7 @@ int Answer(const Context& ctx, const std::string& file, bool dryRun, const Edit&
     }
     switch (status) {
         case EditStatus::kRefused:
-            Fail(ctx, reason.empty() ? "refused" : reason);
+            ctx.err << "qelvan: " << (reason.empty() ? "refused" : reason) << "\n";
             return kExitError;
         case EditStatus::kUnchanged:
             if (!ctx.json) ctx.out << "nothing to change in " << file << ": " << reason << "\n";
@@ -54,6 +55,17 @@ int Answer(const Context& ctx, const std::string& file, bool dryRun, const Edit&
 
 }  // namespace
 
+std::string ReadOnlyProblem(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::perms p = fs::status(path, ec).permissions();
+    if (ec) return "";  // the read says why
+    const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    return (p & write) == fs::perms::none
+               ? "cannot edit " + path + ": it is marked read-only; make it writable first if it is to change"
+               : "";
+}
+
 int RunEdit(const Context& ctx, const std::string& file, bool dryRun,
             const std::function<Edit(const std::string& bytes)>& make) {
     std::string error, bytes;
@@ -66,6 +78,7 @@ int RunEdit(const Context& ctx, const std::string& file, bool dryRun,
                       "cannot edit " + file + ": " + why + "; save it as text of one byte a character (Windows-1252)");
     const Edit edit = make(bytes);
     if (edit.status != EditStatus::kChanged) return Answer(ctx, file, dryRun, edit, "", "");
+    if (const std::string ro = ReadOnlyProblem(file); !ro.empty() && !dryRun) return Answer(ctx, file, dryRun, edit, "", ro);
     if (const std::string wrong = VerifyEdit(bytes, edit); !wrong.empty())
         return Answer(ctx, file, dryRun, edit, "", "nothing written: the edit would not read as asked: " + wrong);
     if (dryRun) return Answer(ctx, file, dryRun, edit, UnifiedDiff(bytes, edit.text, file, file), "");
@@ -80,7 +93,7 @@ int RunEdit(const Context& ctx, const std::string& file, bool dryRun,
     };
     switch (CheckedWrite(file, edit.text, write, &error)) {
         case WriteStatus::kWritten: break;
-        case WriteStatus::kInterrupted: Fail(ctx, error); return InterruptExitStatus();
+        case WriteStatus::kInterrupted: ctx.err << "qelvan: " << error << "\n"; return InterruptExitStatus();
         case WriteStatus::kFailed: return Answer(ctx, file, dryRun, edit, "", error);
     }
     return Answer(ctx, file, dryRun, edit, "", "");

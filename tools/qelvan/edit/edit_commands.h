@@ -13,6 +13,11 @@
 
 namespace qelvan {
 
+// Why the file at path must not be replaced by an edit, or "": a file
+// marked read-only (no write permission for anyone: its mode, not the
+// caller's rights, so that it holds for an administrator too).
+std::string ReadOnlyProblem(const std::string& path);
+
 // Runs make over the file's bytes, locked against other edits, and writes
 // what it gives when the library reads it as the edit expects and the file
 // did not change meanwhile.

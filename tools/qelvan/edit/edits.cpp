@@ -28,6 +28,13 @@ std::string LookupKey(const std::string& text) {
     return key;
 }
 
+// The key with ASCII case folded, so that equal keys are equal strings.
+std::string FoldedKey(const std::string& text) {
+    std::string key = LookupKey(text);
+    for (char& c : key) c = qel::FoldAscii(c);
+    return key;
+}
+
 bool SameKey(const std::string& a, const std::string& b) { return qel::NamesEqual(a.c_str(), b.c_str()); }
 
 std::string Trimmed(const std::string& s) {
@@ -200,7 +207,7 @@ std::string VerifyEdit(const std::string& original, const Edit& edit) {
 Edit AddAliases(const std::string& bytes, const std::map<std::string, std::vector<std::string>>& aliases) {
     const Loaded cat(bytes);
     std::map<int, std::vector<std::string>> adding;  // receiver -> texts, in the order given
-    std::map<std::string, int> batch;                // lookup key -> receiver, of the texts added
+    std::map<std::string, int> batch;                // folded key -> receiver, of the texts added
     std::vector<std::string> already;
     for (const auto& [receiver, texts] : aliases) {
         std::string error;
@@ -212,7 +219,7 @@ Edit AddAliases(const std::string& bytes, const std::map<std::string, std::vecto
             const std::string text = Trimmed(given);
             if (const std::string p = TextProblem(text, sizeof AliasEntry::text, "alias"); !p.empty())
                 return Refuse("cannot add " + p);
-            const std::string key = LookupKey(text);
+            const std::string key = FoldedKey(text);
             const int owner = cat.ByKey(key);
             const auto earlier = batch.find(key);
             if (owner == i || (earlier != batch.end() && earlier->second == i)) {
@@ -380,7 +387,7 @@ Edit AddReceiver(const std::string& bytes, const NewReceiver& r) {
         return Refuse("the old id " + std::to_string(*r.oldId) + " is outside -32768 to 32767");
 
     std::vector<std::string> aliases;
-    std::set<std::string> keys = {LookupKey(name)};
+    std::set<std::string> keys = {FoldedKey(name)};
     for (const std::string& given : r.aliases) {
         const std::string text = Trimmed(given);
         if (const std::string p = TextProblem(text, sizeof AliasEntry::text, "alias"); !p.empty())
@@ -388,9 +395,7 @@ Edit AddReceiver(const std::string& bytes, const NewReceiver& r) {
         if (const int owner = cat.ByKey(LookupKey(text)); owner >= 0)
             return Refuse("the alias " + Quoted(text) + " leads to " +
                           Describe(cat.views[static_cast<std::size_t>(owner)], static_cast<std::size_t>(owner)) + " already");
-        std::string folded = LookupKey(text);
-        for (char& c : folded) c = qel::FoldAscii(c);
-        if (keys.insert(folded).second) aliases.push_back(text);
+        if (keys.insert(FoldedKey(text)).second) aliases.push_back(text);
     }
 
     const int listed = static_cast<int>(cat.views.size());

@@ -11,6 +11,7 @@
 #include "check/check.h"
 #include "check/record.h"
 #include "edit/diff.h"
+#include "edit/edit_commands.h"
 #include "edit/edits.h"
 #include "files/checked_write.h"
 #include "files/interrupt.h"
@@ -493,6 +494,7 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
     // In place, no other edit may run meanwhile.
     EditLock lock;
     if (inPlace && !o.dryRun && !lock.Take(o.into, &error)) return Fail(ctx, error);
+    if (const std::string ro = inPlace && !o.dryRun ? ReadOnlyProblem(o.into) : ""; !ro.empty()) return Fail(ctx, ro);
     // What is at the output now: the write refuses to replace a file that
     // changes, or appears, while the merge runs.
     FileStamp outputWas;
