@@ -65,18 +65,19 @@ struct Loaded {
         return -1;
     }
 
-    // The receiver named as "show" takes it: an id, else a name or alias.
+    // The receiver named as "show" takes it: a number is an id first, then
+    // a name or alias.
     int Resolve(const std::string& text, std::string* error) const {
         const std::string t = Trimmed(text);
-        char* end = nullptr;
-        const long id = std::strtol(t.c_str(), &end, 10);
         int found = -1;
-        if (!t.empty() && *end == '\0') {
-            for (std::size_t i = 0; i < views.size() && found < 0; ++i)
-                if (views[i].entry.id == static_cast<short>(id)) found = static_cast<int>(i);
-        } else {
-            found = ByKey(LookupKey(t));
+        const std::size_t sign = !t.empty() && (t[0] == '-' || t[0] == '+') ? 1 : 0;
+        if (t.size() > sign && t.size() <= 7 && t.find_first_not_of("0123456789", sign) == std::string::npos) {
+            const long id = std::stol(t);
+            if (id >= -32768 && id <= 65535)
+                for (std::size_t i = 0; i < views.size() && found < 0; ++i)
+                    if (views[i].entry.id == static_cast<short>(id)) found = static_cast<int>(i);
         }
+        if (found < 0) found = ByKey(LookupKey(t));
         if (found < 0) *error = "there is no receiver " + Quoted(text) + " in the catalogue";
         return found;
     }
