@@ -187,21 +187,26 @@ std::string VerifyEdit(const std::string& original, const Edit& edit) {
     before.LoadFromMemory(original.data(), original.size());
     after.LoadFromMemory(edit.text.data(), edit.text.size());
     const std::vector<ReceiverView> got = ViewReceivers(after);
-    const std::size_t want = edit.expected.size() + (edit.added ? 1 : 0);
+    const std::size_t want = edit.expected.size() + edit.added.size();
     if (got.size() != want)
         return "the library would read " + std::to_string(got.size()) + " receivers, not " + std::to_string(want);
     for (std::size_t i = 0; i < edit.expected.size(); ++i)
         if (const std::string d = Difference(edit.expected[i], got[i]); !d.empty())
             return Describe(edit.expected[i], i) + " would read otherwise: " + d;
-    if (edit.added)
-        if (const std::string d = edit.added(got.back()); !d.empty()) return "the receiver added " + d;
+    for (std::size_t k = 0; k < edit.added.size(); ++k)
+        if (const std::string d = edit.added[k](got[edit.expected.size() + k]); !d.empty())
+            return "the receiver added as list entry " + std::to_string(edit.expected.size() + k) + " " + d;
     const LoadRecord was(before), is(after);
     if (was.Home() != is.Home()) return "the home manufacturer would change";
-    const qel::ManufacturerNode *a = was.Manufacturers(), *b = is.Manufacturers();
-    for (; a != nullptr && b != nullptr; a = a->next, b = b->next)
-        if (a->entry.id != b->entry.id || FieldText(a->entry.name) != FieldText(b->entry.name))
-            return "the manufacturer " + Quoted(FieldText(a->entry.name)) + " would change";
-    if (a != nullptr || b != nullptr) return "the manufacturers would change";
+    std::vector<std::string> makers;
+    for (const qel::ManufacturerNode* m = was.Manufacturers(); m != nullptr; m = m->next) makers.push_back(FieldText(m->entry.name));
+    makers.insert(makers.end(), edit.makersAdded.begin(), edit.makersAdded.end());
+    std::size_t n = 0;
+    for (const qel::ManufacturerNode* m = is.Manufacturers(); m != nullptr; m = m->next, ++n)
+        if (n >= makers.size() || m->entry.id != static_cast<short>(n) || FieldText(m->entry.name) != makers[n])
+            return "the manufacturer " + Quoted(FieldText(m->entry.name)) + " (id " + std::to_string(m->entry.id) +
+                   ") would not be as expected";
+    if (n != makers.size()) return "the library would read " + std::to_string(n) + " manufacturers, not " + std::to_string(makers.size());
     return "";
 }
 
@@ -422,7 +427,7 @@ Edit AddReceiver(const std::string& bytes, const NewReceiver& r) {
     const short makerId = maker->entry.id;
     const int oldId = r.oldId.value_or(255);
     const unsigned flags = (r.l2 ? QEL_FLAG_L2 : 0u) | (r.disabled ? 0u : QEL_FLAG_ENABLED);
-    e.added = [=](const ReceiverView& v) -> std::string {
+    e.added.push_back([=](const ReceiverView& v) -> std::string {
         if (NameOf(v) != name) return "would be named " + Quoted(NameOf(v));
         if (v.entry.id != id || v.entry.oldId != static_cast<short>(oldId)) return "would have other ids";
         if (v.entry.manufacturerId != makerId) return "would not be linked to " + Quoted(makerName);
@@ -431,7 +436,7 @@ Edit AddReceiver(const std::string& bytes, const NewReceiver& r) {
         for (std::size_t k = 0; k < aliases.size(); ++k) want.push_back(MakeAlias(v.entry.id, static_cast<int>(k), aliases[k]));
         if (!SameAliases(want, v.aliases)) return "would have other aliases";
         return "";
-    };
+    });
     e.changes.push_back("added the receiver " + Quoted(name) + " (id " + std::to_string(id) + ", " + makerName +
                         ") as entry " + std::to_string(listed) + " of [Receivers]");
     e.status = EditStatus::kChanged;

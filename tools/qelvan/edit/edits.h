@@ -24,14 +24,18 @@ struct Edit {
     std::string reason;               // kRefused: why; kUnchanged: what is so already
     std::vector<std::string> changes;  // kChanged: what was done, one line each
     // What the library must read in text: every receiver of the original in
-    // list order, the named ones as changed, and then, for an added one, a
-    // test of its record that says what is wrong ("" when nothing).
+    // list order, the named ones as changed, and then, for each receiver
+    // added, a test of its record that says what is wrong ("" when nothing);
+    // the manufacturers of the original, then those named in makersAdded.
     std::vector<ReceiverView> expected;
-    std::function<std::string(const ReceiverView&)> added;
+    std::vector<std::function<std::string(const ReceiverView&)>> added;
+    std::vector<std::string> makersAdded;
 };
 
-// "" when the library reads edit.text as edit expects, the manufacturers and
-// the home manufacturer unchanged from original; else what differs.
+// "" when the library reads edit.text as edit expects, with the home
+// manufacturer's id unchanged from original; else what differs. Every
+// answer a host gets about the receivers of the original (their lookups,
+// the home walk, the lookups by old id) follows from these records.
 std::string VerifyEdit(const std::string& original, const Edit& edit);
 
 // Adds aliases to receivers in one edit of the file. Each key of aliases

@@ -151,61 +151,22 @@ private:
     std::string problem_;
 };
 
-// Every record the library answers about its receivers and manufacturers,
-// in walk order, as bytes, with the home walk and every lookup by old id
-// that finds a receiver: two dumps are equal when every answer is.
+// What the library answers for the lists a merge extends: the makers'
+// names in list order, and the size of the home manufacturer's walk.
 struct Dump {
-    std::vector<std::string> receivers;  // entry, aliases, Blue Book, extended rows
-    std::vector<ReceiverEntry> receiverEntries;
-    std::vector<std::string> manufacturers;
-    std::vector<ManufacturerEntry> manufacturerEntries;
     std::vector<std::string> manufacturerNames;
-    std::vector<std::string> home;
-    std::map<int, std::string> byOldId;  // 2 * old id + L2 -> result and entry
+    std::size_t home = 0;
 };
-
-template <class T>
-std::string Bytes(const T& t) {
-    return std::string(reinterpret_cast<const char*>(&t), sizeof t);
-}
 
 Dump DumpLibrary() {
     Dump d;
     QelCursor cursor = nullptr;
-    ReceiverEntry e;
-    while (qel_GetNextReceiverEntry(&cursor, &e, 1) == QEL_FOUND) {
-        std::string s = Bytes(e);
-        QelCursor ac = nullptr;
-        AliasEntry a;
-        while (qel_GetNextAliasEntry(e.id, &ac, &a) == QEL_FOUND) s += Bytes(a);
-        BlueBookEntry b{};
-        s += std::to_string(qel_GetBlueBookEntryById(e.id, &b)) + Bytes(b);
-        ExtendedObsParms x{};
-        s += std::to_string(qel_GetExtendedObsParms(e.id, &x)) + Bytes(x);
-        d.receivers.push_back(std::move(s));
-        d.receiverEntries.push_back(e);
-    }
     ManufacturerEntry m;
+    while (qel_GetNextManufacturerEntry(&cursor, &m) == QEL_FOUND) d.manufacturerNames.push_back(Field(m.name));
     cursor = nullptr;
-    while (qel_GetNextManufacturerEntry(&cursor, &m) == QEL_FOUND) {
-        d.manufacturers.push_back(Bytes(m));
-        d.manufacturerNames.push_back(Field(m.name));
-        d.manufacturerEntries.push_back(m);
-    }
-    cursor = nullptr;
-    while (qel_GetNextCVRReceiverEntry(&cursor, &e, 1) == QEL_FOUND) d.home.push_back(Bytes(e));
-    for (int id = -32768; id <= 32767; ++id) {
-        for (int l2 = 0; l2 < 2; ++l2) {
-            ReceiverEntry r{};
-            const int result = qel_GetReceiverEntryByOldCVRId(static_cast<short>(id), l2, &r);
-            if (result != QEL_NOT_FOUND) d.byOldId[2 * id + l2] = std::to_string(result) + Bytes(r);
-        }
-    }
+    ReceiverEntry e;
+    while (qel_GetNextCVRReceiverEntry(&cursor, &e, 1) == QEL_FOUND) ++d.home;
     return d;
-}
-
-bool Prefix(const std::vector<std::string>& before, const std::vector<std::string>& after) {
-    return before.size() <= after.size() && std::equal(before.begin(), before.end(), after.begin());
 }
 
 // What "qelvan check" finds, without line numbers, which an insertion moves,
@@ -262,7 +223,7 @@ int DoMerge(const Context& ctx, const IgsTable& table, const std::string& tableN
             if (!linked) unlinkedMakers.insert(FoldedKey(Field(e.manufacturer)));
         }
     }
-    const int makers = static_cast<int>(before->manufacturers.size());
+    const int makers = static_cast<int>(before->manufacturerNames.size());
 
     // The makers given as our own: each IGS maker of the table onto a
     // manufacturer the catalogue lists.
@@ -418,29 +379,21 @@ int DoMerge(const Context& ctx, const IgsTable& table, const std::string& tableN
     return kExitFound;
 }
 
-// What differs between the library's answers before and after a merge,
-// other than the receivers and makers added at the lists' ends; "" when
-// nothing does.
-std::string Changed(const Dump& before, const Dump& after, const Merge& merge) {
-    const std::size_t receivers = before.receivers.size(), makers = before.manufacturers.size();
-    if (after.receivers.size() != receivers + merge.receivers.size() || !Prefix(before.receivers, after.receivers))
-        return "the catalogue's receivers would change";
-    for (std::size_t i = 0; i < merge.receivers.size(); ++i) {
-        const ReceiverEntry& e = after.receiverEntries[receivers + i];
-        if (e.id != merge.firstId + static_cast<int>(i) || Field(e.name) != merge.receivers[i])
-            return "a receiver added would not be " + Quoted(merge.receivers[i]);
-    }
-    if (after.manufacturers.size() != makers + merge.makers.size() ||
-        !Prefix(before.manufacturers, after.manufacturers))
-        return "the catalogue's makers would change";
-    for (std::size_t i = 0; i < merge.makers.size(); ++i) {
-        const ManufacturerEntry& m = after.manufacturerEntries[makers + i];
-        if (m.id != merge.firstMaker + static_cast<int>(i) || Field(m.name) != merge.makers[i])
-            return "a maker added would not be " + Quoted(merge.makers[i]);
-    }
-    if (after.home != before.home) return "the home manufacturer's receivers would change";
-    if (after.byOldId != before.byOldId) return "a lookup by old id would answer otherwise";
-    return "";
+// What the library must read in a merge's text: the catalogue's receivers
+// and makers as they were, then those added at the lists' ends.
+Edit Expected(const std::string& catalogue, const std::string& text, const Merge& merge) {
+    qel::ProfileFile profile;
+    profile.LoadFromMemory(catalogue.data(), catalogue.size());
+    Edit e;
+    e.status = EditStatus::kChanged;
+    e.text = text;
+    e.expected = ViewReceivers(profile);
+    for (std::size_t i = 0; i < merge.receivers.size(); ++i)
+        e.added.push_back([name = merge.receivers[i], id = merge.firstId + static_cast<int>(i)](const ReceiverView& v) {
+            return Field(v.entry.name) == name && v.entry.id == id ? std::string() : "would not be " + Quoted(name);
+        });
+    e.makersAdded = merge.makers;
+    return e;
 }
 
 }  // namespace
@@ -530,10 +483,9 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
                 return Fail(ctx, "internal error: the output does not resolve " + Quoted(r.name));
         }
         if (!o.into.empty()) {
-            const Dump after = DumpLibrary();
-            if (const std::string changed = Changed(before, after, merge); !changed.empty())
+            if (const std::string changed = VerifyEdit(catalogue, Expected(catalogue, text, merge)); !changed.empty())
                 return Fail(ctx, "internal error: " + changed);
-            homeGained = static_cast<long>(after.home.size()) - static_cast<long>(before.home.size());
+            homeGained = static_cast<long>(DumpLibrary().home) - static_cast<long>(before.home);
             std::multiset<std::string> was = Findings(catalogue);
             was.insert(merge.expectedFindings.begin(), merge.expectedFindings.end());
             for (const std::string& f : Findings(text)) {
