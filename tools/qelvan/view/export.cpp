@@ -1,11 +1,13 @@
 // qelvan export: the whole catalogue as a host sees it through the
 // library's exports, as JSON, CSV or a receiver.ini that loads into the
 // same catalogue.
-#include "view/catalogue.h"
-#include "cli/commands.h"
-#include "view/locate.h"
+#include "view/export.h"
+
 #include "check/record.h"
+#include "files/line_edits.h"
 #include "text.h"
+#include "view/catalogue.h"
+#include "view/locate.h"
 
 #include "catalogue/limits.h"
 #include "catalogue/loader.h"
@@ -144,8 +146,6 @@ void WriteCsv(std::ostream& out, const std::vector<HostView>& receivers) {
 
 // ---- receiver.ini ----
 
-bool IsBlank(char c) { return (c >= 0x09 && c <= 0x0D) || c == 0x1A || c == ' '; }
-
 // A value as the profile reader gives it back: blanks at either end would be
 // trimmed, and a value in matching quotes would lose them, so such values are
 // quoted. width: the buffer the library reads the key into, when that is
@@ -155,7 +155,7 @@ std::string IniValue(const std::string& value, std::size_t width = 0) {
     if (value.empty()) return value;
     const bool quoted = value.size() >= 2 && (value[0] == '"' || value[0] == '\'') &&
                         value.back() == value[0];
-    if (!IsBlank(value.front()) && !IsBlank(value.back()) && !quoted) return value;
+    if (!IsReaderBlank(value.front()) && !IsReaderBlank(value.back()) && !quoted) return value;
     const bool pad = width != 0 && value.size() + 1 >= width;
     return "\"" + value + (pad ? "." : "") + "\"";
 }
@@ -185,7 +185,7 @@ public:
             tooLong_ = "the value of " + key + " in section " + Quoted(section) + " would take " +
                        std::to_string(value.size()) + " characters, and the library reads " +
                        std::to_string(qel::kValueSize - 1);
-        const std::string id = Folded(section);
+        const std::string id = MatchKey(section);
         auto at = index_.find(id);
         if (at == index_.end()) {
             at = index_.emplace(id, sections_.size()).first;
@@ -203,15 +203,12 @@ public:
         }
     }
 
-    // The name as the reader matches it.
-    static std::string Folded(const std::string& name) {
+    // The name as the reader matches it: blanks around it cut, case folded.
+    static std::string MatchKey(const std::string& name) {
         std::size_t b = 0, e = name.size();
-        while (b < e && IsBlank(name[b])) ++b;
-        while (e > b && IsBlank(name[e - 1])) --e;
-        std::string id = name.substr(b, e - b);
-        for (char& c : id)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return id;
+        while (b < e && IsReaderBlank(name[b])) ++b;
+        while (e > b && IsReaderBlank(name[e - 1])) --e;
+        return Folded(std::string_view(name).substr(b, e - b));
     }
 
 private:
@@ -252,7 +249,7 @@ int WriteIni(const Context& ctx, const std::vector<HostView>& receivers,
         const std::string section = Name(e);
         // A receiver whose name matches an earlier one's reads the same
         // section, and so is that receiver again under another spelling.
-        if (!written.insert(IniFile::Folded(section)).second) continue;
+        if (!written.insert(IniFile::MatchKey(section)).second) continue;
         ini.Set(section, "RxId", std::to_string(e.id));
         ini.Set(section, "OldRxId", std::to_string(e.oldId));
         ini.Set(section, "Manufacturer", IniValue(FieldText(e.manufacturer), sizeof e.manufacturer));
