@@ -4,7 +4,7 @@
 // and the program run on copies of the sample catalogue, compared record
 // by record through the library before and after, with a symlinked, a
 // read-only and a changed-meanwhile catalogue, and import-igs in place.
-#include "cli/commands.h"
+#include "command.h"
 #include "edit/diff.h"
 #include "edit/edit_commands.h"
 #include "edit/edits.h"

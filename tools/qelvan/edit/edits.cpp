@@ -21,20 +21,6 @@ namespace {
 constexpr int kHighestId = 32767;
 constexpr char kNo[] = "No";
 
-// The library's key for a name-or-alias lookup of text.
-std::string LookupKey(const std::string& text) {
-    char key[qel::kAliasLimit];
-    qel::MakeSearchKey(text.c_str(), qel::kAliasLimit, key);
-    return key;
-}
-
-// The key with ASCII case folded, so that equal keys are equal strings.
-std::string FoldedKey(const std::string& text) {
-    std::string key = LookupKey(text);
-    for (char& c : key) c = qel::FoldAscii(c);
-    return key;
-}
-
 bool SameKey(const std::string& a, const std::string& b) { return qel::NamesEqual(a.c_str(), b.c_str()); }
 
 std::string Trimmed(const std::string& s) {
@@ -77,7 +63,7 @@ struct Loaded {
                 for (std::size_t i = 0; i < views.size() && found < 0; ++i)
                     if (views[i].entry.id == static_cast<short>(id)) found = static_cast<int>(i);
         }
-        if (found < 0) found = ByKey(LookupKey(t));
+        if (found < 0) found = ByKey(SearchKey(t));
         if (found < 0) *error = "there is no receiver " + Quoted(text) + " in the catalogue";
         return found;
     }
@@ -104,7 +90,7 @@ struct Loaded {
 
 // Why text cannot be a name or alias the library reads back whole, or "".
 std::string TextProblem(const std::string& text, std::size_t limit, const char* what) {
-    if (LookupKey(text).empty()) return std::string("an empty ") + what;
+    if (SearchKey(text).empty()) return std::string("an empty ") + what;
     if (text.find_first_of("\r\n") != std::string::npos) return std::string("a ") + what + " with a line break";
     if (text[0] == '.')
         return std::string("the ") + what + " " + Quoted(text) + ": a value that starts with '.' ends a list";
@@ -225,7 +211,7 @@ Edit AddAliases(const std::string& bytes, const std::map<std::string, std::vecto
             const std::string text = Trimmed(given);
             if (const std::string p = TextProblem(text, sizeof AliasEntry::text, "alias"); !p.empty())
                 return Refuse("cannot add " + p);
-            const std::string key = FoldedKey(text);
+            const std::string key = Folded(SearchKey(text));
             const int owner = cat.ByKey(key);
             const auto earlier = batch.find(key);
             if (owner == i || (earlier != batch.end() && earlier->second == i)) {
@@ -289,7 +275,7 @@ Edit RemoveAliases(const std::string& bytes, const std::string& receiver, const 
     std::set<std::size_t> gone;
     std::vector<std::string> missing;
     for (const std::string& given : aliases) {
-        const std::string key = LookupKey(given);
+        const std::string key = SearchKey(given);
         bool found = false;
         for (std::size_t m = 0; m < v.aliases.size(); ++m)
             if (!key.empty() && SameKey(v.aliasKeys[m], key)) gone.insert(m), found = true;
@@ -362,7 +348,7 @@ Edit AddReceiver(const std::string& bytes, const NewReceiver& r) {
     const std::string name = Trimmed(r.name);
     if (const std::string p = TextProblem(name, qel::kNameLimit, "name"); !p.empty()) return Refuse("cannot add " + p);
     if (name.find_first_of("[]") != std::string::npos) return Refuse("a receiver name cannot hold '[' or ']'");
-    if (const int owner = cat.ByKey(LookupKey(name)); owner >= 0)
+    if (const int owner = cat.ByKey(SearchKey(name)); owner >= 0)
         return Refuse("the name " + Quoted(name) + " leads to " +
                       Describe(cat.views[static_cast<std::size_t>(owner)], static_cast<std::size_t>(owner)) + " already");
     if (cat.profile.FindSection(name) != nullptr)
@@ -393,15 +379,15 @@ Edit AddReceiver(const std::string& bytes, const NewReceiver& r) {
         return Refuse("the old id " + std::to_string(*r.oldId) + " is outside -32768 to 32767");
 
     std::vector<std::string> aliases;
-    std::set<std::string> keys = {FoldedKey(name)};
+    std::set<std::string> keys = {Folded(SearchKey(name))};
     for (const std::string& given : r.aliases) {
         const std::string text = Trimmed(given);
         if (const std::string p = TextProblem(text, sizeof AliasEntry::text, "alias"); !p.empty())
             return Refuse("cannot add " + p);
-        if (const int owner = cat.ByKey(LookupKey(text)); owner >= 0)
+        if (const int owner = cat.ByKey(SearchKey(text)); owner >= 0)
             return Refuse("the alias " + Quoted(text) + " leads to " +
                           Describe(cat.views[static_cast<std::size_t>(owner)], static_cast<std::size_t>(owner)) + " already");
-        if (keys.insert(FoldedKey(text)).second) aliases.push_back(text);
+        if (keys.insert(Folded(SearchKey(text))).second) aliases.push_back(text);
     }
 
     const int listed = static_cast<int>(cat.views.size());
