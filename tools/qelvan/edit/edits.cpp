@@ -117,14 +117,6 @@ Edit Refuse(std::string reason) {
 
 std::string AliasKey(int n) { return std::string(LoaderTexts().alias) + std::to_string(n); }
 
-// Sets AliasN of section to count: its value where it has one, else a new
-// line after the section's last key (before lines appended after it).
-bool SetAliasCount(LineEdits& edits, const qel::ProfileFile& profile, const std::string& section, int count) {
-    const qel::ProfileFile::Entry* e = profile.FindEntry(section, LoaderTexts().aliasN);
-    if (e != nullptr && e->hasValue) return edits.ReplaceValue(e->line, std::to_string(count));
-    return edits.AppendToSection(section, {std::string(LoaderTexts().aliasN) + "=" + std::to_string(count)});
-}
-
 std::string Describe(const ReceiverView& v, std::size_t i) {
     return "receiver " + Quoted(NameOf(v)) + " (list entry " + std::to_string(i) + ")";
 }
@@ -255,7 +247,13 @@ Edit AddAliases(const std::string& bytes, const std::map<std::string, std::vecto
                                 AliasKey(number));
         }
         v.entry.aliasCount = static_cast<short>(n + static_cast<int>(texts.size()));
-        if (!SetAliasCount(edits, cat.profile, section, v.entry.aliasCount) || !edits.AppendToSection(section, lines))
+        // AliasN's value where it has one, else a line before the aliases
+        // (in one append, which also makes a section that is not there).
+        const qel::ProfileFile::Entry* count = cat.profile.FindEntry(section, LoaderTexts().aliasN);
+        const bool replaced = count != nullptr && count->hasValue;
+        if (!replaced) lines.insert(lines.begin(), std::string(LoaderTexts().aliasN) + "=" + std::to_string(v.entry.aliasCount));
+        if ((replaced && !edits.ReplaceValue(count->line, std::to_string(v.entry.aliasCount))) ||
+            !edits.AppendToSection(section, lines))
             return Refuse("cannot edit [" + section + "] by line");
     }
     for (const std::string& a : already) e.changes.push_back("left out: " + a);
@@ -305,7 +303,9 @@ Edit RemoveAliases(const std::string& bytes, const std::string& receiver, const 
         if (m < kept.size()) want.aliases.push_back(MakeAlias(v.entry.id, v.aliases[m].index, kept[m]));
     }
     want.entry.aliasCount = static_cast<short>(v.entry.aliasCount - static_cast<int>(gone.size()));
-    if (!SetAliasCount(edits, cat.profile, section, want.entry.aliasCount)) return Refuse("cannot edit [" + section + "] by line");
+    const qel::ProfileFile::Entry* count = cat.profile.FindEntry(section, LoaderTexts().aliasN);
+    if (count == nullptr || !edits.ReplaceValue(count->line, std::to_string(want.entry.aliasCount)))
+        return Refuse("cannot edit [" + section + "] by line");
     for (std::size_t m : gone) e.changes.push_back("removed the alias " + Quoted(FieldText(v.aliases[m].text)) + " of " + Quoted(section));
     for (const std::string& m : missing) e.changes.push_back("left out: " + m);
     e.status = EditStatus::kChanged;
