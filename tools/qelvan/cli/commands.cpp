@@ -174,10 +174,12 @@ std::string LoadedFile(const LoadLocations& where) {
     return PathExists(where.configFile) ? where.configFile : where.besideLibrary;
 }
 
-int OpenCatalogue(const Context& ctx, const std::string& dir) {
+int OpenCatalogue(const Context& ctx, const std::string& dir, std::string* file) {
+    std::string ignored;
+    std::string& read = file != nullptr ? *file : ignored;
     if (dir.empty()) {
         const LoadLocations where = FindLoadLocations();
-        const std::string read = LoadedFile(where);
+        read = LoadedFile(where);
         if (PathExists(read)) {
             WarnIfEmpty(ctx, read);
             return kExitFound;
@@ -208,17 +210,17 @@ int OpenCatalogue(const Context& ctx, const std::string& dir) {
         return Fail(
             ctx, "there is no folder " + dir + "; pass --dir the folder that holds receiver.ini");
     }
-    const std::string file = (folder / CatalogueFileName()).string();
+    read = (folder / CatalogueFileName()).string();
     if (!fs::exists(folder / CatalogueFileName(), ec))
         return Fail(ctx, "there is no receiver.ini in " + folder.string() +
                              "; pass --dir the folder that holds it");
-    if (file.size() > kMaxConfigPath)
+    if (read.size() > kMaxConfigPath)
         return Fail(
-            ctx, "the path " + file +
+            ctx, "the path " + read +
                      " is longer than 127 characters, which the library cannot "
                      "read; move the catalogue to a shorter path or give --dir as a relative path");
     // The library answers 1 when either list came out empty.
-    if (qel_Initialize(folder.string().c_str()) != 0) WarnIfEmpty(ctx, file);
+    if (qel_Initialize(folder.string().c_str()) != 0) WarnIfEmpty(ctx, read);
     return kExitFound;
 }
 

@@ -26,8 +26,9 @@ int Fail(const Context& ctx, const std::string& message);
 // Makes the catalogue ready: with a folder, qel_Initialize on it; without,
 // the catalogue the library built when it was loaded. Says on err which
 // list came out empty, and where the library read; returns kExitFound, or
-// kExitError when there is no file to read.
-int OpenCatalogue(const Context& ctx, const std::string& dir);
+// kExitError when there is no file to read. file: set to the receiver.ini
+// read, when not null.
+int OpenCatalogue(const Context& ctx, const std::string& dir, std::string* file = nullptr);
 
 struct ListOptions {
     bool includeDisabled = false;

@@ -158,16 +158,18 @@ int main(int argc, char** argv) {
                       "else the file the library read)");
 
     std::vector<std::string> rinexPaths;
-    std::string igsTable;
+    RinexOptions rinexOptions;
     CLI::App* rinex = app.add_subcommand(
         "rinex", "how the receivers named in RINEX observation files resolve in the catalogue");
     rinex->add_option("PATH", rinexPaths,
                       "observation files (read whatever their name), or folders to search for "
                       "*.yyo, *.yyd, *.rnx, *.crx, *.obs files, also .gz or .Z")
         ->required();
-    rinex->add_option("--igs", igsTable, "the IGS table (rcvr_ant.tab): also say whether each "
+    rinex->add_option("--igs", rinexOptions.igsTable, "the IGS table (rcvr_ant.tab): also say whether each "
                                          "type is an IGS standard name")
         ->option_text("TABLE");
+    rinex->add_flag("--by-type", rinexOptions.byType,
+                    "one row per distinct receiver type: its status, receiver, files and markers");
 
     std::string importTable, importOutput, importInto;
     bool importForce = false;
@@ -219,7 +221,8 @@ int main(int argc, char** argv) {
         if (check->parsed()) return CheckCatalogue(ctx, path, dir);
         if (importIgs->parsed())
             return ImportIgs(ctx, {importTable, importOutput, importInto, importForce});
-        if (int status = OpenCatalogue(ctx, dir); status != kExitFound) return status;
+        if (int status = OpenCatalogue(ctx, dir, &rinexOptions.catalogue); status != kExitFound)
+            return status;
         if (list->parsed()) return ListReceivers(ctx, listOptions);
         if (find->parsed()) return FindReceiver(ctx, text, nameOnly);
         if (show->parsed()) return ShowReceiver(ctx, what);
@@ -228,7 +231,10 @@ int main(int argc, char** argv) {
         if (bluebook->parsed()) return ShowBlueBook(ctx, what);
         if (oldid->parsed()) return FindByOldId(ctx, id, l2);
         if (exportCommand->parsed()) return ExportCatalogue(ctx, format, dir);
-        if (rinex->parsed()) return ReportRinex(ctx, rinexPaths, igsTable);
+        if (rinex->parsed()) {
+            rinexOptions.dir = dir;
+            return ReportRinex(ctx, rinexPaths, rinexOptions);
+        }
     } catch (const std::exception& e) {
         return Fail(ctx, std::string("unexpected error: ") + e.what());
     }

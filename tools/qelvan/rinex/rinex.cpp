@@ -10,11 +10,14 @@
 #include "view/nearest.h"
 #include "qelvan32.h"
 #include "rinex/rinex_header.h"
+#include "rinex/convincing.h"
 #include "text.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -40,50 +43,206 @@ struct Resolution {
     // The alias that matched, when not the name; empty when its text cannot
     // be read (see MatchedAlias).
     std::optional<std::string> alias;
-    std::vector<Suggestion> nearest;
-    int nearestAliasCount = 0;         // AliasN of nearest[0] as the library read it
+    std::vector<Suggestion> nearest;  // not found: none for a blank type
+    // Not found: the receiver that the type is surely another spelling of.
+    std::optional<ReceiverEntry> convincing;
 };
 
-Resolution Resolve(const std::string& type) {
+// The receivers of the loaded catalogue, read once for the convincing rule.
+class KnownCatalogue {
+public:
+    const std::vector<ReceiverEntry>& Entries() { return Load().entries; }
+    const std::vector<KnownReceiver>& Known() { return Load().known; }
+    // Forgets what was read, after the catalogue changed.
+    void Reset() { loaded_.reset(); }
+
+private:
+    struct Lists {
+        std::vector<ReceiverEntry> entries;
+        std::vector<KnownReceiver> known;
+    };
+    const Lists& Load() {
+        if (loaded_) return *loaded_;
+        Lists lists;
+        lists.entries = Receivers(true, false);
+        for (const ReceiverEntry& e : lists.entries) {
+            KnownReceiver k{Name(e), {}};
+            // A receiver sharing an earlier one's id shows that one's aliases.
+            if (!EarlierWithSameId(e))
+                for (const AliasEntry& a : Aliases(e.id)) k.aliases.push_back(Field(a.text));
+            lists.known.push_back(std::move(k));
+        }
+        loaded_ = std::move(lists);
+        return *loaded_;
+    }
+    std::optional<Lists> loaded_;
+};
+
+Resolution Resolve(const std::string& type, KnownCatalogue& catalogue) {
     Resolution r;
     r.result = qel_GetReceiverEntryByNameOrAlias(type.c_str(), &r.entry);
-    if (r.result == QEL_NOT_FOUND) {
-        r.nearest = NearestReceivers(type, 3);
-        if (!r.nearest.empty()) {
-            ReceiverEntry e;
-            QelCursor cursor = nullptr;
-            // The first receiver with that id and name is the one suggested.
-            while (qel_GetNextReceiverEntry(&cursor, &e, 1) == QEL_FOUND) {
-                if (e.id == r.nearest[0].id && Field(e.name) == r.nearest[0].name) {
-                    r.nearestAliasCount = e.aliasCount;
-                    break;
-                }
-            }
-        }
+    if (r.result != QEL_NOT_FOUND) {
+        r.alias = MatchedAlias(type, r.entry);
         return r;
     }
-    r.alias = MatchedAlias(type, r.entry);
+    if (SearchKey(type).empty()) return r;
+    r.nearest = NearestReceivers(type, 3);
+    const std::vector<ReceiverEntry>& entries = catalogue.Entries();
+    const LibraryLookup lookup = [&entries](const std::string& text) -> std::optional<std::size_t> {
+        ReceiverEntry e;
+        if (qel_GetReceiverEntryByNameOrAlias(text.c_str(), &e) == QEL_NOT_FOUND) return std::nullopt;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (std::memcmp(&entries[i], &e, sizeof e) == 0) return i;
+        return std::nullopt;
+    };
+    if (const std::optional<std::size_t> i = ConvincingMatch(type, catalogue.Known(), lookup))
+        r.convincing = entries[*i];
     return r;
 }
 
-// The lines that make the type an alias of the nearest receiver.
-std::vector<std::string> LinesToAdd(const std::string& type, const Resolution& r, std::string* note) {
-    if (r.nearest.empty()) {
-        *note = "the catalogue has no receiver to add it to";
-        return {};
-    }
-    if (SearchKey(type).empty()) {
-        *note = "the type is blank, so no alias can name it";
-        return {};
-    }
+// A word of a command line as a shell takes it back.
+std::string ShellWord(const std::string& word) {
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("._/-:=+,@%", c) != nullptr;
+    });
+    if (plain) return word;
+#ifdef _WIN32
+    std::string quoted = "\"";
+    for (char c : word) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return quoted + "\"";
+#else
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+#endif
+}
+
+// The command line that adds the type as a new receiver: its maker is the
+// listed manufacturer its first word names, else left for the user to say.
+std::string AddCommand(const std::string& type, const std::string& dir) {
     const std::size_t first = type.find_first_not_of(" \t");
-    if (type[first] == '.') {
-        *note = "an alias that starts with '.' is skipped, so this type cannot be one";
-        return {};
+    const std::string word = type.substr(first, type.find_first_of(" \t", first) - first);
+    ManufacturerEntry m;
+    const std::string maker = qel_GetManufacturerEntryByName(word.c_str(), &m) == QEL_FOUND
+                                  ? ShellWord(Field(m.name))
+                                  : std::string("MAKER");
+    return std::string("qelvan ") + (dir.empty() ? "" : "--dir " + ShellWord(dir) + " ") + "add " +
+           ShellWord(type.substr(first)) + " --manufacturer " + maker;
+}
+
+// Why no alias can be made of the type, or "".
+std::string NoAliasReason(const std::string& type) {
+    if (SearchKey(type).empty()) return "the type is blank, so no name or alias can match it";
+    if (type[type.find_first_not_of(" \t")] == '.')
+        return "an alias that starts with '.' is skipped, so this type cannot be one";
+    return "";
+}
+
+// Each distinct type, with the files and markers that name it.
+struct TypeReport {
+    std::string type;
+    const Resolution* resolution = nullptr;
+    int files = 0;
+    std::vector<std::string> markers;
+};
+
+// The aliases to add to one receiver: the convincing types, each alias key once.
+struct AliasGroup {
+    ReceiverEntry receiver;
+    std::vector<std::string> aliases;
+};
+
+std::vector<AliasGroup> AliasGroups(const std::vector<TypeReport>& types) {
+    std::vector<AliasGroup> groups;
+    for (const TypeReport& t : types) {
+        const Resolution& r = *t.resolution;
+        if (r.result != QEL_NOT_FOUND || !r.convincing || !NoAliasReason(t.type).empty()) continue;
+        auto g = std::find_if(groups.begin(), groups.end(), [&](const AliasGroup& a) {
+            return std::memcmp(&a.receiver, &*r.convincing, sizeof a.receiver) == 0;
+        });
+        if (g == groups.end()) g = groups.insert(groups.end(), AliasGroup{*r.convincing, {}});
+        const std::string alias = t.type.substr(t.type.find_first_not_of(" \t"));
+        const bool held = std::any_of(g->aliases.begin(), g->aliases.end(), [&](const std::string& a) {
+            return SearchKey(a) == SearchKey(alias);
+        });
+        if (!held) g->aliases.push_back(alias);
     }
-    const int next = std::max(r.nearestAliasCount, 0);
-    return {"[" + r.nearest[0].name + "]", "AliasN=" + std::to_string(next + 1),
-            "Alias" + std::to_string(next) + "=" + type.substr(first)};
+    return groups;
+}
+
+std::string NearestText(const std::vector<Suggestion>& nearest) {
+    std::string text;
+    for (std::size_t i = 0; i < nearest.size(); ++i) {
+        const Suggestion& n = nearest[i];
+        text += (i ? ", " : "") + std::to_string(n.id) + " " + Quoted(n.name);
+        if (n.via_alias) text += " (alias " + Quoted(n.matched) + ")";
+    }
+    return text;
+}
+
+// The advice for the types not found, once per type, and the lines that
+// add the convincing ones as aliases, once per receiver.
+std::string AdviceText(const std::vector<TypeReport>& types, const std::string& dir) {
+    std::string text;
+    int count = 0;
+    for (const TypeReport& t : types) {
+        const Resolution& r = *t.resolution;
+        if (r.result != QEL_NOT_FOUND) continue;
+        ++count;
+        text += "  " + Quoted(t.type) + " (" + std::to_string(t.files) + (t.files == 1 ? " file): " : " files): ");
+        if (const std::string why = NoAliasReason(t.type); !why.empty()) {
+            text += why + "\n";
+        } else if (r.convincing) {
+            text += "another spelling of " + std::to_string(r.convincing->id) + " " + Quoted(Name(*r.convincing)) +
+                    ": add it as an alias of " + Quoted(Name(*r.convincing)) + "\n";
+        } else {
+            text += "no receiver of the catalogue is surely this one";
+            if (!r.nearest.empty()) text += " (nearest: " + NearestText(r.nearest) + ")";
+            text += "; add it as a new receiver:\n      " + AddCommand(t.type, dir) + "\n";
+        }
+    }
+    if (count == 0) return "";
+    text = "advice for the " + (count == 1 ? std::string("type") : std::to_string(count) + " types") +
+           " not found:\n" + text;
+    const std::vector<AliasGroup> groups = AliasGroups(types);
+    for (const AliasGroup& g : groups) {
+        const int have = std::max<int>(g.receiver.aliasCount, 0);
+        text += "  to add " + (g.aliases.size() == 1 ? std::string("the alias") : std::string("the aliases")) +
+                " of " + Quoted(Name(g.receiver)) + ", set these lines in its section of receiver.ini" +
+                (have > 0 ? " (AliasN replaces the one there):\n" : ":\n");
+        text += "      [" + Name(g.receiver) + "]\n      AliasN=" +
+                std::to_string(have + static_cast<int>(g.aliases.size())) + "\n";
+        for (std::size_t i = 0; i < g.aliases.size(); ++i)
+            text += "      Alias" + std::to_string(have + static_cast<int>(i)) + "=" + g.aliases[i] + "\n";
+    }
+    return text;
+}
+
+json IdName(const ReceiverEntry& e) { return {{"id", e.id}, {"name", ToUtf8(Name(e))}}; }
+
+// What to do about a type not found: null when nothing can name it.
+json AdviceJson(const std::string& type, const Resolution& r, const std::string& dir) {
+    if (!NoAliasReason(type).empty()) return nullptr;
+    if (r.convincing) return {{"action", "alias"}, {"receiver", IdName(*r.convincing)}};
+    return {{"action", "add"}, {"command", ToUtf8(AddCommand(type, dir))}};
+}
+
+json MatchJson(const Resolution& r) {
+    return {{"id", r.entry.id},
+            {"name", ToUtf8(Field(r.entry.name))},
+            {"via", r.alias ? "alias" : "name"},
+            {"alias", r.alias && !r.alias->empty() ? json(ToUtf8(*r.alias)) : json(nullptr)}};
+}
+
+json SuggestionsJson(const Resolution& r) {
+    json s = json::array();
+    for (const Suggestion& n : r.nearest)
+        s.push_back({{"id", n.id}, {"name", ToUtf8(n.name)}});
+    return s;
+}
+
+const char* StatusOf(int result) {
+    return result == QEL_FOUND ? "found" : result == QEL_DISABLED ? "disabled" : "not found";
 }
 
 struct FileReport {
@@ -108,17 +267,10 @@ json FileJson(const FileReport& f) {
                                       {"version", ToUtf8(f.header.firmware)}}
                                : json(nullptr)}};
     if (const Resolution* r = f.resolution) {
-        if (r->result != QEL_NOT_FOUND) {
-            j["match"] = {{"id", r->entry.id},
-                          {"name", ToUtf8(Field(r->entry.name))},
-                          {"via", r->alias ? "alias" : "name"},
-                          {"alias", r->alias && !r->alias->empty() ? json(ToUtf8(*r->alias)) : json(nullptr)}};
-        } else {
-            json s = json::array();
-            for (const Suggestion& n : r->nearest)
-                s.push_back({{"id", n.id}, {"name", ToUtf8(n.name)}});
-            j["suggestions"] = s;
-        }
+        if (r->result != QEL_NOT_FOUND)
+            j["match"] = MatchJson(*r);
+        else
+            j["suggestions"] = SuggestionsJson(*r);
     }
     if (f.standard) j["standard"] = *f.standard;
     if (f.status == "error") j["error"] = ToUtf8(f.header.error);
@@ -141,27 +293,10 @@ std::string FileText(const FileReport& f) {
                                     : " by alias " + Quoted(*r.alias));
     } else {
         line += "not found";
-        for (std::size_t i = 0; i < r.nearest.size(); ++i) {
-            const Suggestion& n = r.nearest[i];
-            line += (i ? ", " : "; nearest: ") + std::to_string(n.id) + " " + Quoted(n.name);
-            if (n.via_alias) line += " (alias " + Quoted(n.matched) + ")";
-        }
+        if (!r.nearest.empty()) line += "; nearest: " + NearestText(r.nearest);
     }
     if (f.standard) line += *f.standard ? "; an IGS standard name" : "; not an IGS standard name";
     line += "\n";
-    if (r.result == QEL_NOT_FOUND) {
-        std::string note;
-        const std::vector<std::string> add = LinesToAdd(f.header.type, r, &note);
-        if (add.empty()) {
-            line += "    " + note + "\n";
-        } else {
-            line += "    to find it as an alias of " + Quoted(r.nearest[0].name) +
-                    ", set these lines in its section of receiver.ini" +
-                    (r.nearestAliasCount > 0 ? " (AliasN replaces the one there):\n" : ":\n");
-            for (const std::string& a : add)
-                line += "      " + a + "\n";
-        }
-    }
     return line;
 }
 
@@ -256,12 +391,12 @@ void ReadOne(FileReport& f) {
 
 }  // namespace
 
-int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const std::string& igsTable) {
+int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const RinexOptions& options) {
     std::set<std::string> standard;
-    if (!igsTable.empty()) {
+    if (!options.igsTable.empty()) {
         IgsTable table;
         std::string error;
-        if (!LoadIgsTable(igsTable, &table, &error)) return Fail(ctx, error);
+        if (!LoadIgsTable(options.igsTable, &table, &error)) return Fail(ctx, error);
         for (const IgsReceiver& r : table.receivers)
             standard.insert(r.name);
     }
@@ -280,7 +415,18 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
     if (files.empty() && InterruptSignal() == 0)
         return Fail(ctx, "no RINEX observation files (*.yyo, *.yyd, *.rnx, *.crx, *.obs) in the folders given");
 
+    const std::size_t receiverCount = Receivers(true, false).size();
+    const json catalogue = {{"path", ToUtf8(options.catalogue)}, {"receivers", receiverCount}};
+    // The file lines stream unless the report is by type.
+    const bool streaming = !ctx.json && !options.byType;
+    if (!ctx.json)
+        ctx.out << "catalogue: " << options.catalogue << " (" << receiverCount
+                << (receiverCount == 1 ? " receiver)\n" : " receivers)\n");
+
+    KnownCatalogue known;
     std::map<std::string, Resolution> resolved;  // many files name the same type
+    std::vector<TypeReport> types;               // in the order first named
+    std::map<std::string, std::size_t> typeAt;
     int found = 0, disabled = 0, notFound = 0, errors = 0;
     json list = json::array();
     int total = 0;
@@ -296,28 +442,78 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
             ++notFound;
         } else {
             auto it = resolved.find(f.header.type);
-            if (it == resolved.end()) it = resolved.emplace(f.header.type, Resolve(f.header.type)).first;
+            if (it == resolved.end()) it = resolved.emplace(f.header.type, Resolve(f.header.type, known)).first;
             f.resolution = &it->second;
             const int result = it->second.result;
-            f.status = result == QEL_FOUND ? "found" : result == QEL_DISABLED ? "disabled" : "not found";
+            f.status = StatusOf(result);
             ++(result == QEL_FOUND ? found : result == QEL_DISABLED ? disabled : notFound);
-            if (!igsTable.empty()) f.standard = standard.count(f.header.type) != 0;
+            if (!options.igsTable.empty()) f.standard = standard.count(f.header.type) != 0;
+            auto [at, added] = typeAt.emplace(f.header.type, types.size());
+            if (added) types.push_back({f.header.type, f.resolution, 0, {}});
+            TypeReport& t = types[at->second];
+            ++t.files;
+            if (std::find(t.markers.begin(), t.markers.end(), f.header.marker) == t.markers.end())
+                t.markers.push_back(f.header.marker);
         }
-        if (ctx.json)
+        // By type, the files that name no type are listed on their own.
+        if (ctx.json && (!options.byType || !f.resolution))
             list.push_back(FileJson(f));
-        else
+        else if (!ctx.json && (streaming || !f.resolution))
             ctx.out << FileText(f);
     }
+    json summary = {{"files", total},
+                    {"found", found},
+                    {"disabled", disabled},
+                    {"not_found", notFound},
+                    {"errors", errors}};
+    if (options.byType) summary["types"] = types.size();
     if (ctx.json) {
-        json document = {{"files", list},
-                         {"summary",
-                          {{"files", total},
-                           {"found", found},
-                           {"disabled", disabled},
-                           {"not_found", notFound},
-                           {"errors", errors}}}};
+        json document = {{"catalogue", catalogue}};
+        if (options.byType) {
+            json rows = json::array();
+            for (const TypeReport& t : types) {
+                const Resolution& r = *t.resolution;
+                json markers = json::array();
+                for (const std::string& m : t.markers) markers.push_back(ToUtf8(m));
+                json row = {{"type", ToUtf8(t.type)},
+                            {"status", StatusOf(r.result)},
+                            {"files", t.files},
+                            {"markers", markers},
+                            {"match", r.result != QEL_NOT_FOUND ? MatchJson(r) : json(nullptr)}};
+                if (r.result == QEL_NOT_FOUND) {
+                    row["suggestions"] = SuggestionsJson(r);
+                    row["advice"] = AdviceJson(t.type, r, options.dir);
+                }
+                rows.push_back(std::move(row));
+            }
+            document["types"] = std::move(rows);
+            document["untyped_files"] = std::move(list);
+        } else {
+            json advice = json::array();
+            for (const TypeReport& t : types)
+                if (t.resolution->result == QEL_NOT_FOUND)
+                    advice.push_back({{"type", ToUtf8(t.type)},
+                                      {"files", t.files},
+                                      {"advice", AdviceJson(t.type, *t.resolution, options.dir)}});
+            document["files"] = std::move(list);
+            document["advice"] = std::move(advice);
+        }
+        document["summary"] = std::move(summary);
         ctx.out << document.dump(2) << "\n";
     } else {
+        if (options.byType) {
+            Table table({"TYPE", "STATUS", "RECEIVER", "FILES", "MARKERS"});
+            for (const TypeReport& t : types) {
+                const Resolution& r = *t.resolution;
+                std::string markers;
+                for (const std::string& m : t.markers) markers += (markers.empty() ? "" : ", ") + m;
+                table.Add({SearchKey(t.type).empty() ? std::string("(blank)") : t.type, StatusOf(r.result),
+                           r.result != QEL_NOT_FOUND ? std::to_string(r.entry.id) + " " + Field(r.entry.name) : "",
+                           std::to_string(t.files), markers});
+            }
+            if (!table.Empty()) ctx.out << table.Render();
+        }
+        ctx.out << AdviceText(types, options.dir);
         ctx.out << total << (total == 1 ? " file: " : " files: ") << found << " found, " << disabled
                 << " disabled, " << notFound << " not found, " << errors
                 << (errors == 1 ? " error\n" : " errors\n");

@@ -9,11 +9,19 @@
 
 namespace qelvan {
 
+struct RinexOptions {
+    std::string igsTable;   // empty, or the IGS table to tell standard names by
+    std::string catalogue;  // the receiver.ini the library read
+    std::string dir;        // the --dir given, for the command lines advised
+    bool byType = false;    // one row per distinct receiver type
+};
+
 // Reports every file named, and every observation file under each folder
 // named; a folder or entry of the walk that cannot be read is an error of
-// its own. igsTable: empty, or the IGS table to tell standard names by.
-// SIGINT or SIGTERM ends the report after the line being written, with the
-// summary of the files read, and returns 128 plus the signal.
-int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const std::string& igsTable);
+// its own. The first line names the catalogue; advice for the types not
+// found comes once per type at the end. SIGINT or SIGTERM ends the report
+// after the line being written, with the summary of the files read, and
+// returns 128 plus the signal.
+int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const RinexOptions& options);
 
 }  // namespace qelvan
