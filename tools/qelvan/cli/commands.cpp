@@ -492,7 +492,8 @@ int ShowBlueBook(const Context& ctx, const std::string& idOrName) {
     return FoundStatus(r);
 }
 
-int CheckCatalogue(const Context& ctx, const std::string& path, const std::string& dir) {
+int CheckCatalogue(const Context& ctx, const std::string& path, const std::string& dir,
+                   const std::vector<std::string>& ignore) {
     std::error_code ec;
     std::string file;
     if (!path.empty() || !dir.empty()) {
@@ -518,11 +519,12 @@ int CheckCatalogue(const Context& ctx, const std::string& path, const std::strin
     std::vector<Finding> findings;
     if (fs::is_directory(file, ec) || !CheckFile(file, file, &findings))
         return Fail(ctx, "cannot read " + file + "; give check a readable receiver.ini");
+    findings = WithoutKinds(std::move(findings), ignore);
     if (ctx.json)
         PrintJson(ctx, FindingsJson(findings, file));
     else
         ctx.out << FindingsText(findings, file);
-    return findings.empty() ? kExitFound : kExitNotFound;
+    return ErrorCount(findings) == 0 ? kExitFound : kExitNotFound;
 }
 
 }  // namespace qelvan

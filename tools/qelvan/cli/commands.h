@@ -5,6 +5,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace qelvan {
 
@@ -48,6 +49,8 @@ int FindByOldId(const Context& ctx, int oldId, bool l2);
 int ExportCatalogue(const Context& ctx, const std::string& format, const std::string& dir);
 // path: a file, or a folder holding receiver.ini; empty for the folder of
 // --dir, or without it the file the library read when it was loaded.
-int CheckCatalogue(const Context& ctx, const std::string& path, const std::string& dir);
+// ignore: the kinds of finding to leave out. Notes do not fail the check.
+int CheckCatalogue(const Context& ctx, const std::string& path, const std::string& dir,
+                   const std::vector<std::string>& ignore = {});
 
 }  // namespace qelvan

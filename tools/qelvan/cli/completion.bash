@@ -10,7 +10,7 @@ _qelvan() {
         word=${COMP_WORDS[i]}
         case $word in
             --dir) dir=${COMP_WORDS[i + 1]}; ((i++)) ;;
-            --format | --igs | --output | --into) ((i++)) ;;
+            --format | --igs | --output | --into | --ignore) ((i++)) ;;
             -*) ;;
             *) if [[ -z $command ]]; then command=$word; else ((positional++)); fi ;;
         esac
@@ -20,6 +20,10 @@ _qelvan() {
         --dir) mapfile -t COMPREPLY < <(compgen -d -- "$cur"); return ;;
         --format) mapfile -t COMPREPLY < <(compgen -W "json csv ini" -- "$cur"); return ;;
         --igs | --output | --into) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
+        --ignore)
+            mapfile -t COMPREPLY < <(compgen -W "$("${COMP_WORDS[0]}" check --help 2> /dev/null |
+                sed -n 's/.*--ignore .*kinds: //p')" -- "$cur")
+            return ;;
     esac
     local options=$global
     case $command in
@@ -28,7 +32,8 @@ _qelvan() {
         find) options+=" --name-only" ;;
         oldid) options+=" --l2" ;;
         export) options+=" --format" ;;
-        rinex) options+=" --igs" ;;
+        rinex) options+=" --igs --by-type" ;;
+        check) options+=" --ignore" ;;
         import-igs) options+=" --output --into --force" ;;
     esac
     if [[ $cur == -* || -z $command ]]; then

@@ -1,6 +1,7 @@
 // qelvan: queries the QELVAN32 receiver catalogue and checks receiver.ini
 // files. The command line is CLI11's; the commands are in commands.cpp.
 #include "cli/commands.h"
+#include "check/check.h"
 #include "igs/igs_import.h"
 #include "view/nearest.h"
 #include "rinex/rinex.h"
@@ -83,8 +84,8 @@ int main(int argc, char** argv) {
         "not count.",
         "qelvan"};
     app.footer(
-        "Exit status: 0 found (check: no findings); 3 found, but the receiver is disabled; "
-        "1 not found or nothing to show (check: findings); 2 usage or file error.");
+        "Exit status: 0 found (check: no findings but notes); 3 found, but the receiver is "
+        "disabled; 1 not found or nothing to show (check: findings); 2 usage or file error.");
     app.set_version_flag("--version", std::string("qelvan ") + QELVAN_VERSION);
     app.require_subcommand(1);
     // The global options may also follow the command: "qelvan list --json".
@@ -156,6 +157,14 @@ int main(int argc, char** argv) {
     check->add_option("PATH", path,
                       "a receiver.ini, or a folder holding one (default: the --dir folder, "
                       "else the file the library read)");
+    std::vector<std::string> ignoredKinds;
+    std::string kinds;
+    for (const std::string& kind : KindNames()) kinds += " " + kind;
+    check->add_option("--ignore", ignoredKinds,
+                      "leave out the findings of this kind (repeatable); kinds:" + kinds)
+        ->option_text("KIND")
+        ->allow_extra_args(false)
+        ->check(CLI::IsMember(KindNames()));
 
     std::vector<std::string> rinexPaths;
     RinexOptions rinexOptions;
@@ -218,7 +227,7 @@ int main(int argc, char** argv) {
 
     const Context ctx{std::cout, std::cerr, json};
     try {
-        if (check->parsed()) return CheckCatalogue(ctx, path, dir);
+        if (check->parsed()) return CheckCatalogue(ctx, path, dir, ignoredKinds);
         if (importIgs->parsed())
             return ImportIgs(ctx, {importTable, importOutput, importInto, importForce});
         if (int status = OpenCatalogue(ctx, dir, &rinexOptions.catalogue); status != kExitFound)
