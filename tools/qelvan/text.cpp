@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include "base/ascii.h"
 #include "catalogue/limits.h"
 #include "catalogue/strings.h"
 
@@ -18,6 +19,13 @@ const std::string& CatalogueFileName() {
         return std::string(text);
     }();
     return name;
+}
+
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        c = qel::FoldAscii(c);
+    return folded;
 }
 
 std::string FieldText(const char* field, std::size_t width) {

@@ -1,8 +1,9 @@
-// Small text helpers shared by the commands and the checker.
+// Small text helpers that every component of the tool shares.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qelvan {
@@ -14,6 +15,11 @@ template <std::size_t N>
 std::string FieldText(const char (&field)[N]) {
     return FieldText(field, N);
 }
+
+// A name with ASCII case folded as the library and its reader match names
+// (qel::FoldAscii): names that match have the same folded text, so it serves
+// as a set or map key.
+std::string Folded(std::string_view name);
 
 // The catalogue's file name ("receiver.ini"), from the library's string table.
 const std::string& CatalogueFileName();

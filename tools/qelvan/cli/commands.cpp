@@ -153,11 +153,6 @@ void WarnIfEmpty(const Context& ctx, const std::string& file) {
 
 }  // namespace
 
-int Fail(const Context& ctx, const std::string& message) {
-    ctx.err << "qelvan: " << message << "\n";
-    return kExitError;
-}
-
 namespace {
 
 // The fallback place as the messages name it.
@@ -169,10 +164,6 @@ std::string BesideText(const LoadLocations& where) {
 }
 
 }  // namespace
-
-std::string LoadedFile(const LoadLocations& where) {
-    return PathExists(where.configFile) ? where.configFile : where.besideLibrary;
-}
 
 int OpenCatalogue(const Context& ctx, const std::string& dir, std::string* file) {
     std::string ignored;
@@ -198,10 +189,7 @@ int OpenCatalogue(const Context& ctx, const std::string& dir, std::string* file)
     std::error_code ec;
     if (fs::is_regular_file(folder, ec)) {
         // A path to receiver.ini itself names its folder.
-        std::string name = folder.filename().string();
-        for (char& c : name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (name != CatalogueFileName())
+        if (Folded(folder.filename().string()) != CatalogueFileName())
             return Fail(ctx, "--dir takes the folder that holds receiver.ini, not the file " + dir +
                                  "; the library reads only files named receiver.ini");
         folder = folder.parent_path();

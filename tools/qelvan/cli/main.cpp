@@ -3,8 +3,9 @@
 #include "cli/commands.h"
 #include "check/check.h"
 #include "igs/igs_import.h"
-#include "view/nearest.h"
 #include "rinex/rinex.h"
+#include "view/export.h"
+#include "view/nearest.h"
 
 #include <CLI/CLI.hpp>
 
@@ -25,13 +26,7 @@ std::string OneLine(std::string text) {
 // The nearest of the valid words to a mistyped one, or empty when none is
 // near enough to be what was meant.
 std::string Nearest(const std::string& typed, const std::vector<std::string>& valid) {
-    std::string best;
-    std::size_t bestDistance = 0;
-    for (const std::string& word : valid) {
-        const std::size_t d = qelvan::KeyDistance(typed, word);
-        if (best.empty() || d < bestDistance) best = word, bestDistance = d;
-    }
-    return bestDistance <= std::max<std::size_t>(2, typed.size() / 3) ? best : std::string();
+    return qelvan::NearestWord(typed, valid, std::max<std::size_t>(2, typed.size() / 3));
 }
 
 std::vector<std::string> CommandNames(const CLI::App& app) {

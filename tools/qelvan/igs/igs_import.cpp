@@ -56,9 +56,7 @@ std::string MakerName(const std::string& heading) {
 }
 
 std::string FoldedKey(const std::string& text) {
-    std::string key = SearchKey(text);
-    for (char& c : key) c = qel::FoldAscii(c);
-    return key;
+    return Folded(SearchKey(text));
 }
 
 // Aliases to write per receiver: its previously valid names, and its own

@@ -1,5 +1,7 @@
 #include "rinex/rinex_header.h"
 
+#include "base/ascii.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -148,7 +150,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 
 std::string Lower(std::string s) {
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        c = qel::FoldAscii(c);
     return s;
 }
 

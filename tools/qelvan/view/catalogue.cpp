@@ -1,7 +1,9 @@
 #include "view/catalogue.h"
 
-#include "view/nearest.h"
 #include "text.h"
+#include "view/nearest.h"
+
+#include "base/ascii.h"
 
 #include <cmath>
 #include <cstring>
@@ -54,10 +56,10 @@ std::optional<ReceiverEntry> EarlierWithSameId(const ReceiverEntry& e) {
 
 std::optional<std::string> MatchedAlias(const std::string& text, const ReceiverEntry& e) {
     const std::string key = SearchKey(text);
-    if (KeyDistance(key, SearchKey(Name(e))) == 0) return std::nullopt;
+    if (qel::EqualFolded(key, SearchKey(Name(e)))) return std::nullopt;
     if (!EarlierWithSameId(e))
         for (const AliasEntry& a : Aliases(e.id))
-            if (KeyDistance(key, SearchKey(FieldText(a.text))) == 0) return FieldText(a.text);
+            if (qel::EqualFolded(key, SearchKey(FieldText(a.text)))) return FieldText(a.text);
     return std::string();
 }
 

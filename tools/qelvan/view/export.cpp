@@ -1,11 +1,12 @@
 // qelvan export: the whole catalogue as a host sees it through the
 // library's exports, as JSON, CSV or a receiver.ini that loads into the
 // same catalogue.
-#include "view/catalogue.h"
-#include "cli/commands.h"
-#include "view/locate.h"
+#include "view/export.h"
+
 #include "check/record.h"
 #include "text.h"
+#include "view/catalogue.h"
+#include "view/locate.h"
 
 #include "catalogue/limits.h"
 #include "catalogue/loader.h"
@@ -185,7 +186,7 @@ public:
             tooLong_ = "the value of " + key + " in section " + Quoted(section) + " would take " +
                        std::to_string(value.size()) + " characters, and the library reads " +
                        std::to_string(qel::kValueSize - 1);
-        const std::string id = Folded(section);
+        const std::string id = MatchKey(section);
         auto at = index_.find(id);
         if (at == index_.end()) {
             at = index_.emplace(id, sections_.size()).first;
@@ -203,15 +204,12 @@ public:
         }
     }
 
-    // The name as the reader matches it.
-    static std::string Folded(const std::string& name) {
+    // The name as the reader matches it: blanks around it cut, case folded.
+    static std::string MatchKey(const std::string& name) {
         std::size_t b = 0, e = name.size();
         while (b < e && IsBlank(name[b])) ++b;
         while (e > b && IsBlank(name[e - 1])) --e;
-        std::string id = name.substr(b, e - b);
-        for (char& c : id)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return id;
+        return Folded(std::string_view(name).substr(b, e - b));
     }
 
 private:
@@ -252,7 +250,7 @@ int WriteIni(const Context& ctx, const std::vector<HostView>& receivers,
         const std::string section = Name(e);
         // A receiver whose name matches an earlier one's reads the same
         // section, and so is that receiver again under another spelling.
-        if (!written.insert(IniFile::Folded(section)).second) continue;
+        if (!written.insert(IniFile::MatchKey(section)).second) continue;
         ini.Set(section, "RxId", std::to_string(e.id));
         ini.Set(section, "OldRxId", std::to_string(e.oldId));
         ini.Set(section, "Manufacturer", IniValue(FieldText(e.manufacturer), sizeof e.manufacturer));

@@ -1,5 +1,7 @@
-// Near misses: the catalogue's receivers whose name or alias comes closest
-// to a text that the library does not find, for "did you mean" answers.
+// Near misses, the tool's one "did you mean" ranking: the edit distance, the
+// nearest of a list of words (commands, options, keys) and the catalogue's
+// receivers whose name or alias comes closest to a text the library does
+// not find.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +20,26 @@ struct Suggestion {
 
 // Up to `count` receivers of the loaded catalogue (disabled ones included) whose
 // name or alias, compared on the key the library compares, is nearest to `text`:
-// first by the edits that make `text` a part of the key (so "NETR" finds
-// "TRIMBLE NETR9"), then by the edit distance to the whole key (`distance`),
-// ties in catalogue order; one entry per receiver.
+// ranked by Nearness (so "NETR" finds "TRIMBLE NETR9"; `distance` is the
+// whole), ties in catalogue order; one entry per receiver. Reads the
+// catalogue through the library's exports.
 std::vector<Suggestion> NearestReceivers(const std::string& text, std::size_t count = 3);
+
+// How near a candidate is to a typed text, for ranking: first the edits that
+// make the text a part of the candidate, then the edits to all of it.
+struct Nearness {
+    std::size_t part, whole;
+    bool operator<(const Nearness& o) const {
+        return part != o.part ? part < o.part : whole < o.whole;
+    }
+};
+Nearness NearnessOf(const std::string& typed, const std::string& candidate);
+
+// The "did you mean" of a command, an option or a key: the first of `words`
+// nearest to `typed` as a whole (KeyDistance), or empty when even that one
+// is more than `limit` edits away.
+std::string NearestWord(const std::string& typed, const std::vector<std::string>& words,
+                        std::size_t limit);
 
 // The edit distance (insertions, deletions, substitutions) between two keys,
 // ASCII letters compared without regard to case as the library compares them.
