@@ -11,6 +11,8 @@
 #include "qelvan32.h"
 #include "rinex/rinex_header.h"
 #include "rinex/convincing.h"
+#include "edit/edit_commands.h"
+#include "edit/edits.h"
 #include "text.h"
 
 #include <nlohmann/json.hpp>
@@ -23,6 +25,7 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <sstream>
 
 namespace qelvan {
 
@@ -215,6 +218,7 @@ std::string AdviceText(const std::vector<TypeReport>& types, const std::string& 
         for (std::size_t i = 0; i < g.aliases.size(); ++i)
             text += "      Alias" + std::to_string(have + static_cast<int>(i)) + "=" + g.aliases[i] + "\n";
     }
+    if (!groups.empty()) text += "  (rinex --add-aliases with the same paths adds them in one edit)\n";
     return text;
 }
 
@@ -417,7 +421,8 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
 
     const std::size_t receiverCount = Receivers(true, false).size();
     const json catalogue = {{"path", ToUtf8(options.catalogue)}, {"receivers", receiverCount}};
-    // The file lines stream unless the report is by type.
+    // The file lines stream unless the report is by type; with --add-aliases
+    // they follow the edit.
     const bool streaming = !ctx.json && !options.byType;
     if (!ctx.json)
         ctx.out << "catalogue: " << options.catalogue << " (" << receiverCount
@@ -430,10 +435,9 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
     int found = 0, disabled = 0, notFound = 0, errors = 0;
     json list = json::array();
     int total = 0;
-    for (FileReport& f : files) {
-        if (InterruptSignal() != 0) break;
+    // Resolves a file read, counts it, and reports it when print.
+    auto tally = [&](FileReport& f, bool print) {
         ++total;
-        if (f.status.empty()) ReadOne(f);
         if (!f.header.ok) {
             f.status = "error";
             ++errors;
@@ -455,11 +459,52 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
             if (std::find(t.markers.begin(), t.markers.end(), f.header.marker) == t.markers.end())
                 t.markers.push_back(f.header.marker);
         }
+        if (!print) return;
         // By type, the files that name no type are listed on their own.
         if (ctx.json && (!options.byType || !f.resolution))
             list.push_back(FileJson(f));
         else if (!ctx.json && (streaming || !f.resolution))
             ctx.out << FileText(f);
+    };
+    auto read = [&](FileReport& f) {
+        if (f.status.empty()) ReadOne(f);
+    };
+    json edit = nullptr;
+    int editStatus = kExitFound;
+    std::size_t readCount = 0;
+    if (options.addAliases) {
+        for (; readCount < files.size() && InterruptSignal() == 0; ++readCount) {
+            read(files[readCount]);
+            tally(files[readCount], false);
+        }
+        std::map<std::string, std::vector<std::string>> aliases;
+        for (const AliasGroup& g : AliasGroups(types)) aliases[Name(g.receiver)] = g.aliases;
+        if (InterruptSignal() == 0 && !aliases.empty()) {
+            std::ostringstream editOut;
+            const Context editCtx{ctx.json ? editOut : ctx.out, ctx.err, ctx.json};
+            editStatus = RunEdit(editCtx, options.catalogue, options.dryRun,
+                                 [&](const std::string& bytes) { return AddAliases(bytes, aliases); });
+            if (ctx.json && !editOut.str().empty()) edit = json::parse(editOut.str());
+            if (editStatus == kExitFound && !options.dryRun) {
+                const std::string folder = fs::path(options.catalogue).parent_path().string();
+                qel_Initialize((folder.empty() ? std::string(".") : folder).c_str());
+            }
+        } else if (!ctx.json && InterruptSignal() == 0) {
+            ctx.out << "no alias to add: no type not found is surely another spelling of one receiver\n";
+        }
+        // The report is of the files as they resolve now.
+        known.Reset();
+        resolved.clear();
+        types.clear();
+        typeAt.clear();
+        found = disabled = notFound = errors = total = 0;
+        for (std::size_t i = 0; i < readCount && InterruptSignal() == 0; ++i) tally(files[i], true);
+    } else {
+        for (FileReport& f : files) {
+            if (InterruptSignal() != 0) break;
+            read(f);
+            tally(f, true);
+        }
     }
     json summary = {{"files", total},
                     {"found", found},
@@ -469,6 +514,7 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
     if (options.byType) summary["types"] = types.size();
     if (ctx.json) {
         json document = {{"catalogue", catalogue}};
+        if (options.addAliases) document["edit"] = edit;
         if (options.byType) {
             json rows = json::array();
             for (const TypeReport& t : types) {
@@ -522,7 +568,7 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
         ctx.err << "qelvan: interrupted after " << total << (total == 1 ? " file" : " files") << "\n";
         return InterruptExitStatus();
     }
-    if (errors == total) return kExitError;
+    if (errors == total || editStatus == kExitError) return kExitError;
     return found == total ? kExitFound : kExitNotFound;
 }
 
