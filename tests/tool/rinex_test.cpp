@@ -508,6 +508,75 @@ TEST_F(RinexFiles, NamesTheCatalogueAndReportsByType) {
     EXPECT_EQ(rows.out.find(a + ":"), std::string::npos) << rows.out;
 }
 
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// One edit for the whole run: each convincing type once (spellings with one
+// key once), merged per receiver; nothing else of the file changes; then
+// the files resolve. A dry run shows the diff and writes nothing; a
+// catalogue that may not be written loses nothing.
+TEST_F(RinexFiles, AddAliasesMakesOneEditThenReportsTheFilesAsTheyResolve) {
+    qeltest::TempDir site;
+    const fs::path catalogue = site.path() / "receiver.ini";
+    fs::copy_file(qeltool::SampleFolder() / "receiver.ini", catalogue);
+    const std::string original = ReadBytes(catalogue);
+    const std::vector<std::string> files = {
+        Put("a.rnx", Header("3.04", "Model_12-A")), Put("b.rnx", Header("3.04", "MODEL_12-A")),
+        Put("c.rnx", Header("3.04", "Model12A 2.1")), Put("d.rnx", Header("3.04", "Model12AQ")),
+        Put("e.rnx", Header("3.04", "M12A"))};
+    auto run = [&](std::vector<std::string> options) {
+        std::vector<std::string> args = {"--dir", site.path().string(), "rinex"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), files.begin(), files.end());
+        return RunTool(args);
+    };
+
+    const RunResult dry = run({"--add-aliases", "--dry-run"});
+    EXPECT_EQ(dry.status, 1) << dry.err;
+    EXPECT_NE(dry.out.find("\n-AliasN=2\n+AliasN=4\n"), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("\n+Alias2=Model_12-A\n+Alias3=Model12A 2.1\n"), std::string::npos) << dry.out;
+    EXPECT_EQ(ReadBytes(catalogue), original);
+
+    fs::permissions(catalogue, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const RunResult refused = run({"--add-aliases"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_FALSE(refused.err.empty());
+    EXPECT_NE(refused.out.find("5 files: 1 found, 0 disabled, 4 not found, 0 errors"), std::string::npos)
+        << refused.out;
+    EXPECT_EQ(ReadBytes(catalogue), original);
+    fs::permissions(catalogue, fs::perms::owner_write, fs::perm_options::add);
+
+    int status = -1;
+    std::vector<std::string> args = {"--dir", site.path().string(), "--json", "rinex", "--add-aliases"};
+    args.insert(args.end(), files.begin(), files.end());
+    const json doc = RunJson(args, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(doc["edit"]["status"], "changed");
+    EXPECT_EQ(doc["edit"]["changes"].size(), 2u);
+    for (int i : {0, 1, 2}) {
+        EXPECT_EQ(doc["files"][i]["status"], "found") << i;
+        EXPECT_EQ(doc["files"][i]["match"]["id"], 10) << i;
+    }
+    EXPECT_EQ(doc["files"][3]["status"], "not found");
+    EXPECT_EQ(doc["summary"]["found"], 4);
+    std::string expected = original;
+    const std::size_t count = expected.find("AliasN=2\n", expected.find("[Model12A]\n"));
+    expected.replace(count, 9, "AliasN=4\n");
+    const std::size_t end = expected.find("\n\n", expected.find("[Model12A]\n")) + 1;
+    expected.insert(end, "Alias2=Model_12-A\nAlias3=Model12A 2.1\n");
+    EXPECT_EQ(ReadBytes(catalogue), expected);
+
+    // Again: nothing left to add, and the file stays as it is.
+    const RunResult again = run({"--add-aliases"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.out.find("no alias to add"), std::string::npos) << again.out;
+    EXPECT_EQ(ReadBytes(catalogue), expected);
+    EXPECT_EQ(RunTool({"--dir", site.path().string(), "rinex", files[0], files[1], files[2], files[4]}).status, 0);
+}
+
 // Every kind of bad input is an error of its own file; the good file beside
 // them is still reported.
 TEST_F(RinexFiles, BadFilesAreErrorsOfTheirOwn) {

@@ -166,7 +166,7 @@ std::vector<AliasGroup> AliasGroups(const std::vector<TypeReport>& types) {
         if (g == groups.end()) g = groups.insert(groups.end(), AliasGroup{*r.convincing, {}});
         const std::string alias = t.type.substr(t.type.find_first_not_of(" \t"));
         const bool held = std::any_of(g->aliases.begin(), g->aliases.end(), [&](const std::string& a) {
-            return SearchKey(a) == SearchKey(alias);
+            return KeyDistance(SearchKey(a), SearchKey(alias)) == 0;
         });
         if (!held) g->aliases.push_back(alias);
     }
