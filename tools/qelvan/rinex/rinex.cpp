@@ -106,7 +106,7 @@ Resolution Resolve(const std::string& type, KnownCatalogue& catalogue) {
 // A word of a command line as a shell takes it back.
 std::string ShellWord(const std::string& word) {
     const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("._/-:=+,@%", c) != nullptr;
+        return std::isalnum(static_cast<unsigned char>(c)) || (c != 0 && std::strchr("._/-:=+,@%", c) != nullptr);
     });
     if (plain) return word;
 #ifdef _WIN32
