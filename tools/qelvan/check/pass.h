@@ -1,8 +1,8 @@
 // The checker's passes and what they share: the file, the load record the
 // library's loader left, the catalogue as the loader built it, and the
-// findings so far. Each pass owns one group of findings; the passes run in
-// the order CheckText gives, each reading what the passes before it
-// gathered. Internal to check/.
+// findings so far. Each pass owns one group of findings; check.cpp runs them
+// in a fixed order, each reading what the passes before it gathered.
+// Internal to check/.
 #pragma once
 
 #include "check/check.h"

@@ -1,21 +1,17 @@
 // The file's structure and encoding: what the reader never hands out.
 #include "check/pass.h"
 
+#include "files/line_edits.h"
 #include "text.h"
 
 namespace qelvan::checker {
 namespace {
 
-// The file's lines as the reader counts them: CR LF, CR and LF each end one.
-std::vector<std::string_view> SplitLines(std::string_view bytes) {
+// The file's lines, without their ends, as the reader counts them.
+std::vector<std::string_view> LineTexts(std::string_view bytes) {
     std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = bytes.size();
-        lines.push_back(bytes.substr(start, end - start));
-        start = end + (bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-    }
+    for (const LineSpan& line : qelvan::SplitLines(bytes))
+        lines.push_back(bytes.substr(line.begin, line.end - line.begin));
     return lines;
 }
 
@@ -48,7 +44,7 @@ void StructurePass::Run() {
 void StructurePass::CheckMark() {
     static constexpr std::string_view kMark = "\xEF\xBB\xBF";
     if (bytes_.substr(0, kMark.size()) != kMark) return;
-    const std::vector<std::string_view> lines = SplitLines(bytes_);
+    const std::vector<std::string_view> lines = LineTexts(bytes_);
     const std::string_view first = Trimmed(lines[0].substr(kMark.size()));
     const std::size_t close = first.rfind(']');
     if (first.empty() || first[0] != '[' || close == std::string_view::npos) return;
