@@ -4,7 +4,7 @@
 // and the program run on copies of the sample catalogue, compared record
 // by record through the library before and after, with a symlinked, a
 // read-only and a changed-meanwhile catalogue, and import-igs in place.
-#include "cli/commands.h"
+#include "command.h"
 #include "edit/diff.h"
 #include "edit/edit_commands.h"
 #include "edit/edits.h"
@@ -111,6 +111,9 @@ TEST(EditOps, EachCommandChangesOnlyItsLinesAndReadsAsAsked) {
          kCatalogue + "AliasN=2\nAlias0=M20B\nAlias1=M 20\n"},
         {"alias add: a file without a last line end", kCatalogue.substr(0, kCatalogue.size() - 1),
          AddAlias("Model20B", {"M20B"}), kCatalogue + "AliasN=1\nAlias0=M20B\n"},
+        {"alias add: a listed receiver without a section gets one", Replaced(kCatalogue, "1=Model20B\n", "1=Model20B\n2=Model40\n"),
+         AddAlias("Model40", {"M40"}),
+         Replaced(kCatalogue, "1=Model20B\n", "1=Model20B\n2=Model40\n") + "\n[Model40]\nAliasN=1\nAlias0=M40\n"},
         {"alias add: two receivers in one edit",
          kCatalogue, [](const std::string& b) { return qelvan::AddAliases(b, {{"Model12A", {"X1"}}, {"Model20B", {"X2"}}}); },
          Replaced(Replaced(kCatalogue, "AliasN=3\n", "AliasN=4\n"), "Alias2=M12 Two\n", "Alias2=M12 Two\nAlias3=X1\n") +

@@ -36,8 +36,7 @@ int Answer(const Context& ctx, const std::string& file, bool dryRun, const Edit&
     }
     switch (status) {
         case EditStatus::kRefused:
-            ctx.err << "qelvan: " << (reason.empty() ? "refused" : reason) << "\n";
-            return kExitError;
+            return Fail(ctx, reason.empty() ? "refused" : reason);
         case EditStatus::kUnchanged:
             if (!ctx.json) ctx.out << "nothing to change in " << file << ": " << reason << "\n";
             return kExitNotFound;
@@ -93,7 +92,7 @@ int RunEdit(const Context& ctx, const std::string& file, bool dryRun,
     };
     switch (CheckedWrite(file, edit.text, write, &error)) {
         case WriteStatus::kWritten: break;
-        case WriteStatus::kInterrupted: ctx.err << "qelvan: " << error << "\n"; return InterruptExitStatus();
+        case WriteStatus::kInterrupted: Fail(ctx, error); return InterruptExitStatus();
         case WriteStatus::kFailed: return Answer(ctx, file, dryRun, edit, "", error);
     }
     return Answer(ctx, file, dryRun, edit, "", "");

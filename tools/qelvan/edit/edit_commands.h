@@ -5,7 +5,7 @@
 // changed, 1 when there was nothing to change, 2 when refused or on error.
 #pragma once
 
-#include "cli/commands.h"
+#include "command.h"
 #include "edit/edits.h"
 
 #include <functional>

@@ -21,20 +21,6 @@ namespace {
 constexpr int kHighestId = 32767;
 constexpr char kNo[] = "No";
 
-// The library's key for a name-or-alias lookup of text.
-std::string LookupKey(const std::string& text) {
-    char key[qel::kAliasLimit];
-    qel::MakeSearchKey(text.c_str(), qel::kAliasLimit, key);
-    return key;
-}
-
-// The key with ASCII case folded, so that equal keys are equal strings.
-std::string FoldedKey(const std::string& text) {
-    std::string key = LookupKey(text);
-    for (char& c : key) c = qel::FoldAscii(c);
-    return key;
-}
-
 bool SameKey(const std::string& a, const std::string& b) { return qel::NamesEqual(a.c_str(), b.c_str()); }
 
 std::string Trimmed(const std::string& s) {
@@ -77,7 +63,7 @@ struct Loaded {
                 for (std::size_t i = 0; i < views.size() && found < 0; ++i)
                     if (views[i].entry.id == static_cast<short>(id)) found = static_cast<int>(i);
         }
-        if (found < 0) found = ByKey(LookupKey(t));
+        if (found < 0) found = ByKey(SearchKey(t));
         if (found < 0) *error = "there is no receiver " + Quoted(text) + " in the catalogue";
         return found;
     }
@@ -104,7 +90,7 @@ struct Loaded {
 
 // Why text cannot be a name or alias the library reads back whole, or "".
 std::string TextProblem(const std::string& text, std::size_t limit, const char* what) {
-    if (LookupKey(text).empty()) return std::string("an empty ") + what;
+    if (SearchKey(text).empty()) return std::string("an empty ") + what;
     if (text.find_first_of("\r\n") != std::string::npos) return std::string("a ") + what + " with a line break";
     if (text[0] == '.')
         return std::string("the ") + what + " " + Quoted(text) + ": a value that starts with '.' ends a list";
@@ -130,14 +116,6 @@ Edit Refuse(std::string reason) {
 }
 
 std::string AliasKey(int n) { return std::string(LoaderTexts().alias) + std::to_string(n); }
-
-// Sets AliasN of section to count: its value where it has one, else a new
-// line after the section's last key (before lines appended after it).
-bool SetAliasCount(LineEdits& edits, const qel::ProfileFile& profile, const std::string& section, int count) {
-    const qel::ProfileFile::Entry* e = profile.FindEntry(section, LoaderTexts().aliasN);
-    if (e != nullptr && e->hasValue) return edits.ReplaceValue(e->line, std::to_string(count));
-    return edits.AppendToSection(section, {std::string(LoaderTexts().aliasN) + "=" + std::to_string(count)});
-}
 
 std::string Describe(const ReceiverView& v, std::size_t i) {
     return "receiver " + Quoted(NameOf(v)) + " (list entry " + std::to_string(i) + ")";
@@ -225,7 +203,7 @@ Edit AddAliases(const std::string& bytes, const std::map<std::string, std::vecto
             const std::string text = Trimmed(given);
             if (const std::string p = TextProblem(text, sizeof AliasEntry::text, "alias"); !p.empty())
                 return Refuse("cannot add " + p);
-            const std::string key = FoldedKey(text);
+            const std::string key = Folded(SearchKey(text));
             const int owner = cat.ByKey(key);
             const auto earlier = batch.find(key);
             if (owner == i || (earlier != batch.end() && earlier->second == i)) {
@@ -269,7 +247,13 @@ Edit AddAliases(const std::string& bytes, const std::map<std::string, std::vecto
                                 AliasKey(number));
         }
         v.entry.aliasCount = static_cast<short>(n + static_cast<int>(texts.size()));
-        if (!SetAliasCount(edits, cat.profile, section, v.entry.aliasCount) || !edits.AppendToSection(section, lines))
+        // AliasN's value where it has one, else a line before the aliases
+        // (in one append, which also makes a section that is not there).
+        const qel::ProfileFile::Entry* count = cat.profile.FindEntry(section, LoaderTexts().aliasN);
+        const bool replaced = count != nullptr && count->hasValue;
+        if (!replaced) lines.insert(lines.begin(), std::string(LoaderTexts().aliasN) + "=" + std::to_string(v.entry.aliasCount));
+        if ((replaced && !edits.ReplaceValue(count->line, std::to_string(v.entry.aliasCount))) ||
+            !edits.AppendToSection(section, lines))
             return Refuse("cannot edit [" + section + "] by line");
     }
     for (const std::string& a : already) e.changes.push_back("left out: " + a);
@@ -289,7 +273,7 @@ Edit RemoveAliases(const std::string& bytes, const std::string& receiver, const 
     std::set<std::size_t> gone;
     std::vector<std::string> missing;
     for (const std::string& given : aliases) {
-        const std::string key = LookupKey(given);
+        const std::string key = SearchKey(given);
         bool found = false;
         for (std::size_t m = 0; m < v.aliases.size(); ++m)
             if (!key.empty() && SameKey(v.aliasKeys[m], key)) gone.insert(m), found = true;
@@ -319,7 +303,9 @@ Edit RemoveAliases(const std::string& bytes, const std::string& receiver, const 
         if (m < kept.size()) want.aliases.push_back(MakeAlias(v.entry.id, v.aliases[m].index, kept[m]));
     }
     want.entry.aliasCount = static_cast<short>(v.entry.aliasCount - static_cast<int>(gone.size()));
-    if (!SetAliasCount(edits, cat.profile, section, want.entry.aliasCount)) return Refuse("cannot edit [" + section + "] by line");
+    const qel::ProfileFile::Entry* count = cat.profile.FindEntry(section, LoaderTexts().aliasN);
+    if (count == nullptr || !edits.ReplaceValue(count->line, std::to_string(want.entry.aliasCount)))
+        return Refuse("cannot edit [" + section + "] by line");
     for (std::size_t m : gone) e.changes.push_back("removed the alias " + Quoted(FieldText(v.aliases[m].text)) + " of " + Quoted(section));
     for (const std::string& m : missing) e.changes.push_back("left out: " + m);
     e.status = EditStatus::kChanged;
@@ -362,7 +348,7 @@ Edit AddReceiver(const std::string& bytes, const NewReceiver& r) {
     const std::string name = Trimmed(r.name);
     if (const std::string p = TextProblem(name, qel::kNameLimit, "name"); !p.empty()) return Refuse("cannot add " + p);
     if (name.find_first_of("[]") != std::string::npos) return Refuse("a receiver name cannot hold '[' or ']'");
-    if (const int owner = cat.ByKey(LookupKey(name)); owner >= 0)
+    if (const int owner = cat.ByKey(SearchKey(name)); owner >= 0)
         return Refuse("the name " + Quoted(name) + " leads to " +
                       Describe(cat.views[static_cast<std::size_t>(owner)], static_cast<std::size_t>(owner)) + " already");
     if (cat.profile.FindSection(name) != nullptr)
@@ -393,15 +379,15 @@ Edit AddReceiver(const std::string& bytes, const NewReceiver& r) {
         return Refuse("the old id " + std::to_string(*r.oldId) + " is outside -32768 to 32767");
 
     std::vector<std::string> aliases;
-    std::set<std::string> keys = {FoldedKey(name)};
+    std::set<std::string> keys = {Folded(SearchKey(name))};
     for (const std::string& given : r.aliases) {
         const std::string text = Trimmed(given);
         if (const std::string p = TextProblem(text, sizeof AliasEntry::text, "alias"); !p.empty())
             return Refuse("cannot add " + p);
-        if (const int owner = cat.ByKey(LookupKey(text)); owner >= 0)
+        if (const int owner = cat.ByKey(SearchKey(text)); owner >= 0)
             return Refuse("the alias " + Quoted(text) + " leads to " +
                           Describe(cat.views[static_cast<std::size_t>(owner)], static_cast<std::size_t>(owner)) + " already");
-        if (keys.insert(FoldedKey(text)).second) aliases.push_back(text);
+        if (keys.insert(Folded(SearchKey(text))).second) aliases.push_back(text);
     }
 
     const int listed = static_cast<int>(cat.views.size());

@@ -494,13 +494,15 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
             }
         }
     }
+    std::string diff;  // dry run: what the write would change
     if (o.dryRun) {
         std::string was;
         if (inPlace)
             was = catalogue;
         else if (fs::exists(o.output, ec) && !ReadStamped(o.output, &was, nullptr, &error))
             return Fail(ctx, error);
-        if (!ctx.json) ctx.out << UnifiedDiff(was, text, output, output);
+        diff = UnifiedDiff(was, text, output, output);
+        if (!ctx.json) ctx.out << diff;
     } else {
         WriteOptions write;
         if (outputStamped) write.unchangedSince = &outputWas;
@@ -528,6 +530,7 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
                                           {"home_walk_gained", o.into.empty() ? nlohmann::ordered_json(nullptr)
                                                                               : nlohmann::ordered_json(homeGained)},
                                           {"dry_run", o.dryRun},
+                                          {"diff", o.dryRun ? nlohmann::ordered_json(ToUtf8(diff)) : nlohmann::ordered_json(nullptr)},
                                           {"notes", notes}}
                        .dump(2)
                 << "\n";
