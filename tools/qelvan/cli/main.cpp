@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         "not count.",
         "qelvan"};
     app.footer(
-        "Exit status: 0 found (check: no findings but notes); 3 found, but the receiver is "
+        "Exit status: 0 found (check: no findings, notes aside); 3 found, but the receiver is "
         "disabled; 1 not found or nothing to show (check: findings); 2 usage or file error.");
     app.set_version_flag("--version", std::string("qelvan ") + QELVAN_VERSION);
     app.require_subcommand(1);
