@@ -315,6 +315,10 @@ TEST_F(EditCommand, DryRunJsonAndExitStatuses) {
     EXPECT_EQ(nlohmann::json::parse(r.out)["status"], "refused");
     EXPECT_EQ(Bytes(), original_);
 
+    r = Run({"alias", "ad", "Model12A", "X"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("there is no command 'alias ad'; did you mean 'alias add'?"), std::string::npos) << r.err;
+
     r = Run({"alias", "remove", "Model12A", "M12A", "--json"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(nlohmann::json::parse(r.out)["changes"][0], "removed the alias 'M12A' of 'Model12A'");

@@ -252,19 +252,23 @@ int main(int argc, char** argv) {
             // CLI11 lists the leftovers last first; they are said as given.
             const std::vector<std::string> rest = app.remaining(true);
             if (!rest.empty()) message = UnexpectedArguments(app, command, rest);
-        } else if (app.get_subcommands().empty()) {
+        } else if (CLI::App* parent = alias->parsed() && alias->get_subcommands().empty() ? alias
+                                      : app.get_subcommands().empty()                   ? &app
+                                                                                        : nullptr) {
             // CLI11 says only that a command is required, also for a misspelt one.
-            const std::vector<std::string> rest = app.remaining();
+            const std::string prefix = parent == &app ? "" : parent->get_name() + " ";
+            std::vector<std::string> rest = parent->remaining();
+            if (rest.empty()) rest = app.remaining();
             std::string commands;
-            for (const std::string& name : CommandNames(app))
-                commands += (commands.empty() ? "" : ", ") + name;
+            for (const std::string& name : CommandNames(*parent))
+                commands += (commands.empty() ? "" : ", ") + prefix + name;
             if (rest.empty()) {
                 message = "no command given (commands: " + commands + ")";
             } else {
-                const std::string near = Nearest(rest.front(), CommandNames(app));
-                message = "there is no command '" + rest.front() + "'" +
+                const std::string near = Nearest(rest.front(), CommandNames(*parent));
+                message = "there is no command '" + prefix + rest.front() + "'" +
                           (near.empty() ? " (commands: " + commands + ")"
-                                        : "; did you mean '" + near + "'?");
+                                        : "; did you mean '" + prefix + near + "'?");
             }
         }
         std::cerr << "qelvan: " << message
