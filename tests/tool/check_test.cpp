@@ -563,4 +563,80 @@ TEST(Check, ReportFormats) {
     EXPECT_EQ(ansi["findings"][0]["section"], "Mod\xC3\xA8le");
 }
 
+// A name-length finding is a note only when nothing a host gets changes:
+// the name is stored whole and its full text is also its own alias.
+TEST(Check, NotesAreOnlyWhatChangesNothingAHostGets) {
+    struct Row {
+        const char* name;
+        std::string ini;
+        bool note;
+    };
+    const std::string alias = "AliasN=1\nAlias0=";
+    for (const Row& r : {
+             Row{"20 characters with a blank, the full name an alias",
+                 Catalogue("0=JAVAD TRE_G3TH DELTA", Rx("JAVAD TRE_G3TH DELTA", 1, alias + "JAVAD TRE_G3TH DELTA")),
+                 true},
+             Row{"the alias spelt otherwise, with the same key",
+                 Catalogue("0=JAVAD TRE_G3TH DELTA", Rx("JAVAD TRE_G3TH DELTA", 1, alias + "javad tre_g3thdelta")),
+                 true},
+             Row{"20 characters without blanks, the full name an alias",
+                 Catalogue("0=ABCDEFGHIJKLMNOPQRST", Rx("ABCDEFGHIJKLMNOPQRST", 1, alias + "ABCDEFGHIJKLMNOPQRST")),
+                 true},
+             Row{"no alias", Catalogue("0=JAVAD TRE_G3TH DELTA", Rx("JAVAD TRE_G3TH DELTA", 1)), false},
+             Row{"an alias of another text",
+                 Catalogue("0=JAVAD TRE_G3TH DELTA", Rx("JAVAD TRE_G3TH DELTA", 1, alias + "JAVAD TRE_G3TH")),
+                 false},
+             Row{"the full name an alias of another receiver",
+                 Catalogue("0=JAVAD TRE_G3TH DELTA\n1=B",
+                           Rx("JAVAD TRE_G3TH DELTA", 1) + Rx("B", 2, alias + "JAVAD TRE_G3TH DELTA")),
+                 false},
+             Row{"a name cut to 20 characters",
+                 Catalogue("0=ABCDEFGHIJKLMNOPQRSTUV", Rx("ABCDEFGHIJKLMNOPQRST", 1, alias + "ABCDEFGHIJKLMNOPQRSTUV")),
+                 false},
+         }) {
+        SCOPED_TRACE(r.name);
+        const std::vector<qelvan::Finding> findings = Check(r.ini);
+        ASSERT_FALSE(findings.empty());
+        for (const qelvan::Finding& f : findings) {
+            const bool note = f.severity == qelvan::Severity::kNote;
+            EXPECT_EQ(note, r.note && f.kind == "name-length") << f.kind << ": " << f.effect;
+        }
+        EXPECT_EQ(qelvan::ErrorCount(findings) == 0, r.note);
+    }
+}
+
+TEST(Check, NotesAreListedAndCountedApart) {
+    const std::string ini = Catalogue("0=JAVAD TRE_G3TH DELTA\n1=A",
+                                      Rx("JAVAD TRE_G3TH DELTA", 1, "AliasN=1\nAlias0=JAVAD TRE_G3TH DELTA") +
+                                          Rx("A", 2, "L2=Y"));
+    const std::vector<qelvan::Finding> findings = Check(ini);
+    ASSERT_EQ(findings.size(), 2u);
+    ASSERT_EQ(findings[0].severity, qelvan::Severity::kNote);  // line order: the note first
+    const std::string text = qelvan::FindingsText(findings, "t.ini");
+    const std::size_t error = text.find(": [A] L2: "), note = text.find(": [Receivers] 0: note: ");
+    ASSERT_NE(error, std::string::npos) << text;
+    ASSERT_NE(note, std::string::npos) << text;
+    EXPECT_LT(error, note);
+    EXPECT_NE(text.find("\nt.ini: 1 finding, 1 note (a note changes nothing a host gets)\n"), std::string::npos)
+        << text;
+    const std::string onlyNote = qelvan::FindingsText({findings[0]}, "t.ini");
+    EXPECT_NE(onlyNote.find("\nt.ini: no findings, 1 note "), std::string::npos) << onlyNote;
+
+    const nlohmann::json doc = nlohmann::json::parse(qelvan::FindingsJson(findings, "t.ini").dump());
+    EXPECT_EQ(doc["count"], 1);
+    EXPECT_EQ(doc["note_count"], 1);
+    ASSERT_EQ(doc["findings"].size(), 1u);
+    EXPECT_EQ(doc["findings"][0]["kind"], "flag-value");
+    EXPECT_EQ(doc["findings"][0]["severity"], "error");
+    ASSERT_EQ(doc["notes"].size(), 1u);
+    EXPECT_EQ(doc["notes"][0]["kind"], "name-length");
+    EXPECT_EQ(doc["notes"][0]["severity"], "note");
+    EXPECT_EQ(doc["notes"][0]["key"], "0");
+
+    const std::vector<qelvan::Finding> kept = qelvan::WithoutKinds(findings, {"flag-value"});
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].kind, "name-length");
+    EXPECT_EQ(qelvan::WithoutKinds(findings, {"name-length", "flag-value"}).size(), 0u);
+}
+
 }  // namespace

@@ -333,6 +333,21 @@ TEST(Tool, CheckSample) {
     }
 }
 
+// --ignore leaves a kind out of the report and out of the exit status; a
+// kind that does not exist is a usage error that lists the kinds.
+TEST(Tool, CheckIgnoresKinds) {
+    const RunResult gaps = RunTool({"check", Sample(), "--ignore", "alias-gap"});
+    EXPECT_EQ(gaps.status, 0) << gaps.out;
+    EXPECT_EQ(gaps.out, (qeltool::SampleFolder() / "receiver.ini").string() + ": no findings\n");
+    const RunResult other = RunTool({"check", Sample(), "--ignore", "name-length", "--ignore", "flag-value", "--json"});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_EQ(Parse(other)["count"], 2);
+    const RunResult bad = RunTool({"check", Sample(), "--ignore", "alias-gaps"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("alias-gap"), std::string::npos) << bad.err;
+    EXPECT_TRUE(bad.out.empty());
+}
+
 TEST(Tool, CheckCleanAndFaultyFiles) {
     qeltest::TempDir dir;
     const fs::path clean = dir.Write("clean/receiver.ini",

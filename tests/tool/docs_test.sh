@@ -52,6 +52,8 @@ expect "manufacturers " "$qelvan" --json ma
 expect "--all --aliases " "$qelvan" list --a
 expect "--name-only " "$qelvan" find --n
 expect "json csv ini " "$qelvan" export --format ""
+expect "name-length " "$qelvan" check --ignore name-
+expect "--by-type " "$qelvan" rinex --b
 expect "Model12A Model12B " "$qelvan" --dir "$sample" find model1
 expect "ModelB100 " "$qelvan" show --dir "$sample" modelb1
 expect "" "$qelvan" --dir "$sample" find Model12A M

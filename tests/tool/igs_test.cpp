@@ -6,6 +6,7 @@
 #include "support/library.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using nlohmann::json;
 using qelvan::IgsTable;
 using qeltool::RunResult;
 using qeltool::RunTool;
@@ -175,13 +177,31 @@ TEST_F(IgsImport, EveryNameResolvesToItsReceiverThroughTheLibrary) {
         }
     }
     EXPECT_EQ(aliases, 13 + 5);  // the 20-character names, and the previously valid ones
-    // qelvan check finds only that a lookup by name misses the 20-character names.
+    // qelvan check passes it: it notes only that a lookup by name misses the
+    // 20-character names, which are also their own aliases.
     const RunResult check = RunTool({"--json", "check", (ToolData() / "igs-catalogue" / "receiver.ini").string()});
-    EXPECT_EQ(check.status, 1);
-    std::size_t count = 0;
-    for (std::size_t at = 0; (at = check.out.find("\"kind\": \"", at)) != std::string::npos; ++at, ++count)
-        EXPECT_EQ(check.out.compare(at + 9, 12, "name-length\""), 0) << check.out.substr(at, 40);
-    EXPECT_EQ(count, 13u);
+    EXPECT_EQ(check.status, 0) << check.out;
+    const json doc = json::parse(check.out);
+    EXPECT_EQ(doc["count"], 0);
+    EXPECT_EQ(doc["note_count"], 13);
+    for (const json& n : doc["notes"]) {
+        EXPECT_EQ(n["kind"], "name-length");
+        EXPECT_EQ(n["severity"], "note");
+    }
+}
+
+// A fresh import passes check, so that check can gate a pipeline; leaving
+// out the notes' kind leaves nothing to list.
+TEST(IgsGate, AFreshImportPassesCheck) {
+    qeltest::TempDir dir;
+    const std::string out = (dir.path() / "receiver.ini").string();
+    ASSERT_EQ(RunTool({"import-igs", (ToolData() / "igs" / "rcvr_ant.tab").string(), "--output", out}).status, 0);
+    const RunResult check = RunTool({"check", out});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_NE(check.out.find(out + ": no findings, 13 notes"), std::string::npos) << check.out;
+    const RunResult ignored = RunTool({"check", "--ignore", "name-length", out});
+    EXPECT_EQ(ignored.status, 0);
+    EXPECT_EQ(ignored.out, out + ": no findings\n");
 }
 
 // ---- Merging into a catalogue -------------------------------------------------

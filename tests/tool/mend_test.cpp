@@ -465,10 +465,20 @@ TEST_F(MendFiles, TextSaysWhatChangedOneLineAFile) {
     const std::string f = Put("f.rnx", ObsFile("NOSUCH 1"));
     const RunResult r = Fix({"--output", out_.path().string(), a, c, f});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.out, a + ": fixed REC # / TYPE / VERS 'M12A' -> 'MAKERA MODEL12A', ANT # / TYPE 'TRM59800.00 SCIS' -> "
-                         "'TRM59800.00     SCIS'; written to '" + (out_.path() / "a.rnx").string() + "'\n" +
-                         f + ": receiver 'NOSUCH 1' not found in the catalogue; its line stays\n"
-                         "3 files: 1 fixed, 0 not written, 2 found, 0 disabled, 1 not found, 0 errors\n");
+    // After the catalogue's line, one line a file; the advice for the type
+    // not found, then the summary.
+    const std::string files =
+        a + ": fixed REC # / TYPE / VERS 'M12A' -> 'MAKERA MODEL12A', ANT # / TYPE 'TRM59800.00 SCIS' -> "
+            "'TRM59800.00     SCIS'; written to '" + (out_.path() / "a.rnx").string() + "'\n" +
+        f + ": receiver 'NOSUCH 1' not found in the catalogue; its line stays\n";
+    const std::string summary = "3 files: 1 fixed, 0 not written, 2 found, 0 disabled, 1 not found, 0 errors\n";
+    ASSERT_EQ(r.out.rfind("catalogue: ", 0), 0u) << r.out;
+    const std::string rest = r.out.substr(r.out.find('\n') + 1);
+    EXPECT_EQ(rest.substr(0, files.size()), files) << r.out;
+    EXPECT_NE(rest.find("advice for the type not found:\n  'NOSUCH 1' (1 file)", files.size()), std::string::npos)
+        << r.out;
+    ASSERT_GE(rest.size(), summary.size());
+    EXPECT_EQ(rest.substr(rest.size() - summary.size()), summary) << r.out;
 }
 
 TEST_F(MendFiles, InPlaceReplacesOnlyTheFilesThatNeedIt) {

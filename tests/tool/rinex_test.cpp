@@ -1,6 +1,7 @@
 // "qelvan rinex": the header reader on its own, and the program on real
 // headers, on generated ones of every version and compression, and on every
 // kind of bad input, with the sample catalogue.
+#include "rinex/convincing.h"
 #include "rinex/header_input.h"
 #include "rinex_fixture.h"
 #include "rinex/rinex_header.h"
@@ -16,6 +17,7 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -29,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -325,16 +328,98 @@ TEST_F(RinexFiles, ResolvesAsTheLibraryDoesWithFieldsAndStatus) {
     EXPECT_EQ(doc["summary"], json::parse(R"({"files":3,"found":0,"disabled":1,"not_found":2,"errors":0})"));
 }
 
-// The lines the text output proposes, added to the catalogue, make the file
-// resolve.
+// ---- The convincing rule -------------------------------------------------------
+
+// A catalogue for the rule, with the library's lookup as a plain key match.
+struct RuleCatalogue {
+    std::vector<qelvan::KnownReceiver> receivers;
+    std::optional<std::size_t> Lookup(const std::string& text) const {
+        auto key = [](std::string t) {
+            std::string k;
+            for (char c : t)
+                if (c != ' ' && c != '\t') k += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return k;
+        };
+        for (std::size_t i = 0; i < receivers.size(); ++i) {
+            if (key(receivers[i].name) == key(text)) return i;
+            for (const std::string& a : receivers[i].aliases)
+                if (key(a) == key(text)) return i;
+        }
+        return std::nullopt;
+    }
+};
+
+TEST(ConvincingRule, SpellingsBothWays) {
+    const RuleCatalogue catalogue{{{"TRIMBLE NETR9", {}},
+                                   {"TRIMBLE NETR5", {}},
+                                   {"JAVAD TRE_3 DELTA", {}},
+                                   {"RNG SMAXGEO", {}},
+                                   {"LEICA GS18", {"LEICA GS18 T"}},
+                                   {"SEPT POLARX5", {}},
+                                   {"ACME X-1", {}},
+                                   {"ACME X_1", {}},
+                                   {"MAKER RX 2", {}}}};
+    const qelvan::LibraryLookup lookup = [&](const std::string& t) { return catalogue.Lookup(t); };
+    struct Case {
+        const char* type;
+        const char* receiver;  // null: not convincing
+    };
+    for (const Case& c : {Case{"TRIMBLE_NETR9", "TRIMBLE NETR9"},
+                          Case{"Trimble-NetR9", "TRIMBLE NETR9"},
+                          Case{"trimble netr9", "TRIMBLE NETR9"},
+                          Case{"TRIMBLE NETR9 5.45", "TRIMBLE NETR9"},
+                          Case{"TRIMBLE NETR9   v3.0.6.4  ", "TRIMBLE NETR9"},
+                          Case{"Trimble_NetR9 V5", "TRIMBLE NETR9"},
+                          Case{"JAVAD-TRE-3-DELTA", "JAVAD TRE_3 DELTA"},
+                          Case{"LEICA_GS18_T", "LEICA GS18"},      // by an alias
+                          Case{"LEICA GS18 T 1.0", "LEICA GS18"},  // the rest found by an alias
+                          Case{"MAKER RX 2", "MAKER RX 2"},        // a version-like last word that is the name's
+                          Case{"GnssLogger", nullptr},
+                          Case{"R8 Model 3", nullptr},
+                          Case{"LEICA GS18 I", nullptr},
+                          Case{"SEPTENTRIO POLARX5", nullptr},
+                          Case{"TRIMBLE NETR", nullptr},
+                          Case{"TRIMBLE NETR9X", nullptr},
+                          Case{"TRIMBLE NETR9 5.45b", nullptr},  // not a version
+                          Case{"TRIMBLE NETR9 v", nullptr},
+                          Case{"TRIMBLE NETR9 ..", nullptr},
+                          Case{"5.45", nullptr},
+                          Case{"ACME X1", nullptr},   // two receivers match loosely
+                          Case{"ACME X1 2.0", nullptr},
+                          Case{"", nullptr},
+                          Case{"   ", nullptr}}) {
+        SCOPED_TRACE(std::string("'") + c.type + "'");
+        const std::optional<std::size_t> match = qelvan::ConvincingMatch(c.type, catalogue.receivers, lookup);
+        if (c.receiver == nullptr) {
+            EXPECT_FALSE(match) << catalogue.receivers[*match].name;
+        } else {
+            ASSERT_TRUE(match);
+            EXPECT_EQ(catalogue.receivers[*match].name, c.receiver);
+        }
+    }
+    EXPECT_TRUE(qelvan::IsVersionToken("v3.0.6.4"));
+    EXPECT_TRUE(qelvan::IsVersionToken("3"));
+    EXPECT_FALSE(qelvan::IsVersionToken("v"));
+    EXPECT_FALSE(qelvan::IsVersionToken("3.0a"));
+    EXPECT_EQ(qelvan::LooseKey("Trimble-Net R9_x"), "trimblenetr9x");
+}
+
+// The advice the text gives for another spelling, added to the catalogue,
+// makes the file resolve; two spellings of one receiver share one block.
 TEST_F(RinexFiles, TheProposedLinesMakeTheTypeResolve) {
-    const std::string file = Put("x.rnx", Header("3.04", "Model12AQ"));
-    const RunResult r = RunTool({"--dir", qeltool::SampleFolder().string(), "rinex", file});
+    const std::string file = Put("x.rnx", Header("3.04", "Model_12-A"));
+    const std::string other = Put("y.rnx", Header("3.04", "Model12A 2.1"));
+    const RunResult r = RunTool({"--dir", qeltool::SampleFolder().string(), "rinex", file, other, file});
     EXPECT_EQ(r.status, 1);
-    const std::size_t at = r.out.find("      [Model12A]\n");
-    ASSERT_NE(at, std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("      [Model12A]\n      AliasN=3\n      Alias2=Model12AQ\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("1 file: 0 found, 0 disabled, 1 not found, 0 errors"), std::string::npos);
+    EXPECT_NE(r.out.find("'Model_12-A' (2 files): another spelling of 10 'Model12A': add it as an alias of "
+                         "'Model12A'\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("      [Model12A]\n      AliasN=4\n      Alias2=Model_12-A\n      Alias3=Model12A 2.1\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("[Model12A]"), r.out.rfind("[Model12A]")) << r.out;
+    EXPECT_NE(r.out.find("3 files: 0 found, 0 disabled, 3 not found, 0 errors"), std::string::npos);
 
     std::ifstream in(qeltool::SampleFolder() / "receiver.ini", std::ios::binary);
     std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -342,13 +427,158 @@ TEST_F(RinexFiles, TheProposedLinesMakeTheTypeResolve) {
     const std::size_t s = ini.find(section);
     const std::size_t n = ini.find("AliasN=2\n", s);
     ASSERT_NE(n, std::string::npos);
-    ini.replace(n, 9, "AliasN=3\nAlias2=Model12AQ\n");
+    ini.replace(n, 9, "AliasN=4\nAlias2=Model_12-A\nAlias3=Model12A 2.1\n");
     qeltest::TempDir mended;
     mended.Write("receiver.ini", ini);
     int status = -1;
-    const json doc = RunJson({"--dir", mended.path().string(), "--json", "rinex", file}, &status);
+    const json doc = RunJson({"--dir", mended.path().string(), "--json", "rinex", file, other}, &status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(doc["files"][0]["match"]["alias"], "Model12AQ");
+    EXPECT_EQ(doc["files"][0]["match"]["alias"], "Model_12-A");
+    EXPECT_EQ(doc["files"][1]["match"]["alias"], "Model12A 2.1");
+}
+
+// A type that is not surely a spelling of one receiver is never offered as
+// an alias: the nearest names, and a new receiver to add; a blank type gets
+// no nearest names. Each type's advice comes once, after the file lines.
+TEST_F(RinexFiles, AnythingElseIsAdvisedAsANewReceiver) {
+    const std::string near = Put("a.rnx", Header("3.04", "Model12AQ"));
+    const std::string maker = Put("b.rnx", Header("3.04", "MakerB Z9"));
+    const std::string blank = Put("c.rnx", Header("3.04", ""));
+    const RunResult r = RunTool({"--dir", qeltool::SampleFolder().string(), "rinex", near, maker, blank, near});
+    EXPECT_EQ(r.status, 1);
+    const std::size_t advice = r.out.find("advice for the 3 types not found:\n");
+    ASSERT_NE(advice, std::string::npos) << r.out;
+    EXPECT_GT(advice, r.out.rfind(near + ": ")) << r.out;
+    EXPECT_NE(r.out.find("  'Model12AQ' (2 files): no receiver of the catalogue is surely this one (nearest: 10 "
+                         "'Model12A'"),
+              std::string::npos)
+        << r.out;
+#ifdef _WIN32
+    EXPECT_NE(r.out.find("add \"MakerB Z9\"", advice), std::string::npos) << r.out;
+#else
+    EXPECT_NE(r.out.find("add 'MakerB Z9'", advice), std::string::npos) << r.out;
+#endif
+    EXPECT_NE(r.out.find(" --manufacturer MakerB\n", advice), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" --manufacturer MAKER\n", advice), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  '' (1 file): the type is blank, so no name or alias can match it\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Alias"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("'Model12AQ' (2 files)"), r.out.rfind("'Model12AQ' (2 files)")) << r.out;
+
+    int status = -1;
+    const json doc = RunJson(OnSample({near, blank}), &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(doc["files"][1]["suggestions"].empty());
+    ASSERT_EQ(doc["advice"].size(), 2u);
+    EXPECT_EQ(doc["advice"][0]["type"], "Model12AQ");
+    EXPECT_EQ(doc["advice"][0]["advice"]["action"], "add");
+    EXPECT_NE(doc["advice"][0]["advice"]["command"].get<std::string>().find(" add Model12AQ --manufacturer "),
+              std::string::npos);
+    EXPECT_TRUE(doc["advice"][1]["advice"].is_null());
+}
+
+// The report names the catalogue it used; by type, one row per distinct type.
+TEST_F(RinexFiles, NamesTheCatalogueAndReportsByType) {
+    const std::string a = Put("a.rnx", Header("3.04", "model 12a"));
+    const std::string b = Put("b.rnx", Header("2.11", "Model12A"));
+    const std::string c = Put("c.rnx", Header("3.04", "Model_12-A"));
+    const std::string d = Put("d.rnx", "not a header\n");
+    const std::string file = (qeltool::SampleFolder() / "receiver.ini").string();
+    const RunResult text = RunTool({"--dir", qeltool::SampleFolder().string(), "rinex", a});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out.substr(0, text.out.find('\n')), "catalogue: " + file + " (20 receivers)");
+
+    int status = -1;
+    json doc = RunJson(OnSample({a}), &status);
+    EXPECT_EQ(doc["catalogue"], json({{"path", file}, {"receivers", 20}}));
+
+    doc = RunJson(OnSample({"--by-type", a, b, c, d}), &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(doc["catalogue"]["receivers"], 20);
+    ASSERT_EQ(doc["types"].size(), 3u);
+    EXPECT_EQ(doc["types"][0], json::parse(R"({"type":"model 12a","status":"found","files":1,"markers":["SITE"],
+        "match":{"id":10,"name":"Model12A","via":"name","alias":null}})"));
+    EXPECT_EQ(doc["types"][2]["status"], "not found");
+    EXPECT_TRUE(doc["types"][2]["match"].is_null());
+    EXPECT_EQ(doc["types"][2]["advice"], json::parse(R"({"action":"alias","receiver":{"id":10,"name":"Model12A"}})"));
+    EXPECT_EQ(doc["untyped_files"].size(), 1u);
+    EXPECT_EQ(doc["summary"], json::parse(R"({"files":4,"found":2,"disabled":0,"not_found":1,"errors":1,"types":3})"));
+
+    const RunResult rows = RunTool({"--dir", qeltool::SampleFolder().string(), "rinex", "--by-type", a, b, a, c});
+    EXPECT_NE(rows.out.find("\nTYPE        STATUS     RECEIVER     FILES  MARKERS\n"
+                            "model 12a   found      10 Model12A  2      SITE\n"),
+              std::string::npos)
+        << rows.out;
+    EXPECT_EQ(rows.out.find(a + ":"), std::string::npos) << rows.out;
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// One edit for the whole run: each convincing type once (spellings with one
+// key once), merged per receiver; nothing else of the file changes; then
+// the files resolve. A dry run shows the diff and writes nothing; a
+// catalogue that may not be written loses nothing.
+TEST_F(RinexFiles, AddAliasesMakesOneEditThenReportsTheFilesAsTheyResolve) {
+    qeltest::TempDir site;
+    const fs::path catalogue = site.path() / "receiver.ini";
+    fs::copy_file(qeltool::SampleFolder() / "receiver.ini", catalogue);
+    const std::string original = ReadBytes(catalogue);
+    const std::vector<std::string> files = {
+        Put("a.rnx", Header("3.04", "Model_12-A")), Put("b.rnx", Header("3.04", "MODEL_12-A")),
+        Put("c.rnx", Header("3.04", "Model12A 2.1")), Put("d.rnx", Header("3.04", "Model12AQ")),
+        Put("e.rnx", Header("3.04", "M12A"))};
+    auto run = [&](std::vector<std::string> options) {
+        std::vector<std::string> args = {"--dir", site.path().string(), "rinex"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), files.begin(), files.end());
+        return RunTool(args);
+    };
+
+    const RunResult dry = run({"--add-aliases", "--dry-run"});
+    EXPECT_EQ(dry.status, 1) << dry.err;
+    EXPECT_NE(dry.out.find("\n-AliasN=2\n+AliasN=4\n"), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("\n+Alias2=Model_12-A\n+Alias3=Model12A 2.1\n"), std::string::npos) << dry.out;
+    EXPECT_EQ(ReadBytes(catalogue), original);
+
+    fs::permissions(catalogue, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const RunResult refused = run({"--add-aliases"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_FALSE(refused.err.empty());
+    EXPECT_NE(refused.out.find("5 files: 1 found, 0 disabled, 4 not found, 0 errors"), std::string::npos)
+        << refused.out;
+    EXPECT_EQ(ReadBytes(catalogue), original);
+    fs::permissions(catalogue, fs::perms::owner_write, fs::perm_options::add);
+
+    int status = -1;
+    std::vector<std::string> args = {"--dir", site.path().string(), "--json", "rinex", "--add-aliases"};
+    args.insert(args.end(), files.begin(), files.end());
+    const json doc = RunJson(args, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(doc["edit"]["status"], "changed");
+    EXPECT_EQ(doc["edit"]["changes"].size(), 2u);
+    for (int i : {0, 1, 2}) {
+        EXPECT_EQ(doc["files"][i]["status"], "found") << i;
+        EXPECT_EQ(doc["files"][i]["match"]["id"], 10) << i;
+    }
+    EXPECT_EQ(doc["files"][3]["status"], "not found");
+    EXPECT_EQ(doc["summary"]["found"], 4);
+    std::string expected = original;
+    const std::size_t count = expected.find("AliasN=2\n", expected.find("[Model12A]\n"));
+    expected.replace(count, 9, "AliasN=4\n");
+    const std::size_t end = expected.find("\n\n", expected.find("[Model12A]\n")) + 1;
+    expected.insert(end, "Alias2=Model_12-A\nAlias3=Model12A 2.1\n");
+    EXPECT_EQ(ReadBytes(catalogue), expected);
+
+    // Again: nothing left to add, and the file stays as it is.
+    const RunResult again = run({"--add-aliases"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.out.find("no alias to add"), std::string::npos) << again.out;
+    EXPECT_EQ(ReadBytes(catalogue), expected);
+    EXPECT_EQ(RunTool({"--dir", site.path().string(), "rinex", files[0], files[1], files[2], files[4]}).status, 0);
 }
 
 // Every kind of bad input is an error of its own file; the good file beside
@@ -692,6 +922,9 @@ TEST_F(RinexFiles, AnInterruptEndsWithCompleteLinesAndTheSummary) {
             end = text.find('\n', at);
             lines.push_back(text.substr(at, end - at));
         }
+        // The catalogue's line, the files read, the summary.
+        ASSERT_EQ(lines.front().rfind("catalogue: ", 0), 0u) << lines.front();
+        lines.erase(lines.begin());
         const int read = static_cast<int>(lines.size()) - 1;
         const std::string tail = ".24o: RINEX 3.04, marker 'SITE', receiver 'M12A' (number '4711', "
                                  "version '1.2'): found: 10 'Model12A' by alias 'M12A'";

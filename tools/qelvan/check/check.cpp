@@ -78,6 +78,28 @@ const char* KindName(FindingKind kind) {
     return "";
 }
 
+std::vector<std::string> KindNames() {
+    std::vector<std::string> names;
+    for (int k = 0; k < static_cast<int>(FindingKind::Count); ++k)
+        names.push_back(KindName(static_cast<FindingKind>(k)));
+    return names;
+}
+
+std::vector<Finding> WithoutKinds(std::vector<Finding> findings, const std::vector<std::string>& kinds) {
+    findings.erase(std::remove_if(findings.begin(), findings.end(),
+                                  [&](const Finding& f) {
+                                      return std::find(kinds.begin(), kinds.end(), f.kind) != kinds.end();
+                                  }),
+                   findings.end());
+    return findings;
+}
+
+std::size_t ErrorCount(const std::vector<Finding>& findings) {
+    return static_cast<std::size_t>(std::count_if(findings.begin(), findings.end(), [](const Finding& f) {
+        return f.severity == Severity::kError;
+    }));
+}
+
 std::vector<Finding> CheckProfile(const qel::ProfileFile& profile, const std::string& file) {
     return Check(profile, file);
 }
@@ -100,36 +122,53 @@ bool CheckFile(const std::string& path, const std::string& file, std::vector<Fin
     return true;
 }
 
+namespace {
+
+const char* SeverityName(Severity s) { return s == Severity::kNote ? "note" : "error"; }
+
+}  // namespace
+
 std::string FindingsText(const std::vector<Finding>& findings, const std::string& file) {
     std::string out;
-    for (const Finding& f : findings) {
-        out += f.file;
-        if (f.line > 0) out += ":" + std::to_string(f.line);
-        out += ":";
-        if (!f.section.empty()) out += " [" + f.section + "]";
-        if (!f.key.empty()) out += " " + f.key;
-        out += ": " + f.effect + "\n    fix: " + f.fix + "\n";
-    }
-    if (findings.empty())
-        out += file + ": no findings\n";
-    else
-        out += file + ": " + checker::Plural(findings.size(), "finding", "findings") + "\n";
-    return out;
+    for (const Severity severity : {Severity::kError, Severity::kNote})
+        for (const Finding& f : findings) {
+            if (f.severity != severity) continue;
+            out += f.file;
+            if (f.line > 0) out += ":" + std::to_string(f.line);
+            out += ":";
+            if (!f.section.empty()) out += " [" + f.section + "]";
+            if (!f.key.empty()) out += " " + f.key;
+            out += std::string(": ") + (severity == Severity::kNote ? "note: " : "") + f.effect +
+                   "\n    fix: " + f.fix + "\n";
+        }
+    const std::size_t errors = ErrorCount(findings), notes = findings.size() - errors;
+    out += file + ": " +
+           (errors == 0 ? std::string("no findings") : checker::Plural(errors, "finding", "findings"));
+    if (notes > 0)
+        out += ", " + checker::Plural(notes, "note", "notes") + " (a note changes nothing a host gets)";
+    return out + "\n";
 }
 
 nlohmann::ordered_json FindingsJson(const std::vector<Finding>& findings, const std::string& file) {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    nlohmann::ordered_json errors = nlohmann::ordered_json::array(), notes = errors;
     for (const Finding& f : findings) {
-        list.push_back({{"file", ToUtf8(f.file)},
+        (f.severity == Severity::kNote ? notes : errors)
+            .push_back({{"file", ToUtf8(f.file)},
                         {"line", f.line > 0 ? nlohmann::ordered_json(f.line)
                                             : nlohmann::ordered_json(nullptr)},
                         {"section", ToUtf8(f.section)},
                         {"key", ToUtf8(f.key)},
                         {"kind", f.kind},
+                        {"severity", SeverityName(f.severity)},
                         {"effect", ToUtf8(f.effect)},
                         {"fix", ToUtf8(f.fix)}});
     }
-    return {{"file", ToUtf8(file)}, {"count", findings.size()}, {"findings", std::move(list)}};
+    const std::size_t errorCount = errors.size(), noteCount = notes.size();
+    return {{"file", ToUtf8(file)},
+            {"count", errorCount},
+            {"findings", std::move(errors)},
+            {"note_count", noteCount},
+            {"notes", std::move(notes)}};
 }
 
 }  // namespace qelvan

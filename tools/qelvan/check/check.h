@@ -51,6 +51,13 @@ enum class FindingKind {
     Count
 };
 const char* KindName(FindingKind kind);
+// The short names of every kind, in the order of the enum.
+std::vector<std::string> KindNames();
+
+// A note changes nothing a host gets (a 20-character name whose full text
+// is also its alias, so every lookup by name or alias finds it); an error
+// is anything else. Only errors fail a check.
+enum class Severity { kError, kNote };
 
 struct Finding {
     std::string file;     // as the user named it
@@ -60,7 +67,14 @@ struct Finding {
     std::string kind;     // KindName of its kind, e.g. "alias-gap"
     std::string effect;   // what the library does with it
     std::string fix;      // what to write instead
+    Severity severity = Severity::kError;
 };
+
+// The findings left when those of the kinds named are taken out.
+std::vector<Finding> WithoutKinds(std::vector<Finding> findings, const std::vector<std::string>& kinds);
+
+// The number of findings that are errors.
+std::size_t ErrorCount(const std::vector<Finding>& findings);
 
 // Checks a file already read into the reader; findings come in line order.
 std::vector<Finding> CheckProfile(const qel::ProfileFile& profile, const std::string& file);
@@ -74,7 +88,10 @@ std::vector<Finding> CheckText(std::string_view bytes, const std::string& file);
 bool CheckFile(const std::string& path, const std::string& file, std::vector<Finding>* findings);
 
 // The report: one "file:line: [section] key: effect" line and one "fix:"
-// line per finding, then a summary line.
+// line per finding, the errors first and then the notes (marked "note:"),
+// then a summary line that counts them apart. In JSON the errors are
+// "findings" (counted by "count") and the notes "notes" ("note_count"),
+// each with its "severity".
 std::string FindingsText(const std::vector<Finding>& findings, const std::string& file);
 nlohmann::ordered_json FindingsJson(const std::vector<Finding>& findings, const std::string& file);
 

@@ -99,7 +99,7 @@ protected:
     // The line of a key, else of its section, else 0.
     int LineOf(const std::string& section, const std::string& key) const;
     void Add(int line, const std::string& section, const std::string& key, FindingKind kind,
-             std::string effect, std::string fix);
+             std::string effect, std::string fix, Severity severity = Severity::kError);
 
     // An integer key the loader stored as stored.
     void CheckInteger(const std::string& section, const char* key, int def, short stored);

@@ -36,6 +36,15 @@ std::string AliasFix(const std::map<int, AliasKey>& keys) {
            " without a gap and " + set;
 }
 
+// Whether an alias of the receiver has the key of its name as written, so
+// that a lookup by name or alias with that text finds the alias.
+bool FullNameIsAlias(const Receiver& r) {
+    const std::string key = SearchKey(r.listed.value, kAliasWidth);
+    for (const qel::AliasNode* node = r.record->aliases; node != nullptr; node = node->next)
+        if (std::string_view(node->key).size() < kAliasWidth && NamesEqual(key, node->key)) return true;
+    return false;
+}
+
 }  // namespace
 
 void ReceiverPass::Run() {
@@ -186,8 +195,16 @@ void ReceiverPass::CheckNameLength(const Receiver& r, const std::string& listKey
     } else {
         return;
     }
+    // A name stored whole whose full text is also its alias changes nothing
+    // a host that looks it up by name or alias gets.
+    Severity severity = Severity::kError;
+    if (written.size() <= kNameWidth && FullNameIsAlias(r)) {
+        severity = Severity::kNote;
+        effect += "; the full name is also its alias, so a host that looks it up by name or alias "
+                  "gets the same receiver either way";
+    }
     Add(r.listed.line, kReceivers, listKey, FindingKind::NameLength, effect,
-        NameFix(r, byNameOrAlias));
+        NameFix(r, byNameOrAlias), severity);
 }
 
 // What to write so that both lookups find a receiver whose name does not

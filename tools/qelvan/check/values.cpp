@@ -50,9 +50,9 @@ int Pass::LineOf(const std::string& section, const std::string& key) const {
 }
 
 void Pass::Add(int line, const std::string& section, const std::string& key, FindingKind kind,
-               std::string effect, std::string fix) {
-    state_.findings.push_back(
-        {state_.file, line, section, key, KindName(kind), std::move(effect), std::move(fix)});
+               std::string effect, std::string fix, Severity severity) {
+    state_.findings.push_back({state_.file, line, section, key, KindName(kind), std::move(effect),
+                               std::move(fix), severity});
 }
 
 // An integer key the loader stored as stored.

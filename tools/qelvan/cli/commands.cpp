@@ -165,10 +165,12 @@ std::string BesideText(const LoadLocations& where) {
 
 }  // namespace
 
-int OpenCatalogue(const Context& ctx, const std::string& dir) {
+int OpenCatalogue(const Context& ctx, const std::string& dir, std::string* file) {
+    std::string ignored;
+    std::string& read = file != nullptr ? *file : ignored;
     if (dir.empty()) {
         const LoadLocations where = FindLoadLocations();
-        const std::string read = LoadedFile(where);
+        read = LoadedFile(where);
         if (PathExists(read)) {
             WarnIfEmpty(ctx, read);
             return kExitFound;
@@ -196,17 +198,17 @@ int OpenCatalogue(const Context& ctx, const std::string& dir) {
         return Fail(
             ctx, "there is no folder " + dir + "; pass --dir the folder that holds receiver.ini");
     }
-    const std::string file = (folder / CatalogueFileName()).string();
+    read = (folder / CatalogueFileName()).string();
     if (!fs::exists(folder / CatalogueFileName(), ec))
         return Fail(ctx, "there is no receiver.ini in " + folder.string() +
                              "; pass --dir the folder that holds it");
-    if (file.size() > kMaxConfigPath)
+    if (read.size() > kMaxConfigPath)
         return Fail(
-            ctx, "the path " + file +
+            ctx, "the path " + read +
                      " is longer than 127 characters, which the library cannot "
                      "read; move the catalogue to a shorter path or give --dir as a relative path");
     // The library answers 1 when either list came out empty.
-    if (qel_Initialize(folder.string().c_str()) != 0) WarnIfEmpty(ctx, file);
+    if (qel_Initialize(folder.string().c_str()) != 0) WarnIfEmpty(ctx, read);
     return kExitFound;
 }
 
@@ -495,7 +497,8 @@ bool EditedCatalogue(const Context& ctx, const std::string& dir, std::string* fi
     return true;
 }
 
-int CheckCatalogue(const Context& ctx, const std::string& path, const std::string& dir) {
+int CheckCatalogue(const Context& ctx, const std::string& path, const std::string& dir,
+                   const std::vector<std::string>& ignore) {
     std::error_code ec;
     std::string file;
     if (!path.empty() || !dir.empty()) {
@@ -521,11 +524,12 @@ int CheckCatalogue(const Context& ctx, const std::string& path, const std::strin
     std::vector<Finding> findings;
     if (fs::is_directory(file, ec) || !CheckFile(file, file, &findings))
         return Fail(ctx, "cannot read " + file + "; give check a readable receiver.ini");
+    findings = WithoutKinds(std::move(findings), ignore);
     if (ctx.json)
         PrintJson(ctx, FindingsJson(findings, file));
     else
         ctx.out << FindingsText(findings, file);
-    return findings.empty() ? kExitFound : kExitNotFound;
+    return ErrorCount(findings) == 0 ? kExitFound : kExitNotFound;
 }
 
 }  // namespace qelvan

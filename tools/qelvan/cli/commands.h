@@ -7,14 +7,16 @@
 #include "command.h"
 
 #include <string>
+#include <vector>
 
 namespace qelvan {
 
 // Makes the catalogue ready: with a folder, qel_Initialize on it; without,
 // the catalogue the library built when it was loaded. Says on err which
 // list came out empty, and where the library read; returns kExitFound, or
-// kExitError when there is no file to read.
-int OpenCatalogue(const Context& ctx, const std::string& dir);
+// kExitError when there is no file to read. file: set to the receiver.ini
+// read, when not null.
+int OpenCatalogue(const Context& ctx, const std::string& dir, std::string* file = nullptr);
 
 // The catalogue an edit command works on: receiver.ini in the --dir
 // folder (or the file itself when dir names it), else the file the library
@@ -37,6 +39,8 @@ int ListManufacturers(const Context& ctx);
 int FindByOldId(const Context& ctx, int oldId, bool l2);
 // path: a file, or a folder holding receiver.ini; empty for the folder of
 // --dir, or without it the file the library read when it was loaded.
-int CheckCatalogue(const Context& ctx, const std::string& path, const std::string& dir);
+// ignore: the kinds of finding to leave out. Notes do not fail the check.
+int CheckCatalogue(const Context& ctx, const std::string& path, const std::string& dir,
+                   const std::vector<std::string>& ignore = {});
 
 }  // namespace qelvan

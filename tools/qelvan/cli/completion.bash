@@ -10,7 +10,7 @@ _qelvan() {
         word=${COMP_WORDS[i]}
         case $word in
             --dir) dir=${COMP_WORDS[i + 1]}; ((i++)) ;;
-            --format | --igs | --output | --into | --sitelogs | --maker | --manufacturer | --id | --old-id | --alias) ((i++)) ;;
+            --format | --igs | --output | --into | --sitelogs | --maker | --manufacturer | --id | --old-id | --alias | --ignore) ((i++)) ;;
             -*) ;;
             *) if [[ -z $command ]]; then command=$word
                elif [[ $command == alias && -z $sub ]]; then sub=$word
@@ -25,6 +25,10 @@ _qelvan() {
         --output) [[ $command == rinex ]] && mapfile -t COMPREPLY < <(compgen -d -- "$cur") ||
                       mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
         --igs | --into) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
+        --ignore)
+            mapfile -t COMPREPLY < <(compgen -W "$("${COMP_WORDS[0]}" check --help 2> /dev/null |
+                sed -n 's/.*--ignore .*kinds: //p')" -- "$cur")
+            return ;;
     esac
     local options=$global
     case $command in
@@ -33,8 +37,9 @@ _qelvan() {
         find) options+=" --name-only" ;;
         oldid) options+=" --l2" ;;
         export) options+=" --format" ;;
-        rinex) options+=" --igs --fix --output --in-place --sitelogs" ;;
+        rinex) options+=" --igs --fix --output --in-place --sitelogs --by-type --add-aliases --dry-run" ;;
         sitelog) options+=" --igs" ;;
+        check) options+=" --ignore" ;;
         import-igs) options+=" --output --into --force --maker --dry-run" ;;
         alias) [[ -n $sub ]] && options+=" --dry-run" ;;
         add) options+=" --manufacturer --id --old-id --alias --l2 --disabled --dry-run" ;;

@@ -2,6 +2,7 @@
 // files. The command line is CLI11's; the commands are in commands.cpp.
 #include "cli/commands.h"
 #include "cli/sitelog_command.h"
+#include "check/check.h"
 #include "edit/edit_commands.h"
 #include "igs/igs_import.h"
 #include "rinex/rinex.h"
@@ -80,8 +81,8 @@ int main(int argc, char** argv) {
         "not count.",
         "qelvan"};
     app.footer(
-        "Exit status: 0 found (check: no findings); 3 found, but the receiver is disabled; "
-        "1 not found or nothing to show (check: findings); 2 usage or file error.");
+        "Exit status: 0 found (check: no findings, notes aside); 3 found, but the receiver is "
+        "disabled; 1 not found or nothing to show (check: findings); 2 usage or file error.");
     app.set_version_flag("--version", std::string("qelvan ") + QELVAN_VERSION);
     app.require_subcommand(1);
     // The global options may also follow the command: "qelvan list --json".
@@ -153,6 +154,14 @@ int main(int argc, char** argv) {
     check->add_option("PATH", path,
                       "a receiver.ini, or a folder holding one (default: the --dir folder, "
                       "else the file the library read)");
+    std::vector<std::string> ignoredKinds;
+    std::string kinds;
+    for (const std::string& kind : KindNames()) kinds += " " + kind;
+    check->add_option("--ignore", ignoredKinds,
+                      "leave out the findings of this kind (repeatable); kinds:" + kinds)
+        ->option_text("KIND")
+        ->allow_extra_args(false)
+        ->check(CLI::IsMember(KindNames()));
 
     std::vector<std::string> rinexPaths;
     RinexOptions rinexOptions;
@@ -180,6 +189,15 @@ int main(int argc, char** argv) {
                       "a folder of IGS site logs (*.log): also check each header's receiver and antenna "
                       "against its station's log at the file's first epoch")
         ->option_text("DIR");
+
+    rinex->add_flag("--by-type", rinexOptions.byType,
+                    "one row per distinct receiver type: its status, receiver, files and markers");
+    CLI::Option* addAliases = rinex->add_flag("--add-aliases", rinexOptions.addAliases,
+                    "first add every type that is surely another spelling of a receiver as its "
+                    "alias, in one edit of the catalogue; then report the files as they resolve");
+    rinex->add_flag("--dry-run", rinexOptions.dryRun,
+                    "with --add-aliases: show the edit as a unified diff and write nothing")
+        ->needs(addAliases);
 
     std::vector<std::string> siteLogPaths;
     std::string siteLogIgs;
@@ -287,7 +305,7 @@ int main(int argc, char** argv) {
 
     const Context ctx{std::cout, std::cerr, json};
     try {
-        if (check->parsed()) return CheckCatalogue(ctx, path, dir);
+        if (check->parsed()) return CheckCatalogue(ctx, path, dir, ignoredKinds);
         if (alias->parsed() || add->parsed() || enable->parsed() || disable->parsed()) {
             std::string file;
             if (!EditedCatalogue(ctx, dir, &file)) return kExitError;
@@ -302,7 +320,8 @@ int main(int argc, char** argv) {
         }
         if (importIgs->parsed())
             return ImportIgs(ctx, {importTable, importOutput, importInto, importForce, importDryRun, importMakers});
-        if (int status = OpenCatalogue(ctx, dir); status != kExitFound) return status;
+        if (int status = OpenCatalogue(ctx, dir, &rinexOptions.catalogue); status != kExitFound)
+            return status;
         if (list->parsed()) return ListReceivers(ctx, listOptions);
         if (find->parsed()) return FindReceiver(ctx, text, nameOnly);
         if (show->parsed()) return ShowReceiver(ctx, what);
@@ -311,7 +330,10 @@ int main(int argc, char** argv) {
         if (bluebook->parsed()) return ShowBlueBook(ctx, what);
         if (oldid->parsed()) return FindByOldId(ctx, id, l2);
         if (exportCommand->parsed()) return ExportCatalogue(ctx, format, dir);
-        if (rinex->parsed()) return ReportRinex(ctx, rinexPaths, rinexOptions);
+        if (rinex->parsed()) {
+            rinexOptions.dir = dir;
+            return ReportRinex(ctx, rinexPaths, rinexOptions);
+        }
         if (sitelog->parsed()) return ReportSiteLogs(ctx, siteLogPaths, siteLogIgs);
     } catch (const std::exception& e) {
         return Fail(ctx, std::string("unexpected error: ") + e.what());

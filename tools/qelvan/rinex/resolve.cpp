@@ -11,6 +11,7 @@ TypeResolution ResolveType(const std::string& type) {
     TypeResolution r;
     r.result = qel_GetReceiverEntryByNameOrAlias(type.c_str(), &r.entry);
     if (r.result == QEL_NOT_FOUND) {
+        if (SearchKey(type).empty()) return r;  // a blank type is near nothing
         r.nearest = NearestReceivers(type, 3);
         if (!r.nearest.empty()) {
             ReceiverEntry e;

@@ -1,6 +1,7 @@
 // A receiver type resolved as a host resolves it: the text goes to
 // qel_GetReceiverEntryByNameOrAlias exactly as given; on a miss, the
-// nearest names. The one resolver of the commands that read receiver types.
+// nearest names (none for a blank type). The one resolver of the commands
+// that read receiver types.
 #pragma once
 
 #include "view/nearest.h"

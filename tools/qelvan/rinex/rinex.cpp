@@ -15,16 +15,22 @@
 #include "files/checked_write.h"
 #include "rinex/resolve.h"
 #include "rinex/sitelog_check.h"
+#include "rinex/convincing.h"
+#include "edit/edit_commands.h"
+#include "edit/edits.h"
 #include "text.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <set>
+#include <sstream>
 
 namespace qelvan {
 
@@ -38,7 +44,11 @@ std::string Field(const char (&field)[N]) {
     return FieldText(field, N);
 }
 
-using Resolution = TypeResolution;
+// How the library answers one receiver type; when it finds none, the
+// receiver the type is surely another spelling of.
+struct Resolution : TypeResolution {
+    std::optional<ReceiverEntry> convincing;
+};
 
 // The receiver's name as the catalogue writes it, when the type is written
 // otherwise; "" when it stays. A name the library keeps cut to 19
@@ -80,24 +90,183 @@ private:
 };
 
 
-// The lines that make the type an alias of the nearest receiver.
-std::vector<std::string> LinesToAdd(const std::string& type, const Resolution& r, std::string* note) {
-    if (r.nearest.empty()) {
-        *note = "the catalogue has no receiver to add it to";
-        return {};
+// The receivers of the loaded catalogue, read once for the convincing rule.
+class KnownCatalogue {
+public:
+    const std::vector<ReceiverEntry>& Entries() { return Load().entries; }
+    const std::vector<KnownReceiver>& Known() { return Load().known; }
+    // Forgets what was read, after the catalogue changed.
+    void Reset() { loaded_.reset(); }
+
+private:
+    struct Lists {
+        std::vector<ReceiverEntry> entries;
+        std::vector<KnownReceiver> known;
+    };
+    const Lists& Load() {
+        if (loaded_) return *loaded_;
+        Lists lists;
+        lists.entries = Receivers(true, false);
+        for (const ReceiverEntry& e : lists.entries) {
+            KnownReceiver k{Name(e), {}};
+            // A receiver sharing an earlier one's id shows that one's aliases.
+            if (!EarlierWithSameId(e))
+                for (const AliasEntry& a : Aliases(e.id)) k.aliases.push_back(Field(a.text));
+            lists.known.push_back(std::move(k));
+        }
+        loaded_ = std::move(lists);
+        return *loaded_;
     }
-    if (SearchKey(type).empty()) {
-        *note = "the type is blank, so no alias can name it";
-        return {};
-    }
+    std::optional<Lists> loaded_;
+};
+
+Resolution Resolve(const std::string& type, KnownCatalogue& catalogue) {
+    Resolution r;
+    static_cast<TypeResolution&>(r) = ResolveType(type);
+    if (r.Found() || SearchKey(type).empty()) return r;
+    const std::vector<ReceiverEntry>& entries = catalogue.Entries();
+    const LibraryLookup lookup = [&entries](const std::string& text) -> std::optional<std::size_t> {
+        ReceiverEntry e;
+        if (qel_GetReceiverEntryByNameOrAlias(text.c_str(), &e) == QEL_NOT_FOUND) return std::nullopt;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (std::memcmp(&entries[i], &e, sizeof e) == 0) return i;
+        return std::nullopt;
+    };
+    if (const std::optional<std::size_t> i = ConvincingMatch(type, catalogue.Known(), lookup))
+        r.convincing = entries[*i];
+    return r;
+}
+
+// A word of a command line as a shell takes it back.
+std::string ShellWord(const std::string& word) {
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || (c != 0 && std::strchr("._/-:=+,@%", c) != nullptr);
+    });
+    if (plain) return word;
+#ifdef _WIN32
+    std::string quoted = "\"";
+    for (char c : word) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return quoted + "\"";
+#else
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+#endif
+}
+
+// The command line that adds the type as a new receiver: its maker is the
+// listed manufacturer its first word names, else left for the user to say.
+std::string AddCommand(const std::string& type, const std::string& dir) {
     const std::size_t first = type.find_first_not_of(" \t");
-    if (type[first] == '.') {
-        *note = "an alias that starts with '.' is skipped, so this type cannot be one";
-        return {};
+    const std::string word = type.substr(first, type.find_first_of(" \t", first) - first);
+    ManufacturerEntry m;
+    const std::string maker = qel_GetManufacturerEntryByName(word.c_str(), &m) == QEL_FOUND
+                                  ? ShellWord(Field(m.name))
+                                  : std::string("MAKER");
+    return std::string("qelvan ") + (dir.empty() ? "" : "--dir " + ShellWord(dir) + " ") + "add " +
+           ShellWord(type.substr(first)) + " --manufacturer " + maker;
+}
+
+// Why no alias can be made of the type, or "".
+std::string NoAliasReason(const std::string& type) {
+    if (SearchKey(type).empty()) return "the type is blank, so no name or alias can match it";
+    if (type[type.find_first_not_of(" \t")] == '.')
+        return "an alias that starts with '.' is skipped, so this type cannot be one";
+    return "";
+}
+
+// Each distinct type, with the files and markers that name it.
+struct TypeReport {
+    std::string type;
+    const Resolution* resolution = nullptr;
+    int files = 0;
+    std::vector<std::string> markers;
+};
+
+// The aliases to add to one receiver: the convincing types, each alias key once.
+struct AliasGroup {
+    ReceiverEntry receiver;
+    std::vector<std::string> aliases;
+};
+
+std::vector<AliasGroup> AliasGroups(const std::vector<TypeReport>& types) {
+    std::vector<AliasGroup> groups;
+    for (const TypeReport& t : types) {
+        const Resolution& r = *t.resolution;
+        if (r.result != QEL_NOT_FOUND || !r.convincing || !NoAliasReason(t.type).empty()) continue;
+        auto g = std::find_if(groups.begin(), groups.end(), [&](const AliasGroup& a) {
+            return std::memcmp(&a.receiver, &*r.convincing, sizeof a.receiver) == 0;
+        });
+        if (g == groups.end()) g = groups.insert(groups.end(), AliasGroup{*r.convincing, {}});
+        const std::string alias = t.type.substr(t.type.find_first_not_of(" \t"));
+        const bool held = std::any_of(g->aliases.begin(), g->aliases.end(), [&](const std::string& a) {
+            return KeyDistance(SearchKey(a), SearchKey(alias)) == 0;
+        });
+        if (!held) g->aliases.push_back(alias);
     }
-    const int next = std::max(r.nearestAliasCount, 0);
-    return {"[" + r.nearest[0].name + "]", "AliasN=" + std::to_string(next + 1),
-            "Alias" + std::to_string(next) + "=" + type.substr(first)};
+    return groups;
+}
+
+std::string NearestText(const std::vector<Suggestion>& nearest) {
+    std::string text;
+    for (std::size_t i = 0; i < nearest.size(); ++i) {
+        const Suggestion& n = nearest[i];
+        text += (i ? ", " : "") + std::to_string(n.id) + " " + Quoted(n.name);
+        if (n.via_alias) text += " (alias " + Quoted(n.matched) + ")";
+    }
+    return text;
+}
+
+// The advice for the types not found, once per type, and the lines that
+// add the convincing ones as aliases, once per receiver.
+std::string AdviceText(const std::vector<TypeReport>& types, const std::string& dir) {
+    std::string text;
+    int count = 0;
+    for (const TypeReport& t : types) {
+        const Resolution& r = *t.resolution;
+        if (r.result != QEL_NOT_FOUND) continue;
+        ++count;
+        text += "  " + Quoted(t.type) + " (" + std::to_string(t.files) + (t.files == 1 ? " file): " : " files): ");
+        if (const std::string why = NoAliasReason(t.type); !why.empty()) {
+            text += why + "\n";
+        } else if (r.convincing) {
+            text += "another spelling of " + std::to_string(r.convincing->id) + " " + Quoted(Name(*r.convincing)) +
+                    ": add it as an alias of " + Quoted(Name(*r.convincing)) + "\n";
+        } else {
+            text += "no receiver of the catalogue is surely this one";
+            if (!r.nearest.empty()) text += " (nearest: " + NearestText(r.nearest) + ")";
+            text += "; add it as a new receiver:\n      " + AddCommand(t.type, dir) + "\n";
+        }
+    }
+    if (count == 0) return "";
+    text = "advice for the " + (count == 1 ? std::string("type") : std::to_string(count) + " types") +
+           " not found:\n" + text;
+    const std::vector<AliasGroup> groups = AliasGroups(types);
+    for (const AliasGroup& g : groups) {
+        const int have = std::max<int>(g.receiver.aliasCount, 0);
+        text += "  to add " + (g.aliases.size() == 1 ? std::string("the alias") : std::string("the aliases")) +
+                " of " + Quoted(Name(g.receiver)) + ", set these lines in its section of receiver.ini" +
+                (have > 0 ? " (AliasN replaces the one there):\n" : ":\n");
+        text += "      [" + Name(g.receiver) + "]\n      AliasN=" +
+                std::to_string(have + static_cast<int>(g.aliases.size())) + "\n";
+        for (std::size_t i = 0; i < g.aliases.size(); ++i)
+            text += "      Alias" + std::to_string(have + static_cast<int>(i)) + "=" + g.aliases[i] + "\n";
+    }
+    if (!groups.empty()) text += "  (rinex --add-aliases with the same paths adds them in one edit)\n";
+    return text;
+}
+
+json IdName(const ReceiverEntry& e) { return {{"id", e.id}, {"name", ToUtf8(Name(e))}}; }
+
+// What to do about a type not found: null when nothing can name it.
+json AdviceJson(const std::string& type, const Resolution& r, const std::string& dir) {
+    if (!NoAliasReason(type).empty()) return nullptr;
+    if (r.convincing) return {{"action", "alias"}, {"receiver", IdName(*r.convincing)}};
+    return {{"action", "add"}, {"command", ToUtf8(AddCommand(type, dir))}};
+}
+
+const char* StatusOf(int result) {
+    return result == QEL_FOUND ? "found" : result == QEL_DISABLED ? "disabled" : "not found";
 }
 
 struct FileReport {
@@ -214,19 +383,6 @@ std::string FileText(const FileReport& f) {
     line += r.Found() ? f.status + ": " + ResolutionText(r) : ResolutionText(r);
     if (f.standard) line += *f.standard ? "; an IGS standard name" : "; not an IGS standard name";
     line += "\n";
-    if (r.result == QEL_NOT_FOUND) {
-        std::string note;
-        const std::vector<std::string> add = LinesToAdd(f.header.type, r, &note);
-        if (add.empty()) {
-            line += "    " + note + "\n";
-        } else {
-            line += "    to find it as an alias of " + Quoted(r.nearest[0].name) +
-                    ", set these lines in its section of receiver.ini" +
-                    (r.nearestAliasCount > 0 ? " (AliasN replaces the one there):\n" : ":\n");
-            for (const std::string& a : add)
-                line += "      " + a + "\n";
-        }
-    }
     return line + Details(f);
 }
 
@@ -534,16 +690,27 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
     if (files.empty() && InterruptSignal() == 0)
         return Fail(ctx, "no RINEX observation files (*.yyo, *.yyd, *.rnx, *.crx, *.obs) in the folders given");
 
+    const std::size_t receiverCount = Receivers(true, false).size();
+    const json catalogue = {{"path", ToUtf8(options.catalogue)}, {"receivers", receiverCount}};
+    // The file lines stream unless the report is by type; with --add-aliases
+    // they follow the edit.
+    const bool streaming = !ctx.json && !options.byType;
+    if (!ctx.json)
+        ctx.out << "catalogue: " << options.catalogue << " (" << receiverCount
+                << (receiverCount == 1 ? " receiver)\n" : " receivers)\n");
+
+    KnownCatalogue known;
+    std::map<std::string, Resolution> resolved;  // many files name the same type
+    std::vector<TypeReport> types;               // in the order first named
+    std::map<std::string, std::size_t> typeAt;
+    int found = 0, disabled = 0, notFound = 0, errors = 0, fixed = 0, unwritten = 0;
     std::optional<Mender> mender;
     if (options.fix) mender.emplace(options, codes ? &*codes : nullptr, files);
-    std::map<std::string, Resolution> resolved;  // many files name the same type
-    int found = 0, disabled = 0, notFound = 0, errors = 0, fixed = 0, unwritten = 0;
     json list = json::array();
     int total = 0;
-    for (FileReport& f : files) {
-        if (InterruptSignal() != 0) break;
+    // Resolves a file read, counts it, and reports it when print.
+    auto tally = [&](FileReport& f, bool print) {
         ++total;
-        if (f.status.empty()) mender ? mender->Read(f) : ReadOne(f);
         Resolution* r = nullptr;
         if (!f.header.ok) {
             f.status = "error";
@@ -553,14 +720,22 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
             ++notFound;
         } else {
             auto it = resolved.find(f.header.type);
-            if (it == resolved.end()) it = resolved.emplace(f.header.type, ResolveType(f.header.type)).first;
+            if (it == resolved.end()) it = resolved.emplace(f.header.type, Resolve(f.header.type, known)).first;
             r = &it->second;
             f.resolution = r;
             const int result = r->result;
-            f.status = result == QEL_FOUND ? "found" : result == QEL_DISABLED ? "disabled" : "not found";
+            f.status = StatusOf(result);
             ++(result == QEL_FOUND ? found : result == QEL_DISABLED ? disabled : notFound);
             if (codes) f.standard = standard.count(f.header.type) != 0;
+            auto [at, added] = typeAt.emplace(f.header.type, types.size());
+            if (added) types.push_back({f.header.type, f.resolution, 0, {}});
+            TypeReport& t = types[at->second];
+            ++t.files;
+            if (std::find(t.markers.begin(), t.markers.end(), f.header.marker) == t.markers.end())
+                t.markers.push_back(f.header.marker);
         }
+        if (!print) return;
+        // Mended and checked once, as the files resolve after any edit.
         if (codes && f.header.ok && f.header.hasAntenna) f.antenna = CheckAntenna(f.header.antennaField, *codes);
         if (mender && f.header.ok) {
             if (r && !r->mendTo) r->mendTo = MendTarget(f.header.type, *r);
@@ -571,27 +746,113 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
         }
         std::optional<SiteLogCheck::Result> site;
         if (siteLogs && f.header.ok) site = siteLogs->Check(f.path, f.header);
-        if (ctx.json) {
+        // By type, the files that name no type are listed on their own.
+        if (ctx.json && (!options.byType || !f.resolution)) {
             list.push_back(mender ? FixJson(f) : FileJson(f));
             if (site) list.back()["sitelog"] = site->json;
-        } else {
+        } else if (!ctx.json && (streaming || !f.resolution)) {
             ctx.out << (mender ? FixText(f) : FileText(f)) << (site ? site->text : std::string());
         }
-    }
-    if (ctx.json) {
-        json summary = {{"files", total},
-                        {"found", found},
-                        {"disabled", disabled},
-                        {"not_found", notFound},
-                        {"errors", errors}};
-        if (mender) {
-            summary["fixed"] = fixed;
-            summary["not_written"] = unwritten;
+    };
+    auto read = [&](FileReport& f) {
+        if (f.status.empty()) mender ? mender->Read(f) : ReadOne(f);
+    };
+    json edit = nullptr;
+    int editStatus = kExitFound;
+    std::size_t readCount = 0;
+    if (options.addAliases) {
+        for (; readCount < files.size() && InterruptSignal() == 0; ++readCount) {
+            read(files[readCount]);
+            tally(files[readCount], false);
         }
-        if (siteLogs) summary["sitelog"] = siteLogs->SummaryJson();
-        json document = {{"files", list}, {"summary", summary}};
+        std::map<std::string, std::vector<std::string>> aliases;
+        for (const AliasGroup& g : AliasGroups(types)) aliases[Name(g.receiver)] = g.aliases;
+        if (InterruptSignal() == 0 && !aliases.empty()) {
+            std::ostringstream editOut;
+            const Context editCtx{ctx.json ? editOut : ctx.out, ctx.err, ctx.json};
+            editStatus = RunEdit(editCtx, options.catalogue, options.dryRun,
+                                 [&](const std::string& bytes) { return AddAliases(bytes, aliases); });
+            if (ctx.json && !editOut.str().empty()) edit = json::parse(editOut.str());
+            if (editStatus == kExitFound && !options.dryRun) {
+                const std::string folder = fs::path(options.catalogue).parent_path().string();
+                qel_Initialize((folder.empty() ? std::string(".") : folder).c_str());
+            }
+        } else if (!ctx.json && InterruptSignal() == 0) {
+            ctx.out << "no alias to add: no type not found is surely another spelling of one receiver\n";
+        }
+        // The report is of the files as they resolve now.
+        known.Reset();
+        resolved.clear();
+        types.clear();
+        typeAt.clear();
+        found = disabled = notFound = errors = total = 0;
+        for (std::size_t i = 0; i < readCount && InterruptSignal() == 0; ++i) tally(files[i], true);
+    } else {
+        for (FileReport& f : files) {
+            if (InterruptSignal() != 0) break;
+            read(f);
+            tally(f, true);
+        }
+    }
+    json summary = {{"files", total},
+                    {"found", found},
+                    {"disabled", disabled},
+                    {"not_found", notFound},
+                    {"errors", errors}};
+    if (options.byType) summary["types"] = types.size();
+    if (mender) {
+        summary["fixed"] = fixed;
+        summary["not_written"] = unwritten;
+    }
+    if (siteLogs) summary["sitelog"] = siteLogs->SummaryJson();
+    if (ctx.json) {
+        json document = {{"catalogue", catalogue}};
+        if (options.addAliases) document["edit"] = edit;
+        if (options.byType) {
+            json rows = json::array();
+            for (const TypeReport& t : types) {
+                const Resolution& r = *t.resolution;
+                json markers = json::array();
+                for (const std::string& m : t.markers) markers.push_back(ToUtf8(m));
+                json row = {{"type", ToUtf8(t.type)},
+                            {"status", StatusOf(r.result)},
+                            {"files", t.files},
+                            {"markers", markers},
+                            {"match", r.result != QEL_NOT_FOUND ? MatchJson(r) : json(nullptr)}};
+                if (r.result == QEL_NOT_FOUND) {
+                    row["suggestions"] = SuggestionsJson(r);
+                    row["advice"] = AdviceJson(t.type, r, options.dir);
+                }
+                rows.push_back(std::move(row));
+            }
+            document["types"] = std::move(rows);
+            document["untyped_files"] = std::move(list);
+        } else {
+            json advice = json::array();
+            for (const TypeReport& t : types)
+                if (t.resolution->result == QEL_NOT_FOUND)
+                    advice.push_back({{"type", ToUtf8(t.type)},
+                                      {"files", t.files},
+                                      {"advice", AdviceJson(t.type, *t.resolution, options.dir)}});
+            document["files"] = std::move(list);
+            document["advice"] = std::move(advice);
+        }
+        document["summary"] = std::move(summary);
         ctx.out << document.dump(2) << "\n";
     } else {
+        if (options.byType) {
+            Table table({"TYPE", "STATUS", "RECEIVER", "FILES", "MARKERS"});
+            for (const TypeReport& t : types) {
+                const Resolution& r = *t.resolution;
+                std::string markers;
+                for (const std::string& m : t.markers) markers += (markers.empty() ? "" : ", ") + m;
+                table.Add({SearchKey(t.type).empty() ? std::string("(blank)") : t.type, StatusOf(r.result),
+                           r.result != QEL_NOT_FOUND ? std::to_string(r.entry.id) + " " + Field(r.entry.name) : "",
+                           std::to_string(t.files), markers});
+            }
+            if (!table.Empty()) ctx.out << table.Render();
+        }
+        ctx.out << AdviceText(types, options.dir);
         ctx.out << total << (total == 1 ? " file: " : " files: ");
         if (mender)
             ctx.out << fixed << " fixed, " << unwritten << " not written, ";
@@ -603,7 +864,7 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
         ctx.err << "qelvan: interrupted after " << total << (total == 1 ? " file" : " files") << "\n";
         return InterruptExitStatus();
     }
-    if (errors == total || unwritten > 0) return kExitError;
+    if (errors == total || unwritten > 0 || editStatus == kExitError) return kExitError;
     if (siteLogs && !siteLogs->AllAgree()) return kExitNotFound;
     return found == total ? kExitFound : kExitNotFound;
 }

@@ -17,14 +17,25 @@ struct RinexOptions {
     // empty, or a folder of IGS site logs to check each header's equipment
     // against; a file that disagrees makes the status 1
     std::string siteLogDir;
+    std::string catalogue;  // the receiver.ini the library read
+    std::string dir;        // the --dir given, for the command lines advised
+    bool byType = false;    // one row per distinct receiver type
+    // Before the report, one edit of the catalogue that adds every type
+    // that is surely another spelling of a receiver as its alias; with
+    // dryRun the edit is shown as a diff and nothing is written.
+    bool addAliases = false;
+    bool dryRun = false;
 };
 
 // Reports every file named, and every observation file under each folder
 // named; "-" reads one file from standard input (not with fix). A folder
-// or entry of the walk that cannot be read is an error of its own. SIGINT or
-// SIGTERM ends the report after the line being written (a file being
-// written is left as it was), with the summary of the files read, and
-// returns 128 plus the signal.
+// or entry of the walk that cannot be read is an error of its own. The
+// first line names the catalogue; advice for the types not found comes
+// once per type at the end. SIGINT or SIGTERM ends the report after the
+// line being written (a file being written is left as it was), with the
+// summary of the files read, and returns 128 plus the signal. An edit that
+// is refused or fails is said, the files are reported as they resolve, and
+// the status is 2.
 //
 // With fix, each file whose receiver resolves under a type not written as
 // the catalogue writes the receiver's name, or (with an IGS table) whose
