@@ -10,7 +10,7 @@ _qelvan() {
         word=${COMP_WORDS[i]}
         case $word in
             --dir) dir=${COMP_WORDS[i + 1]}; ((i++)) ;;
-            --format | --igs | --output | --into) ((i++)) ;;
+            --format | --igs | --output | --into | --jobs) ((i++)) ;;
             -*) ;;
             *) if [[ -z $command ]]; then command=$word; else ((positional++)); fi ;;
         esac
@@ -28,7 +28,7 @@ _qelvan() {
         find) options+=" --name-only" ;;
         oldid) options+=" --l2" ;;
         export) options+=" --format" ;;
-        rinex) options+=" --igs" ;;
+        rinex) options+=" --igs --jobs" ;;
         import-igs) options+=" --output --into --force" ;;
     esac
     if [[ $cur == -* || -z $command ]]; then

@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "igs/igs_import.h"
 #include "view/nearest.h"
+#include "rinex/ordered_pool.h"
 #include "rinex/rinex.h"
 
 #include <CLI/CLI.hpp>
@@ -152,16 +153,23 @@ int main(int argc, char** argv) {
                       "else the file the library read)");
 
     std::vector<std::string> rinexPaths;
-    std::string igsTable;
+    RinexOptions rinexOptions;
+    rinexOptions.jobs = DefaultJobs();
     CLI::App* rinex = app.add_subcommand(
         "rinex", "how the receivers named in RINEX observation files resolve in the catalogue");
     rinex->add_option("PATH", rinexPaths,
                       "observation files (read whatever their name), or folders to search for "
                       "*.yyo, *.yyd, *.rnx, *.crx, *.obs files, also .gz or .Z")
         ->required();
-    rinex->add_option("--igs", igsTable, "the IGS table (rcvr_ant.tab): also say whether each "
-                                         "type is an IGS standard name")
+    rinex->add_option("--igs", rinexOptions.igsTable, "the IGS table (rcvr_ant.tab): also say whether each "
+                                                      "type is an IGS standard name")
         ->option_text("TABLE");
+    rinex->add_option("--jobs", rinexOptions.jobs,
+                      "files read at once (default: the machine's cores); the report is the same "
+                      "for any number")
+        ->option_text("N")
+        ->check(CLI::Range(1, 1024))
+        ->default_str(std::to_string(rinexOptions.jobs));
 
     std::string importTable, importOutput, importInto;
     bool importForce = false;
@@ -222,7 +230,7 @@ int main(int argc, char** argv) {
         if (bluebook->parsed()) return ShowBlueBook(ctx, what);
         if (oldid->parsed()) return FindByOldId(ctx, id, l2);
         if (exportCommand->parsed()) return ExportCatalogue(ctx, format, dir);
-        if (rinex->parsed()) return ReportRinex(ctx, rinexPaths, igsTable);
+        if (rinex->parsed()) return ReportRinex(ctx, rinexPaths, rinexOptions);
     } catch (const std::exception& e) {
         return Fail(ctx, std::string("unexpected error: ") + e.what());
     }

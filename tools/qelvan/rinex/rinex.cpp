@@ -5,6 +5,7 @@
 
 #include "view/catalogue.h"
 #include "rinex/header_input.h"
+#include "rinex/ordered_pool.h"
 #include "igs/igs_table.h"
 #include "files/interrupt.h"
 #include "view/nearest.h"
@@ -239,6 +240,7 @@ std::vector<FileReport> Collect(const std::vector<std::string>& paths, std::vect
     return files;
 }
 
+// The work of one file that may run beside that of others: no library call.
 void ReadOne(FileReport& f) {
     std::error_code ec;
     if (!fs::is_regular_file(f.path, ec)) {
@@ -256,7 +258,8 @@ void ReadOne(FileReport& f) {
 
 }  // namespace
 
-int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const std::string& igsTable) {
+int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const RinexOptions& options) {
+    const std::string& igsTable = options.igsTable;
     std::set<std::string> standard;
     if (!igsTable.empty()) {
         IgsTable table;
@@ -280,14 +283,17 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
     if (files.empty() && InterruptSignal() == 0)
         return Fail(ctx, "no RINEX observation files (*.yyo, *.yyd, *.rnx, *.crx, *.obs) in the folders given");
 
+    // Files are read on the pool; types are resolved, through the cache,
+    // and reports written on this thread, in the order of the walk.
     std::map<std::string, Resolution> resolved;  // many files name the same type
     int found = 0, disabled = 0, notFound = 0, errors = 0;
     json list = json::array();
-    int total = 0;
-    for (FileReport& f : files) {
-        if (InterruptSignal() != 0) break;
-        ++total;
-        if (f.status.empty()) ReadOne(f);
+    auto read = [&](std::size_t i) {
+        if (InterruptSignal() == 0 && files[i].status.empty()) ReadOne(files[i]);
+    };
+    auto report = [&](std::size_t i) {
+        if (InterruptSignal() != 0) return false;
+        FileReport& f = files[i];
         if (!f.header.ok) {
             f.status = "error";
             ++errors;
@@ -307,7 +313,9 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
             list.push_back(FileJson(f));
         else
             ctx.out << FileText(f);
-    }
+        return true;
+    };
+    const int total = static_cast<int>(MapInOrder(files.size(), options.jobs, read, report));
     if (ctx.json) {
         json document = {{"files", list},
                          {"summary",
