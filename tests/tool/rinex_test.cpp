@@ -21,6 +21,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <stdexcept>
 #include <thread>
 #ifndef _WIN32
 #include <fcntl.h>
@@ -277,7 +278,7 @@ TEST(OrderedPool, ConsumesInItemOrderWhateverOrderWorkEnds) {
 }
 
 // A consumer that stops ends the run: nothing after it is consumed, and the
-// work begun past it stays within a few items per thread.
+// work begun past it stays within the items allowed ahead.
 TEST(OrderedPool, StopsWhereTheConsumerStops) {
     for (int jobs : {1, 4}) {
         SCOPED_TRACE(jobs);
@@ -292,7 +293,24 @@ TEST(OrderedPool, StopsWhereTheConsumerStops) {
             });
         EXPECT_EQ(taken, 10u);
         EXPECT_EQ(consumed.size(), 10u);
-        EXPECT_LE(begun.load(), 11u + 4 * 16);
+        EXPECT_LE(begun.load(), 11 + 4 * qelvan::kItemsAheadPerJob);
+    }
+}
+
+// What work throws on a pool thread reaches the caller, after the items
+// before it were consumed.
+TEST(OrderedPool, WorkThatThrowsEndsTheRunOnTheCallingThread) {
+    for (int jobs : {1, 4}) {
+        SCOPED_TRACE(jobs);
+        std::size_t consumed = 0;
+        EXPECT_THROW(qelvan::MapInOrder(
+                         1000, jobs,
+                         [](std::size_t i) {
+                             if (i == 500) throw std::runtime_error("item 500");
+                         },
+                         [&](std::size_t) { return ++consumed, true; }),
+                     std::runtime_error);
+        EXPECT_EQ(consumed, 500u);
     }
 }
 

@@ -20,6 +20,8 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <memory>
+#include <mutex>
 #include <set>
 
 namespace qelvan {
@@ -67,6 +69,31 @@ Resolution Resolve(const std::string& type) {
     return r;
 }
 
+// Each type's resolution, made once however many threads ask for it at
+// once; what it hands out stays in place for the cache's life.
+class ResolutionCache {
+public:
+    const Resolution& Get(const std::string& type) {
+        Slot* slot;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            std::unique_ptr<Slot>& s = slots_[type];
+            if (!s) s = std::make_unique<Slot>();
+            slot = s.get();
+        }
+        std::call_once(slot->once, [&] { slot->resolution = Resolve(type); });
+        return slot->resolution;
+    }
+
+private:
+    struct Slot {
+        std::once_flag once;
+        Resolution resolution;
+    };
+    std::mutex mutex_;
+    std::map<std::string, std::unique_ptr<Slot>> slots_;
+};
+
 // The lines that make the type an alias of the nearest receiver.
 std::vector<std::string> LinesToAdd(const std::string& type, const Resolution& r, std::string* note) {
     if (r.nearest.empty()) {
@@ -93,6 +120,9 @@ struct FileReport {
     RinexHeader header;
     const Resolution* resolution = nullptr;
     std::optional<bool> standard;
+    bool walkedRegular = false;  // the walk saw a regular file, not a link: not looked at again
+    std::string text;            // the report as text
+    json value;                  // or with --json as JSON
 };
 
 json NullOr(const std::string& text, bool present) { return present ? json(ToUtf8(text)) : json(nullptr); }
@@ -192,14 +222,22 @@ void WalkFolder(const fs::path& root, std::vector<FileReport>* out, std::vector<
         fs::directory_iterator it(folder, ec), end;
         for (; !ec && it != end && InterruptSignal() == 0; it.increment(ec)) {
             const fs::path& path = it->path();
+            // The entry's type as the folder listing gives it, where it does,
+            // saves a look at each file; a link is looked at through.
             std::error_code typeEc;
-            if (fs::is_directory(it->symlink_status(typeEc))) {
+            const bool link = it->is_symlink(typeEc);
+            if (!link && it->is_directory(typeEc)) {
                 folders.push_back(path);
                 continue;
             }
             const std::string name = path.filename().string();
             if (!IsObservationFileName(name)) {
                 if (HasUnreadCompression(name)) unread->push_back(path.string());
+                continue;
+            }
+            if (!link && !typeEc && it->is_regular_file(typeEc)) {
+                out->push_back(Pending(path.string()));
+                out->back().walkedRegular = true;
                 continue;
             }
             const fs::file_status st = fs::status(path, typeEc);
@@ -240,10 +278,9 @@ std::vector<FileReport> Collect(const std::vector<std::string>& paths, std::vect
     return files;
 }
 
-// The work of one file that may run beside that of others: no library call.
 void ReadOne(FileReport& f) {
     std::error_code ec;
-    if (!fs::is_regular_file(f.path, ec)) {
+    if (!f.walkedRegular && !fs::is_regular_file(f.path, ec)) {
         f.header.error = "not a regular file";
         return;
     }
@@ -283,41 +320,47 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
     if (files.empty() && InterruptSignal() == 0)
         return Fail(ctx, "no RINEX observation files (*.yyo, *.yyd, *.rnx, *.crx, *.obs) in the folders given");
 
-    // Files are read on the pool; types are resolved, through the cache,
-    // and reports written on this thread, in the order of the walk.
-    std::map<std::string, Resolution> resolved;  // many files name the same type
-    int found = 0, disabled = 0, notFound = 0, errors = 0;
-    json list = json::array();
-    auto read = [&](std::size_t i) {
-        if (InterruptSignal() == 0 && files[i].status.empty()) ReadOne(files[i]);
-    };
-    auto report = [&](std::size_t i) {
-        if (InterruptSignal() != 0) return false;
+    // Each file is read, its type resolved and its report made on the pool;
+    // the reports are tallied and written on this thread in the walk's order.
+    ResolutionCache resolved;  // many files name the same type
+    auto reportFile = [&](std::size_t i) {
         FileReport& f = files[i];
+        if (InterruptSignal() != 0) return;
+        if (f.status.empty()) ReadOne(f);
         if (!f.header.ok) {
             f.status = "error";
-            ++errors;
         } else if (!f.header.hasReceiver) {
             f.status = "no receiver line";
-            ++notFound;
         } else {
-            auto it = resolved.find(f.header.type);
-            if (it == resolved.end()) it = resolved.emplace(f.header.type, Resolve(f.header.type)).first;
-            f.resolution = &it->second;
-            const int result = it->second.result;
+            f.resolution = &resolved.Get(f.header.type);
+            const int result = f.resolution->result;
             f.status = result == QEL_FOUND ? "found" : result == QEL_DISABLED ? "disabled" : "not found";
-            ++(result == QEL_FOUND ? found : result == QEL_DISABLED ? disabled : notFound);
             if (!igsTable.empty()) f.standard = standard.count(f.header.type) != 0;
         }
         if (ctx.json)
-            list.push_back(FileJson(f));
+            f.value = FileJson(f);
         else
-            ctx.out << FileText(f);
+            f.text = FileText(f);
+    };
+    int found = 0, disabled = 0, notFound = 0, errors = 0;
+    json list = json::array();
+    auto writeReport = [&](std::size_t i) {
+        if (InterruptSignal() != 0) return false;
+        FileReport& f = files[i];
+        ++(f.status == "error"      ? errors
+           : f.status == "found"    ? found
+           : f.status == "disabled" ? disabled
+                                    : notFound);
+        if (ctx.json)
+            list.push_back(std::move(f.value));
+        else
+            ctx.out << f.text;
+        std::string().swap(f.text);
         return true;
     };
-    const int total = static_cast<int>(MapInOrder(files.size(), options.jobs, read, report));
+    const int total = static_cast<int>(MapInOrder(files.size(), options.jobs, reportFile, writeReport));
     if (ctx.json) {
-        json document = {{"files", list},
+        json document = {{"files", std::move(list)},
                          {"summary",
                           {{"files", total},
                            {"found", found},
