@@ -1,4 +1,4 @@
-// Small text helpers shared by the commands and the checker.
+// Small text helpers that every component of the tool shares.
 #pragma once
 
 #include <cstddef>

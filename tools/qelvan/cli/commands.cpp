@@ -153,11 +153,6 @@ void WarnIfEmpty(const Context& ctx, const std::string& file) {
 
 }  // namespace
 
-int Fail(const Context& ctx, const std::string& message) {
-    ctx.err << "qelvan: " << message << "\n";
-    return kExitError;
-}
-
 namespace {
 
 // The fallback place as the messages name it.
@@ -169,10 +164,6 @@ std::string BesideText(const LoadLocations& where) {
 }
 
 }  // namespace
-
-std::string LoadedFile(const LoadLocations& where) {
-    return PathExists(where.configFile) ? where.configFile : where.besideLibrary;
-}
 
 int OpenCatalogue(const Context& ctx, const std::string& dir) {
     if (dir.empty()) {

@@ -1,27 +1,14 @@
-// The qelvan commands. Each writes its answer to out (text, or one JSON
-// document), errors and warnings to err, one line each, and returns the exit
-// status.
+// The commands that answer from the catalogue through the library's exports
+// (list, show, find, aliases, bluebook, manufacturers, old-id, check), and
+// the loading of the catalogue they share; the other commands are declared
+// by their components (view/export.h, rinex/rinex.h, igs/igs_import.h).
 #pragma once
 
-#include <iosfwd>
+#include "command.h"
+
 #include <string>
 
 namespace qelvan {
-
-// Exit statuses: those of a receiver lookup mirror the library's answer.
-constexpr int kExitFound = 0;     // found; check: no findings
-constexpr int kExitNotFound = 1;  // not found, or nothing to show; check: findings
-constexpr int kExitError = 2;     // usage or file error
-constexpr int kExitDisabled = 3;  // found, but the receiver is not enabled
-
-struct Context {
-    std::ostream& out;
-    std::ostream& err;
-    bool json = false;
-};
-
-// Writes "qelvan: message" to err and returns kExitError.
-int Fail(const Context& ctx, const std::string& message);
 
 // Makes the catalogue ready: with a folder, qel_Initialize on it; without,
 // the catalogue the library built when it was loaded. Says on err which
@@ -43,8 +30,6 @@ int ListAliases(const Context& ctx, const std::string& idOrName);
 int ShowBlueBook(const Context& ctx, const std::string& idOrName);
 int ListManufacturers(const Context& ctx);
 int FindByOldId(const Context& ctx, int oldId, bool l2);
-// format: "json", "csv" or "ini"; dir: the --dir given, if any.
-int ExportCatalogue(const Context& ctx, const std::string& format, const std::string& dir);
 // path: a file, or a folder holding receiver.ini; empty for the folder of
 // --dir, or without it the file the library read when it was loaded.
 int CheckCatalogue(const Context& ctx, const std::string& path, const std::string& dir);

@@ -2,9 +2,10 @@
 // files. The command line is CLI11's; the commands are in commands.cpp.
 #include "cli/commands.h"
 #include "igs/igs_import.h"
-#include "view/nearest.h"
 #include "rinex/ordered_pool.h"
 #include "rinex/rinex.h"
+#include "view/export.h"
+#include "view/nearest.h"
 
 #include <CLI/CLI.hpp>
 

@@ -2,17 +2,18 @@
 
 #include "ini/profile_reader.h"
 
+#include <algorithm>
 #include <array>
 
 namespace qelvan {
 
-namespace {
-
-// The reader's blanks within a line (README of the reader tests: Lines).
-bool IsBlank(char c) {
+// README of the reader tests: Lines.
+bool IsReaderBlank(char c) {
     const auto u = static_cast<unsigned char>(c);
     return (u >= 0x09 && u <= 0x0D) || u == 0x1A || u == 0x20;
 }
+
+namespace {
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
@@ -28,24 +29,31 @@ std::string UnwritableEncoding(std::string_view bytes) {
     return "";
 }
 
-LineEdits::LineEdits(std::string text) : text_(std::move(text)) {
+std::vector<LineSpan> SplitLines(std::string_view text) {
+    std::vector<LineSpan> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        LineSpan line;
+        line.begin = at;
+        line.end = std::min(text.find_first_of("\r\n", at), text.size());
+        line.next = line.end == text.size()                ? line.end
+                    : text.compare(line.end, 2, "\r\n") == 0 ? line.end + 2
+                                                             : line.end + 1;
+        lines.push_back(line);
+        at = line.next;
+    }
+    return lines;
+}
+
+LineEdits::LineEdits(std::string text) : text_(std::move(text)), lines_(SplitLines(text_)) {
     static const std::array<std::string, 3> kEnds = {"\n", "\r\n", "\r"};
     std::array<std::size_t, 3> count{}, first{};
     first.fill(std::string::npos);
-    for (std::size_t at = 0; at < text_.size();) {
-        Line line;
-        line.begin = at;
-        line.end = text_.find_first_of("\r\n", at);
-        if (line.end == std::string::npos) line.end = text_.size();
-        std::size_t kind = 3;
-        if (line.end < text_.size()) {
-            kind = text_[line.end] == '\n' ? 0 : line.end + 1 < text_.size() && text_[line.end + 1] == '\n' ? 1 : 2;
-            ++count[kind];
-            if (first[kind] == std::string::npos) first[kind] = line.end;
-        }
-        line.next = line.end + (kind == 3 ? 0 : kEnds[kind].size());
-        lines_.push_back(line);
-        at = line.next;
+    for (const Line& line : lines_) {
+        const std::string_view end = std::string_view(text_).substr(line.end, line.next - line.end);
+        if (end.empty()) continue;
+        const std::size_t kind = end == "\n" ? 0 : end == "\r\n" ? 1 : 2;
+        ++count[kind];
+        if (first[kind] == std::string::npos) first[kind] = line.end;
     }
     std::size_t best = 0;
     for (std::size_t k = 1; k < 3; ++k)
@@ -63,14 +71,14 @@ bool LineEdits::ReplaceValue(int line, std::string_view value) {
     const Line& l = lines_[static_cast<std::size_t>(line - 1)];
     const std::string_view content = std::string_view(text_).substr(l.begin, l.end - l.begin);
     std::size_t b = 0;
-    while (b < content.size() && IsBlank(content[b])) ++b;
+    while (b < content.size() && IsReaderBlank(content[b])) ++b;
     if (b == content.size() || content[b] == ';') return false;
     if (content[b] == '[' && content.find(']', b) != std::string_view::npos) return false;
     const std::size_t eq = content.find('=', b);
     if (eq == std::string_view::npos) return false;
     std::size_t vb = eq + 1, ve = content.size();
-    while (vb < ve && IsBlank(content[vb])) ++vb;
-    while (ve > vb && IsBlank(content[ve - 1])) --ve;
+    while (vb < ve && IsReaderBlank(content[vb])) ++vb;
+    while (ve > vb && IsReaderBlank(content[ve - 1])) --ve;
     std::string replaced(content.substr(0, vb));
     replaced.append(value);
     replaced.append(content.substr(ve));

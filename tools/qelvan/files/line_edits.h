@@ -13,6 +13,18 @@ namespace qelvan {
 // file's own encoding ("it is UTF-16 text ..."), or "" when they can.
 std::string UnwritableEncoding(std::string_view bytes);
 
+// The reader's blanks within a line, which it trims around names and
+// values: tab, LF, VT, FF, CR, space and ^Z.
+bool IsReaderBlank(char c);
+
+// A line of a text as the library's reader counts lines: CR LF, LF and a
+// lone CR each end one, and the last line may have no end.
+struct LineSpan {
+    std::size_t begin = 0, end = 0;  // the content: text[begin, end)
+    std::size_t next = 0;            // after its end
+};
+std::vector<LineSpan> SplitLines(std::string_view text);
+
 // A set of edits of one text, applied together. Lines are numbered from 1 as
 // the reader numbers them: CR LF, LF and a lone CR each end a line, and the
 // last line may have no end. Every edit names lines of the original text;
@@ -47,10 +59,7 @@ public:
     std::string Result() const;
 
 private:
-    struct Line {
-        std::size_t begin = 0, end = 0;  // the content: text_[begin, end)
-        std::size_t next = 0;            // after its end
-    };
+    using Line = LineSpan;
     std::string_view Ending(std::size_t i) const;  // of lines_[i]
 
     std::string text_;

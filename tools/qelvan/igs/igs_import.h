@@ -2,7 +2,7 @@
 // written fresh or added to an existing catalogue.
 #pragma once
 
-#include "cli/commands.h"
+#include "command.h"
 #include "igs/igs_table.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // as a host resolves them.
 #pragma once
 
-#include "cli/commands.h"
+#include "command.h"
 
 #include <string>
 #include <vector>

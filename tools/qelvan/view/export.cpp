@@ -1,11 +1,13 @@
 // qelvan export: the whole catalogue as a host sees it through the
 // library's exports, as JSON, CSV or a receiver.ini that loads into the
 // same catalogue.
-#include "view/catalogue.h"
-#include "cli/commands.h"
-#include "view/locate.h"
+#include "view/export.h"
+
 #include "check/record.h"
+#include "files/line_edits.h"
 #include "text.h"
+#include "view/catalogue.h"
+#include "view/locate.h"
 
 #include "catalogue/limits.h"
 #include "catalogue/loader.h"
@@ -144,8 +146,6 @@ void WriteCsv(std::ostream& out, const std::vector<HostView>& receivers) {
 
 // ---- receiver.ini ----
 
-bool IsBlank(char c) { return (c >= 0x09 && c <= 0x0D) || c == 0x1A || c == ' '; }
-
 // A value as the profile reader gives it back: blanks at either end would be
 // trimmed, and a value in matching quotes would lose them, so such values are
 // quoted. width: the buffer the library reads the key into, when that is
@@ -155,7 +155,7 @@ std::string IniValue(const std::string& value, std::size_t width = 0) {
     if (value.empty()) return value;
     const bool quoted = value.size() >= 2 && (value[0] == '"' || value[0] == '\'') &&
                         value.back() == value[0];
-    if (!IsBlank(value.front()) && !IsBlank(value.back()) && !quoted) return value;
+    if (!IsReaderBlank(value.front()) && !IsReaderBlank(value.back()) && !quoted) return value;
     const bool pad = width != 0 && value.size() + 1 >= width;
     return "\"" + value + (pad ? "." : "") + "\"";
 }
@@ -206,8 +206,8 @@ public:
     // The name as the reader matches it: blanks around it cut, case folded.
     static std::string MatchKey(const std::string& name) {
         std::size_t b = 0, e = name.size();
-        while (b < e && IsBlank(name[b])) ++b;
-        while (e > b && IsBlank(name[e - 1])) --e;
+        while (b < e && IsReaderBlank(name[b])) ++b;
+        while (e > b && IsReaderBlank(name[e - 1])) --e;
         return Folded(std::string_view(name).substr(b, e - b));
     }
 

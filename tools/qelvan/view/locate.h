@@ -21,8 +21,10 @@ LoadLocations FindLoadLocations();
 
 // The file the library read when it was loaded: the configuration file when
 // something exists at its path, else the one beside the library.
-std::string LoadedFile(const LoadLocations& where);
-
 bool PathExists(const std::string& path);
+
+inline std::string LoadedFile(const LoadLocations& where) {
+    return PathExists(where.configFile) ? where.configFile : where.besideLibrary;
+}
 
 }  // namespace qelvan
