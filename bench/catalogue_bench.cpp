@@ -1,7 +1,8 @@
 // The catalogue's costs in one run, with Google Benchmark: qel_Initialize
 // against inih's parse of the same file and against reading it, the lookups at both ends of small and large
-// catalogues, the enumerator walks and the memory a large load takes; then
-// the ratios against the goals.
+// catalogues and the enumerator walks; then the ratios against the goals.
+// The goals of the load against inih and of its memory are measured by
+// qelvan32_rounds (load_rounds.cpp).
 //
 // Own options (the rest go to Google Benchmark):
 //   --qel_figures=FILE  every figure as name<TAB>value lines
@@ -9,7 +10,6 @@
 //   --qel_dir=DIR       where the generated catalogues go (default: a new
 //                       folder under the system's temporary folder, removed
 //                       afterwards)
-#include "memory.h"
 #include "peer.h"
 #include "workload.h"
 
@@ -154,20 +154,6 @@ std::string TakeOption(int& argc, char** argv, const char* name) {
     return value;
 }
 
-void MeasureMemory(Results& results, int n) {
-    qel_Free();
-    const MemorySample before = SampleMemory();
-    const bool reset = ResetPeakMemory();
-    g_loaded = -1;
-    const int loaded = qel_Initialize(g_workloads.at(n).folder.c_str());
-    const MemorySample after = SampleMemory();
-    if (loaded != 0 || !before.ok || !after.ok || !reset) return;  // not measured
-    g_loaded = n;
-    results.memoryReceivers = n;
-    results.peakBytes = after.peak > before.resident ? after.peak - before.resident : 0;
-    results.residentBytes = after.resident > before.resident ? after.resident - before.resident : 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,8 +174,6 @@ int main(int argc, char** argv) {
         g_workloads[n] = MakeWorkload(root, n);
         results.fileBytes[n] = g_workloads[n].bytes;
     }
-    // First, before any other load has grown the heap.
-    MeasureMemory(results, kLoadSizes.back());
     if (!PeerAvailable()) std::fprintf(stderr, "inih is not installed: no peer in this run\n");
 
     for (int n : kLoadSizes) {

@@ -7,6 +7,7 @@
 // more than ten seconds) and reported by its median; each lookup by the
 // median of five batches of calls that take about 20 ms each.
 #include "peer.h"
+#include "plain_clock.h"
 #include "workload.h"
 
 #include "qelvan32.h"
@@ -25,19 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace qelbench;
-using Clock = std::chrono::steady_clock;
 
 // Keeps the compiler from dropping the work whose cost is measured.
 volatile long g_sink = 0;
-
-double Since(Clock::time_point start) {
-    return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Nanoseconds of one run of f: the median of repeated runs.
 template <class F>
@@ -71,27 +62,6 @@ double TimeFast(F f) {
         perCall.push_back(Since(start) / static_cast<double>(batch));
     }
     return Median(perCall);
-}
-
-std::string Option(int argc, char** argv, const char* name, const char* fallback) {
-    const std::string prefix = std::string("--") + name + "=";
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) return argv[i] + prefix.size();
-    }
-    return fallback;
-}
-
-std::vector<int> Sizes(const std::string& list) {
-    std::vector<int> sizes;
-    for (std::size_t at = 0; at < list.size();) {
-        std::size_t end = list.find(',', at);
-        if (end == std::string::npos) end = list.size();
-        const int n = std::atoi(list.substr(at, end - at).c_str());
-        if (n > 0 && n <= 32768) sizes.push_back(n);
-        at = end + 1;
-    }
-    std::sort(sizes.begin(), sizes.end());
-    return sizes;
 }
 
 }  // namespace

@@ -88,11 +88,18 @@ struct Writer {
 // at most 20 bytes.
 std::string SectionOf(const std::string& name) { return name.substr(0, 20); }
 
-// The receiver's own section, shared by both kinds of catalogue.
+// How many rows a section has (0: two to four) and whether it always has
+// a BBType.
+struct SectionShape {
+    int rows = 0;
+    bool alwaysType = false;
+};
+
+// The receiver's own section, shared by every kind of catalogue.
 void WriteSection(Writer& w, Random& rng, const Receiver& r, bool writeId, bool writeOldId,
                   const std::string& l2Text, const std::string& enabledText, int aliasCount,
                   const std::vector<int>& aliasKeys, const std::string& bbManufacturer,
-                  const std::string& bbModel) {
+                  const std::string& bbModel, SectionShape shape = {}) {
     w.Section(SectionOf(r.name));
     if (writeId) w.Key("RxId", std::to_string(r.id));
     if (writeOldId) w.Key("OldRxId", std::to_string(r.oldId));
@@ -104,14 +111,14 @@ void WriteSection(Writer& w, Random& rng, const Receiver& r, bool writeId, bool 
         w.Key("Alias" + std::to_string(aliasKeys[a]), r.aliases[a]);
     }
     w.Key("Parms", NumberList(rng, 10, 2000));
-    const int rows = 2 + rng.Below(3);
+    const int rows = shape.rows > 0 ? shape.rows : 2 + rng.Below(3);
     int row = rng.Below(4);
     for (int k = 0; k < rows && row < 10; ++k, row += 1 + rng.Below(3)) {
         w.Key("Parms" + std::to_string(row), NumberList(rng, 4, 20000));
     }
     w.Key("BBNGSCode", Digits(rng.Below(1000), 3));
     w.Key("BBManufacturer", bbManufacturer);
-    if (rng.Percent(75)) w.Key("BBType", kTypes[r.l2 ? 1 + rng.Below(2) : 0]);
+    if (shape.alwaysType || rng.Percent(75)) w.Key("BBType", kTypes[r.l2 ? 1 + rng.Below(2) : 0]);
     w.Key("BBModel", bbModel);
 }
 
@@ -138,13 +145,17 @@ void WriteHeader(Writer& w, const Catalogue& c) {
 // A catalogue as an installation ships it: every receiver has its own id,
 // name and aliases; the home maker's receivers come in L1/L2 pairs under one
 // old id. The first and the last receiver belong to the home maker, so that
-// every kind of lookup has a hit at both ends of the list.
+// every kind of lookup has a hit at both ends of the list. In the real
+// catalogue's shape the other receivers have old ids of their own too.
 Catalogue Realistic(const Options& o) {
+    const bool real = o.shape == Shape::RealCatalogue;
     Catalogue c;
     Random rng(o.seed);
     c.homeManufacturerId = 1;
     c.manufacturers.push_back("Unknown");
-    for (char m = 'A'; m <= 'X'; ++m) c.manufacturers.push_back(std::string("Maker") + m);
+    const char lastMaker = real ? 'I' : 'X';
+    for (char m = 'A'; m <= lastMaker; ++m) c.manufacturers.push_back(std::string("Maker") + m);
+    const int makers = static_cast<int>(c.manufacturers.size());
     const int n = o.receivers;
     c.receivers.resize(static_cast<std::size_t>(n));
     std::vector<std::string> series(static_cast<std::size_t>(n));
@@ -154,7 +165,9 @@ Catalogue Realistic(const Options& o) {
         // Distinct for every i below 100000, since 7919 and 100000 are coprime.
         const std::string number = Digits((i * 7919 + 13) % 100000, 5);
         const bool isHome = i == 0 || i == n - 1 || rng.Percent(12);
-        const int maker = isHome ? 1 : (rng.Percent(2) ? 0 : 2 + rng.Below(23));
+        const int maker = isHome ? 1
+                          : real ? 2 + rng.Below(makers - 2)
+                                 : (rng.Percent(2) ? 0 : 2 + rng.Below(makers - 2));
         r.manufacturer = maker == 0 ? "" : c.manufacturers[static_cast<std::size_t>(maker)];
         const std::string makerName = maker == 0 ? "Generic" : r.manufacturer;
         series[static_cast<std::size_t>(i)] = kSeries[rng.Below(8)];
@@ -167,6 +180,7 @@ Catalogue Realistic(const Options& o) {
             r.l2 = home % 2 == 1;
             ++home;
         } else {
+            if (real) r.oldId = 20000 + i;
             r.l2 = rng.Percent(70);
         }
         r.enabled = i == 0 || i == n - 1 || rng.Percent(92);
@@ -177,12 +191,17 @@ Catalogue Realistic(const Options& o) {
     Writer w;
     w.text.reserve(static_cast<std::size_t>(n) * 560 + 4096);
     WriteHeader(w, c);
+    SectionShape shape;
+    if (real) {
+        shape.rows = 3;
+        shape.alwaysType = true;
+    }
     for (int i = 0; i < n; ++i) {
         const Receiver& r = c.receivers[static_cast<std::size_t>(i)];
-        const bool isHome = r.oldId != 255;
-        WriteSection(w, rng, r, true, isHome, r.l2 ? "Yes" : "No", r.enabled ? "Yes" : "No", 3,
-                     {0, 1, 2}, Upper(r.manufacturer.empty() ? "Unknown" : r.manufacturer),
-                     series[static_cast<std::size_t>(i)] + r.name.substr(r.name.size() - 5));
+        WriteSection(w, rng, r, true, r.oldId != 255, r.l2 ? "Yes" : "No",
+                     r.enabled ? "Yes" : "No", 3, {0, 1, 2},
+                     Upper(r.manufacturer.empty() ? "Unknown" : r.manufacturer),
+                     series[static_cast<std::size_t>(i)] + r.name.substr(r.name.size() - 5), shape);
         w.text += "\r\n";
         if (r.manufacturer.empty()) c.receivers[static_cast<std::size_t>(i)].manufacturer = "Unknown";
     }

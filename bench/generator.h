@@ -8,9 +8,16 @@
 
 namespace qelgen {
 
+// The benchmark's catalogue: manufacturers out of 24, old ids only for the
+// home maker, two to four rows, most receivers with a BBType. A real
+// catalogue's shape: every receiver has an old id, three aliases, three
+// rows and all four Blue Book keys, and a manufacturer out of 10.
+enum class Shape { Benchmark, RealCatalogue };
+
 struct Options {
     std::uint64_t seed = 1;
     int receivers = 256;  // 0 to 32768
+    Shape shape = Shape::Benchmark;  // unless awkward
     // Mixes in what the lookups must get right: ids, old ids and names shared
     // by several receivers, aliases equal to earlier and later names, blank
     // and case variants, names and aliases around the 19/20 and 39/40

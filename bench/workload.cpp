@@ -16,15 +16,17 @@ const Hit kHits[3] = {Hit::First, Hit::Last, Hit::Miss};
 const Walk kWalks[5] = {Walk::Receivers, Walk::Enabled, Walk::HomeReceivers, Walk::Manufacturers,
                         Walk::Aliases};
 
-Workload MakeWorkload(const std::string& root, int n) {
+Workload MakeWorkload(const std::string& root, int n, qelgen::Shape shape) {
     qelgen::Options options;
     options.seed = 20240611;
     options.receivers = n;
+    options.shape = shape;
     qelgen::Catalogue c = qelgen::Generate(options);
 
     Workload w;
     w.receivers = n;
-    w.folder = (fs::path(root) / ("receivers-" + std::to_string(n))).string();
+    const char* kind = shape == qelgen::Shape::RealCatalogue ? "real-" : "";
+    w.folder = (fs::path(root) / (kind + std::string("receivers-") + std::to_string(n))).string();
     fs::create_directories(w.folder);
     w.file = (fs::path(w.folder) / "receiver.ini").string();
     if (!qelgen::WriteFile(w.file, c.text)) throw std::runtime_error("cannot write " + w.file);
@@ -205,10 +207,6 @@ std::string Cell(const Results& r, const std::string& name) {
 std::vector<Goal> EvaluateGoals(const Results& r, int small, int middle, int large) {
     std::vector<Goal> goals;
     const std::string L = std::to_string(large);
-    for (int n : {middle, large}) {
-        goals.push_back(Ratio("load of " + std::to_string(n) + " against inih's bare parse of the file",
-                              Find(r, LoadName(n)), Find(r, PeerName(n)), 1.0, 1.0));
-    }
     goals.push_back(Ratio("per-receiver load at " + L + " against " + std::to_string(middle),
                           Find(r, LoadName(large)), Find(r, LoadName(middle)),
                           static_cast<double>(middle) / large, 1.3));
@@ -220,15 +218,6 @@ std::vector<Goal> EvaluateGoals(const Results& r, int small, int middle, int lar
                                   Find(r, LookupKey(kind, hit, small)), 1.0, 2.0));
         }
     }
-    Goal memory;
-    memory.what = "peak memory of a load of " +
-                  (r.memoryReceivers > 0 ? std::to_string(r.memoryReceivers) : std::to_string(large)) +
-                  " against the file size";
-    memory.limit = 3.0;
-    auto file = r.fileBytes.find(r.memoryReceivers);
-    memory.measured = r.memoryReceivers > 0 && r.peakBytes > 0 && file != r.fileBytes.end();
-    if (memory.measured) memory.ratio = static_cast<double>(r.peakBytes) / file->second;
-    goals.push_back(memory);
     return goals;
 }
 
@@ -284,17 +273,6 @@ void PrintSummary(std::FILE* out, const Results& r, const std::vector<int>& size
         }
     }
 
-    if (r.memoryReceivers > 0) {
-        auto file = r.fileBytes.find(r.memoryReceivers);
-        const double bytes = file == r.fileBytes.end() ? 0.0 : static_cast<double>(file->second);
-        std::fprintf(out,
-                     "\nMemory, load of %d receivers (growth of the resident set): peak %.1f MB "
-                     "(%.2fx the file), resident afterwards %.1f MB (%.2fx); file %.1f MB.\n",
-                     r.memoryReceivers, r.peakBytes / 1048576.0, bytes > 0 ? r.peakBytes / bytes : 0.0,
-                     r.residentBytes / 1048576.0, bytes > 0 ? r.residentBytes / bytes : 0.0,
-                     bytes / 1048576.0);
-    }
-
     std::fprintf(out, "\n| goal | ratio | limit | |\n|---|---:|---:|---|\n");
     for (const Goal& g : goals) {
         if (g.measured) {
@@ -313,10 +291,6 @@ bool WriteFigures(const std::string& path, const Results& r, const std::vector<G
     std::fprintf(f, "# %s\n", r.build.c_str());
     for (const auto& [name, ns] : r.ns) std::fprintf(f, "%s\t%.1f\n", name.c_str(), ns);
     for (const auto& [n, bytes] : r.fileBytes) std::fprintf(f, "file/%d\t%zu\n", n, bytes);
-    if (r.memoryReceivers > 0) {
-        std::fprintf(f, "memory/peak/%d\t%zu\n", r.memoryReceivers, r.peakBytes);
-        std::fprintf(f, "memory/resident/%d\t%zu\n", r.memoryReceivers, r.residentBytes);
-    }
     for (const Goal& g : goals) {
         std::fprintf(f, "goal\t%s\t%.3f\t%.1f\t%s\n", g.what.c_str(), g.ratio, g.limit,
                      !g.measured ? "not-measured" : g.Passed() ? "PASS" : "FAIL");

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+
+#include "generator.h"
 #include <string>
 #include <vector>
 
@@ -28,9 +30,11 @@ struct Workload {
     int l2First = 0, l2Last = 0;
 };
 
-// Writes the catalogue of n receivers (seed fixed) into a new folder under
-// root. Throws std::runtime_error when the file cannot be written.
-Workload MakeWorkload(const std::string& root, int n);
+// Writes the catalogue of n receivers (seed fixed) of the given shape into
+// a new folder under root. Throws std::runtime_error when the file cannot
+// be written.
+Workload MakeWorkload(const std::string& root, int n,
+                      qelgen::Shape shape = qelgen::Shape::Benchmark);
 
 // The reference for a load: the file read whole into memory and its lines
 // counted. Returns the number of lines.
@@ -60,10 +64,6 @@ struct Results {
     std::string build;  // what was measured, for the report
     std::map<std::string, double> ns;
     std::map<int, std::size_t> fileBytes;
-    // Memory after loading memoryReceivers receivers; 0 when not measured.
-    int memoryReceivers = 0;
-    std::size_t peakBytes = 0;      // the high-water mark the load reached
-    std::size_t residentBytes = 0;  // what stayed resident after it
 };
 
 std::string LoadName(int n);
@@ -81,10 +81,9 @@ struct Goal {
     bool Passed() const { return measured && ratio <= limit; }
 };
 
-// The goals over sizes small < middle < large: load at middle and at large
-// against inih's bare parse of the same file; per-receiver load at large
-// against middle; every lookup at large against small; peak memory against
-// the file size.
+// The goals over sizes small < middle < large: per-receiver load at large
+// against middle; every lookup at large against small. (The load against
+// inih and its memory: qelvan32_rounds.)
 std::vector<Goal> EvaluateGoals(const Results& r, int small, int middle, int large);
 
 // The tables and the goals as Markdown, for the terminal and for the docs.

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and makes the figures of docs/performance.md:
 #   - the native build with Google Benchmark (loads at 100 to 32768
-#     receivers beside inih's parse of the same files, lookups, walks,
-#     memory, and the goals);
+#     receivers beside inih's parse of the same files, lookups, walks, and
+#     their goals);
+#   - the native load against inih's bare parse round by round, and a
+#     load's memory in a fresh process, for the benchmark's file and for
+#     one of a real catalogue's shape (qelvan32_rounds);
 #   - the Windows DLL under Wine with the system profile functions and with
 #     the portable reader (QELVAN32_PORTABLE_READER), timed with a plain
 #     clock, among them the loads of 100, 300 and 1000 receivers that a
@@ -40,6 +43,9 @@ echo "=== native (Google Benchmark)"
 build/bench-builds/native/bin/qelvan32_bench \
   --qel_figures="$out/native.tsv" --qel_summary="$out/native.md" \
   --benchmark_out="$out/native.json" --benchmark_out_format=json
+
+echo "=== native, load against inih round by round, memory in a fresh process"
+build/bench-builds/native/bin/qelvan32_rounds --summary="$out/rounds.md" --figures="$out/rounds.tsv"
 
 echo "=== qelvan rinex: header reading (native)"
 rm -f "$out/rinex.md"
@@ -132,7 +138,7 @@ gnuplot -e "dir='$out'; out='docs/load-time.png'" bench/load-time.gp
   echo "Machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo);" \
        "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//');" \
        "$(wine --version 2>/dev/null || echo 'no Wine')."
-  cat "$out/attach.md" "$out/native.md" "$out/win32-system.md" "$out/win32-portable.md" "$out/rinex.md"
+  cat "$out/attach.md" "$out/rounds.md" "$out/native.md" "$out/win32-system.md" "$out/win32-portable.md" "$out/rinex.md"
 } > "$out/results.md"
 echo
 echo "Tables: $out/results.md; plot: docs/load-time.png"

@@ -3,6 +3,7 @@
 // hash agrees with the comparison: names equal under EqualFolded hash alike.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -36,25 +37,43 @@ inline bool EqualFolded(const char* a, const char* b) noexcept {
     return *a == *b;  // same length
 }
 
-// FNV-1a over the bytes with ASCII case folded.
+// Each byte of x with A-Z folded to a-z, eight at a time: a byte below
+// 0x80 is a capital when its value is at least 'A' and not above 'Z',
+// which the high bit of its low seven bits plus an offset tells without a
+// carry into the next byte.
+constexpr std::uint64_t FoldAsciiWord(std::uint64_t x) noexcept {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    const std::uint64_t low = x & ~kHighs;
+    const std::uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
+    const std::uint64_t aboveZ = low + (0x80 - 'Z' - 1) * kOnes;
+    return x | ((atLeastA & ~aboveZ & ~x & kHighs) >> 2);
+}
+
+// A hash of the bytes with ASCII case folded, eight at a time, and their
+// number.
 inline std::uint32_t HashFolded(std::string_view s) noexcept {
-    std::uint32_t h = 2166136261u;
-    for (char c : s) {
-        h ^= static_cast<unsigned char>(FoldAscii(c));
-        h *= 16777619u;
+    constexpr std::uint64_t kMultiplier = 0xBF58476D1CE4E5B9u;
+    std::uint64_t h = 0x9E3779B97F4A7C15u ^ s.size();
+    std::size_t i = 0;
+    auto add = [&h](std::uint64_t word) {
+        h = (h ^ FoldAsciiWord(word)) * kMultiplier;
+        h ^= h >> 29;
+    };
+    for (; s.size() - i >= 8; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        add(word);
     }
-    return h;
+    if (i < s.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, s.data() + i, s.size() - i);
+        add(word);
+    }
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
 // The same for a terminated string.
-inline std::uint32_t HashFolded(const char* s) noexcept {
-    std::uint32_t h = 2166136261u;
-    for (; *s != '\0'; ++s) {
-        h ^= static_cast<unsigned char>(FoldAscii(*s));
-        h *= 16777619u;
-    }
-    return h;
-}
+inline std::uint32_t HashFolded(const char* s) noexcept { return HashFolded(std::string_view(s)); }
 
 // The finalizer of MurmurHash3: spreads every input bit over all 32 bits,
 // for small integers and for FNV hashes whose low bits are weak when keys

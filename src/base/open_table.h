@@ -16,11 +16,12 @@ class OpenTable {
 public:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-    // Empties the table and sizes it for count entries (at most half full).
-    // May throw std::bad_alloc.
+    // Empties the table and sizes it for count entries, at most two thirds
+    // full: a list of just over a power of two does not take twice the
+    // slots. May throw std::bad_alloc.
     void Reserve(std::size_t count) {
         std::size_t capacity = 8;
-        while (capacity < count * 2) capacity *= 2;
+        while (capacity * 2 < count * 3) capacity *= 2;
         slots_.assign(capacity, Slot{});
         mask_ = capacity - 1;
     }
@@ -41,6 +42,34 @@ public:
         }
     }
 
+    // A position to enter and its hash.
+    struct Pending {
+        std::uint32_t hash;
+        std::uint32_t position;
+    };
+
+    // Enters each of items as Insert does, with the same answers, where
+    // same(p, q) tells whether positions p and q have the same key: the
+    // items whose slots lie near each other are entered together, so that
+    // the table's memory is met in order, and items of one hash keep their
+    // order. scratch is working memory. May throw std::bad_alloc.
+    template <class Same>
+    void InsertGrouped(const std::vector<Pending>& items, std::vector<Pending>& scratch,
+                       const Same& same) {
+        constexpr unsigned kGroupBits = 10;  // 1024 slots, 8 KB
+        const std::size_t groups = (mask_ + 1) >> kGroupBits;
+        if (groups <= 1) {
+            for (const Pending& item : items) Enter(item, same);
+            return;
+        }
+        std::vector<std::uint32_t> starts(groups + 1, 0);
+        for (const Pending& item : items) ++starts[((item.hash & mask_) >> kGroupBits) + 1];
+        for (std::size_t g = 1; g <= groups; ++g) starts[g] += starts[g - 1];
+        scratch.resize(items.size());
+        for (const Pending& item : items) scratch[starts[(item.hash & mask_) >> kGroupBits]++] = item;
+        for (const Pending& item : scratch) Enter(item, same);
+    }
+
     // The position p entered under hash for which match(p) holds, or kNone;
     // kNone too when the table was never reserved.
     template <class Match>
@@ -54,6 +83,11 @@ public:
     }
 
 private:
+    template <class Same>
+    void Enter(const Pending& item, const Same& same) noexcept {
+        Insert(item.hash, item.position, [&](std::uint32_t q) { return same(q, item.position); });
+    }
+
     struct Slot {
         std::uint32_t hash = 0;
         std::uint32_t position = 0;  // position + 1; 0 marks a free slot

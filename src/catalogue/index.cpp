@@ -55,7 +55,8 @@ struct LookupIndex {
     std::vector<const ReceiverRecord*> receivers;  // in list order
     std::vector<const ManufacturerNode*> manufacturers;
     OpenTable byId, byName, byOldId, manufacturerById, manufacturerByName;
-    // Every distinct name or alias key, with the first receiver that has it.
+    // Every name and alias key, receiver by receiver, name first, with its
+    // receiver; byKey enters the first of each.
     std::vector<KeyRef> keys;
     OpenTable byKey;
 };
@@ -85,33 +86,39 @@ void Fill(LookupIndex& x, const Catalogue& c) {
     x.manufacturerById.Reserve(x.manufacturers.size());
     x.manufacturerByName.Reserve(x.manufacturers.size());
 
+    // The hashes first, in list order, then each table filled from them
+    // in the order of its slots.
     const auto& rs = x.receivers;
+    std::vector<OpenTable::Pending> ids(n), names(n), olds(n), keys, scratch;
+    keys.reserve(keyCount);
     for (std::uint32_t p = 0; p < n; ++p) {
         const ReceiverRecord& r = *rs[p];
-        const short id = r.entry.id;
-        x.byId.Insert(HashId(id), p, [&](std::uint32_t q) { return rs[q]->entry.id == id; });
-        const std::uint32_t nameHash = HashKey(r.nameKey);
-        x.byName.Insert(nameHash, p,
-                        [&](std::uint32_t q) { return NamesEqual(rs[q]->nameKey, r.nameKey); });
-        const OldId old = OldIdOf(r);
-        x.byOldId.Insert(HashOldId(old), p, [&](std::uint32_t q) { return OldIdOf(*rs[q]) == old; });
+        ids[p] = {HashId(r.entry.id), p};
+        names[p] = {HashKey(r.nameKey), p};
+        olds[p] = {HashOldId(OldIdOf(r)), p};
         // The receiver's name first, then its aliases in order: the order in
         // which the walk compares them. Aliases shared with an earlier
         // receiver were entered with it and can never win here.
-        auto enter = [&](const char* key, std::uint32_t hash) {
-            const auto at = static_cast<std::uint32_t>(x.keys.size());
-            if (x.byKey.Insert(hash, at,
-                               [&](std::uint32_t k) { return NamesEqual(x.keys[k].key, key); })) {
-                x.keys.push_back(KeyRef{key, p});
-            }
-        };
-        enter(r.nameKey, nameHash);
+        keys.push_back({names[p].hash, static_cast<std::uint32_t>(x.keys.size())});
+        x.keys.push_back(KeyRef{r.nameKey, p});
         if (r.sharesAliases) continue;
         for (const AliasNode* a = r.aliases; a != nullptr; a = a->next) {
-            enter(a->key, HashKey(a->key));
+            keys.push_back({HashKey(a->key), static_cast<std::uint32_t>(x.keys.size())});
+            x.keys.push_back(KeyRef{a->key, p});
         }
     }
-
+    x.byId.InsertGrouped(ids, scratch, [&](std::uint32_t p, std::uint32_t q) {
+        return rs[p]->entry.id == rs[q]->entry.id;
+    });
+    x.byName.InsertGrouped(names, scratch, [&](std::uint32_t p, std::uint32_t q) {
+        return NamesEqual(rs[p]->nameKey, rs[q]->nameKey);
+    });
+    x.byOldId.InsertGrouped(olds, scratch, [&](std::uint32_t p, std::uint32_t q) {
+        return OldIdOf(*rs[p]) == OldIdOf(*rs[q]);
+    });
+    x.byKey.InsertGrouped(keys, scratch, [&](std::uint32_t p, std::uint32_t q) {
+        return NamesEqual(x.keys[p].key, x.keys[q].key);
+    });
     const auto& ms = x.manufacturers;
     for (std::uint32_t p = 0; p < ms.size(); ++p) {
         const ManufacturerNode& m = *ms[p];

@@ -6,12 +6,14 @@
 #include "catalogue/strings.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qel {
@@ -91,6 +93,21 @@ void NameText(const ReceiverEntry& entry, char* out) {
     out[sizeof entry.name] = '\0';
 }
 
+// Holds a receiver's section text, in a buffer of the reader's, for the
+// reads of its scope (ProfileSource::HoldSection).
+class HeldSection {
+public:
+    HeldSection(Reads& reads, const char* section) : source_(reads.source) {
+        source_.HoldSection(section);
+    }
+    ~HeldSection() { source_.HoldSection(nullptr); }
+    HeldSection(const HeldSection&) = delete;
+    HeldSection& operator=(const HeldSection&) = delete;
+
+private:
+    ProfileSource& source_;
+};
+
 // The row keys of section "Unknown", read at most once per load: every
 // receiver without a row of its own gets the same text for it, and so the
 // same values, since each row starts from its built-in values.
@@ -131,11 +148,19 @@ struct RowKeys {
     explicit RowKeys(const Strings& s) {
         for (int row = 0; row < 10; ++row) {
             FormatKey(key[row], s.parms, row);
-            length[row] = std::strlen(key[row]);
+            const std::size_t length = std::strlen(key[row]);
+            // Every row key ends in a digit (FormatKey's).
+            rowsOf[length][key[row][length - 1] - '0'] |= static_cast<unsigned short>(1u << row);
         }
     }
+    // The rows whose key has a name's length and last character, a digit.
+    unsigned Rows(std::string_view name) const {
+        if (name.empty() || name.size() >= kKeySize) return 0;
+        const unsigned digit = static_cast<unsigned char>(name.back()) - '0';
+        return digit < 10 ? rowsOf[name.size()][digit] : 0;
+    }
     char key[10][kKeySize];
-    std::size_t length[10];
+    unsigned short rowsOf[kKeySize][10] = {};
 };
 
 // What the reads of one receiver's section keep: the key names of the
@@ -156,15 +181,7 @@ unsigned RowsPresent(const Strings& s, const RowKeys& rowKeys, const SectionKeys
     constexpr unsigned kAll = (1u << 10) - 1;
     if (!keys.listed || s.empty[0] != '\0') return kAll;
     unsigned rows = 0;
-    for (std::string_view name : keys.names) {
-        if (name.empty()) continue;
-        for (int row = 0; row < 10; ++row) {
-            if (name.size() == rowKeys.length[row] &&
-                name.back() == rowKeys.key[row][rowKeys.length[row] - 1]) {
-                rows |= 1u << row;
-            }
-        }
-    }
+    for (std::string_view name : keys.names) rows |= rowKeys.Rows(name);
     return rows;
 }
 
@@ -174,6 +191,7 @@ void ReadReceiverSection(const Strings& s, const RowKeys& rowKeys, Reads& reads,
     char section[kValueSize];
     char value[kValueSize];
     NameText(r.entry, section);
+    const HeldSection held(reads, section);
     // The key names once per section: a section that many list entries
     // name would otherwise be listed for each of them.
     if (firstOfSection) keys.listed = reads.source.KeyNames(section, keys.names);
@@ -196,16 +214,20 @@ void ReadReceiverSection(const Strings& s, const RowKeys& rowKeys, Reads& reads,
     if (NamesEqual(value, s.yes)) r.entry.flags |= QEL_FLAG_ENABLED;
     reads.Took(Field::Enabled, (r.entry.flags & QEL_FLAG_ENABLED) != 0);
 
-    reads.Text(section, s.parms, s.empty, value);
-    reads.Took(Field::Parms, value[0] != '\0' ? SplitNumbers(value, r.entry.parms, 10) : 0);
+    // A read returns the characters before the terminator, which bound
+    // the number reader (it stops at a NUL too).
+    const int parms = reads.Text(section, s.parms, s.empty, value);
+    reads.Took(Field::Parms,
+               value[0] != '\0' ? SplitNumbers(value, static_cast<std::size_t>(parms), r.entry.parms, 10) : 0);
 
     r.extended.receiverId = r.entry.id;
     for (int row = 0; row < 10; ++row) {
         if (rows & (1u << row)) {
-            reads.Text(section, rowKeys.key[row], s.empty, value);
+            const int n = reads.Text(section, rowKeys.key[row], s.empty, value);
             if (value[0] != '\0') {
                 r.rowGiven[row] = true;
-                reads.Took(Field::Row, SplitNumbers(value, r.extended.rows[row], 4));
+                reads.Took(Field::Row,
+                           SplitNumbers(value, static_cast<std::size_t>(n), r.extended.rows[row], 4));
                 continue;
             }
             reads.Took(Field::Row, -1);
@@ -263,6 +285,7 @@ void ReadAliases(Catalogue& c, const Strings& s, Reads& reads, SectionKeys& keys
     char key[kKeySize];
     char value[kValueSize];
     NameText(r.entry, section);
+    const HeldSection held(reads, section);
     AliasNode** tail = &r.aliases;
     auto readAlias = [&](int a) {
         FormatKey(key, s.alias, a);
@@ -289,13 +312,49 @@ void ReadAliases(Catalogue& c, const Strings& s, Reads& reads, SectionKeys& keys
     }
 }
 
-// Which section a receiver's reads find: the same text for two receivers
-// whose reads are answered alike.
-std::string SectionIdentity(Reads& reads, const ReceiverRecord& r) {
-    char section[kValueSize];
-    NameText(r.entry, section);
-    return reads.source.SectionIdentity(section);
-}
+// The receiver read first from each section, by which section a
+// receiver's reads find: by the source's number for it where it has one
+// (4 bytes a section: the receiver's place in the list, which every 64th
+// receiver kept leads to), else by its identity text.
+class SectionOwners {
+public:
+    // The first receiver read from r's section, and whether that is r.
+    // Called for every receiver in list order.
+    std::pair<ReceiverRecord*, bool> Claim(Reads& reads, ReceiverRecord& r) {
+        const std::uint32_t place = count_++;
+        if (place % kStride == 0) every_.push_back(&r);
+        char section[kValueSize];
+        NameText(r.entry, section);
+        const long number = reads.source.SectionNumber(section);
+        if (number < 0) {
+            const auto owner = named_.emplace(reads.source.SectionIdentity(section), &r);
+            return {owner.first->second, owner.second};
+        }
+        const auto at = static_cast<std::size_t>(number);
+        if (at >= numbered_.size()) {
+            // Grown by doubling, without touching what is not yet needed.
+            if (at >= numbered_.capacity()) numbered_.reserve(std::max(at + 1, numbered_.capacity() * 2));
+            numbered_.resize(at + 1);
+        }
+        if (numbered_[at] != 0) return {At(numbered_[at] - 1), false};
+        numbered_[at] = place + 1;
+        return {&r, true};
+    }
+
+private:
+    static constexpr std::uint32_t kStride = 64;
+
+    ReceiverRecord* At(std::uint32_t place) const {
+        ReceiverRecord* r = every_[place / kStride];
+        for (std::uint32_t k = place % kStride; k > 0; --k) r = r->next;
+        return r;
+    }
+
+    std::uint32_t count_ = 0;
+    std::vector<ReceiverRecord*> every_;   // receivers 0, 64, 128, ...
+    std::vector<std::uint32_t> numbered_;  // by section number: 1 + the owner's place, or 0
+    std::unordered_map<std::string, ReceiverRecord*> named_;
+};
 
 }  // namespace
 
@@ -329,6 +388,7 @@ void ReadList(Reads& reads, const LoadTexts& s, const char* section, Field end, 
               std::size_t cut, const Add& add) {
     char key[kKeySize];
     char value[kValueSize];
+    const HeldSection held(reads, section);
     for (int n = 0; n < kMaxListEntries; ++n) {
         FormatKey(key, "", n);
         reads.Text(section, key, s.listEnd, value);
@@ -367,16 +427,16 @@ void LoadReceivers(Catalogue& c, const LoadTexts& s, ProfileSource& source,
     // file holds, not what its list entries repeat.
     const RowKeys rowKeys(s);
     FallbackRows fallback;
-    std::unordered_map<std::string, ReceiverRecord*> owners;
+    SectionOwners owners;
     SectionKeys keys;
     for (ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
         // Receivers of one section read the same AliasN, so the first of
         // them is the one that reads the aliases, if any.
-        const auto owner = owners.emplace(SectionIdentity(reads, *r), r);
+        const auto owner = owners.Claim(reads, *r);
         ReadReceiverSection(s, rowKeys, reads, fallback, keys, owner.second, *r);
         if (r->entry.aliasCount <= 0) continue;
         if (!owner.second) {
-            r->aliases = owner.first->second->aliases;
+            r->aliases = owner.first->aliases;
             r->sharesAliases = true;
             continue;
         }

@@ -3,6 +3,7 @@
 #include <fast_float/fast_float.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -13,6 +14,31 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsLeadingBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The decimals most lists hold: digits[.digits] with at most 15 digits and
+// no exponent. Their digits make an integer below 2^53 and their scale a
+// power of ten a double holds exactly, so one division rounds correctly:
+// the bits fast_float gives, and the same end. False, with nothing read,
+// for any other text.
+bool ShortDecimal(const char* p, const char* end, double& value, const char*& stopped) {
+    std::uint64_t digits = 0;
+    int count = 0, fraction = 0;
+    const char* q = p;
+    for (; q < end && IsDigit(*q); ++q, ++count) digits = digits * 10 + static_cast<unsigned>(*q - '0');
+    if (q < end && *q == '.') {
+        for (++q; q < end && IsDigit(*q); ++q, ++count, ++fraction)
+            digits = digits * 10 + static_cast<unsigned>(*q - '0');
+    }
+    if (count == 0 || count > 15) return false;
+    if (q < end && (*q == 'e' || *q == 'E' || *q == 'd' || *q == 'D')) return false;
+    value = static_cast<double>(digits) / kExactPowers[fraction];
+    stopped = q;
+    return true;
+}
 
 // fast_float reads the longest decimal prefix, correctly rounded (its
 // shortcut through double arithmetic is taken only where that rounds once,
@@ -32,6 +58,7 @@ double ReadPrefix(const char* token, const char* end, const char*& stopped) {
     if (p == end || !(IsDigit(*p) || *p == '.')) return 0.0;
 
     double value = 0.0;
+    if (ShortDecimal(p, end, value, stopped)) return negative ? -value : value;
     const auto read = fast_float::from_chars(p, end, value, fast_float::chars_format::general);
     if (read.ec != std::errc()) return 0.0;  // no digit
     const char* letter = read.ptr;
@@ -85,9 +112,13 @@ bool NextNumberToken(const char*& p, const char*& start, std::size_t& len) {
 // read up to the value's end and only what follows it in its token is
 // skipped.
 int SplitNumbers(const char* value, double* slots, int limit) {
+    return SplitNumbers(value, std::strlen(value), slots, limit);
+}
+
+int SplitNumbers(const char* value, std::size_t length, double* slots, int limit) {
     int count = 0;
     const char* p = value;
-    const char* const end = value + std::strlen(value);
+    const char* const end = value + length;
     while (count < limit) {
         while (*p == ';') ++p;
         if (*p == '\0') break;

@@ -24,5 +24,7 @@ bool NextNumberToken(const char*& p, const char*& start, std::size_t& len);
 // ... Slots beyond the last token keep their value. Returns the number of
 // tokens stored.
 int SplitNumbers(const char* value, double* slots, int limit);
+// The same for a value whose length is known.
+int SplitNumbers(const char* value, std::size_t length, double* slots, int limit);
 
 }  // namespace qel

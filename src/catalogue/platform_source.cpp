@@ -19,6 +19,10 @@ public:
     std::string SectionIdentity(const char* section) override {
         return platform::ProfileSectionIdentity(section, path_);
     }
+    long SectionNumber(const char* section) override {
+        return platform::ProfileSectionNumber(section, path_);
+    }
+    void HoldSection(const char* section) override { platform::HoldProfileSection(section, path_); }
     bool KeyNames(const char* section, std::vector<std::string_view>& names) override {
         return platform::ProfileKeyNames(section, path_, names);
     }

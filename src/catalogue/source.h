@@ -21,6 +21,14 @@ public:
     // Which section a read of section finds, as a text: reads of two names
     // with the same text are answered from the same lines.
     virtual std::string SectionIdentity(const char* section) = 0;
+    // The same as a number: equal for two names read from the same lines,
+    // 0 when there is no such section; -1 when the source cannot number
+    // its sections, and the loader then asks SectionIdentity.
+    virtual long SectionNumber(const char*) { return -1; }
+    // The reads that follow, until the next call, name section through this
+    // very pointer whenever they read it, and its text does not change
+    // meanwhile; null ends that. A source may then find the section once.
+    virtual void HoldSection(const char*) {}
     // names <- the key names of that section as reads match them, or false
     // when the source cannot list them cheaply; the loader then reads every
     // row and alias key. Asked once per section, by the first receiver read

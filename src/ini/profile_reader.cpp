@@ -385,24 +385,46 @@ struct ProfileFile::Impl {
     bool hasNul = false;
 
     // A section as reads find it: its name, and the lines after its header
-    // up to the next header.
+    // up to the next header. What a load keeps of every section is kept
+    // small, as a catalogue has one for each of its receivers.
     struct Part {
         std::string_view name;
-        std::size_t line = 0;       // of the header; 0 for a file of bytes read with ReadsOnly
         std::size_t begin = 0, end = 0;
-        // Lines in it that are entries; for a file of bytes read with
-        // ReadsOnly counted only in parts of more than kCountBytes, else 0.
-        std::size_t entries = 0;
-        std::uint32_t keys = 0;     // 0, or 1 + its index into keyIndexes
-        bool firstOfName = false;   // no earlier section has its name
-        std::size_t first = 0;      // with keys: where its entries start in indexed
     };
     std::vector<Part> parts;
+    // Whether no earlier section has the name of parts[i].
+    std::vector<bool> firstOfName;
+    // The line of each part's header; empty for a file of bytes read with
+    // ReadsOnly, whose lines are not counted.
+    std::vector<std::size_t> headerLines;
+    // While the file is indexed: the lines of each part that are entries;
+    // for a file of bytes read with ReadsOnly counted only in parts of more
+    // than kCountBytes, else 0.
+    std::vector<std::size_t> counts;
     NameIndex partIndex;
-    // The entries of the sections with more than kScanLimit of them, each
-    // with a table of its keys.
-    std::vector<Entry> indexed;
-    std::vector<NameIndex> keyIndexes;
+    // The entries of the sections with more than kScanLimit of them (and
+    // less than 4 GB), each with a table of its keys: where each entry's
+    // line is split again when it is read, from the part's start (and, where
+    // lines are counted, the number of the line before it), 4 or 12 bytes an
+    // entry instead of a copy of it. A section without a table is scanned,
+    // with the same answers.
+    std::vector<std::uint32_t> indexedAt;
+    std::vector<std::size_t> indexedLines;
+    // Whether no earlier entry of its part has the name of indexed entry k.
+    std::vector<bool> indexedFirst;
+    struct Keys {
+        std::size_t part = 0;   // the part they index
+        NameIndex names;
+        std::size_t first = 0;  // where the part's entries start in indexedAt
+        std::size_t count = 0;  // and how many there are
+    };
+    std::vector<Keys> keyIndexes;  // in the order of their parts
+    // The keys of parts[p], or null when it has none.
+    const Keys* KeysOf(std::size_t p) const {
+        const auto at = std::lower_bound(keyIndexes.begin(), keyIndexes.end(), p,
+                                         [](const Keys& k, std::size_t q) { return k.part < q; });
+        return at != keyIndexes.end() && at->part == p ? &*at : nullptr;
+    }
     // With Keep::Structure: every section and entry, parts[i] as sections[i].
     std::vector<Section> sections;
 
@@ -415,8 +437,11 @@ struct ProfileFile::Impl {
     template <class F>
     bool ForEachEntry(std::size_t p, const F& f) const {
         std::size_t pos = parts[p].begin;
-        std::size_t line = parts[p].line;
+        std::size_t line = HeaderLine(p);
         return ForEachEntryFrom(p, pos, line, f);
+    }
+    std::size_t HeaderLine(std::size_t p) const {
+        return headerLines.empty() ? 0 : headerLines[p];
     }
     // The same from the line that starts at pos (line: the number of the
     // line before it); when f returns true, pos and line are left after
@@ -441,20 +466,51 @@ struct ProfileFile::Impl {
     std::size_t FindPartAfter(std::size_t after, std::string_view name) const {
         if (after + 1 < parts.size()) {
             const Part& next = parts[after + 1];
-            if (next.firstOfName && EqualFolded(next.name, name)) return after + 1;
+            if (firstOfName[after + 1] && EqualFolded(next.name, name)) return after + 1;
         }
         return FindPart(name);
     }
-    // For an indexed part: its first entry named key, or null.
-    const Entry* FindIndexed(const Part& part, std::string_view key) const {
-        const Entry* entries = indexed.data() + part.first;
-        const std::size_t at = keyIndexes[part.keys - 1].Find(
-            key, [entries](std::size_t i) { return entries[i].name; });
-        return at == NameIndex::npos ? nullptr : entries + at;
+    // Entry i of the indexed part parts[p].
+    Entry IndexedEntry(std::size_t p, std::size_t i) const {
+        const std::size_t k = KeysOf(p)->first + i;
+        std::size_t pos = parts[p].begin + indexedAt[k];
+        std::size_t line = indexedLines.empty() ? 0 : indexedLines[k];
+        Entry entry;
+        ForEachEntryFrom(p, pos, line, [&entry](const Entry& e) {
+            entry = e;
+            return true;
+        });
+        return entry;
+    }
+    // For the indexed part parts[p]: entry <- its first entry named key and
+    // at <- its position there; false when there is none.
+    // The same when entry at of the part, the first of its name, is named
+    // key: reads of a list ask for its keys in order, and the next entry is
+    // tried before the table.
+    bool FindIndexedFrom(std::size_t p, std::string_view key, Entry& entry, std::size_t& at) const {
+        const Keys& keys = *KeysOf(p);
+        if (at < keys.count && indexedFirst[keys.first + at]) {
+            entry = IndexedEntry(p, at);
+            if (EqualFolded(entry.name, key)) return true;
+        }
+        return FindIndexed(p, key, entry, at);
+    }
+    // split(i) gives entry i of the part; by default its line split again.
+    template <class SplitAt>
+    bool FindIndexed(std::size_t p, std::string_view key, Entry& entry, std::size_t& at,
+                     const SplitAt& split) const {
+        // The entry split last for a comparison is the one found, if any.
+        at = KeysOf(p)->names.Find(key, [&](std::size_t i) {
+            entry = split(i);
+            return entry.name;
+        });
+        return at != NameIndex::npos;
+    }
+    bool FindIndexed(std::size_t p, std::string_view key, Entry& entry, std::size_t& at) const {
+        return FindIndexed(p, key, entry, at, [&](std::size_t i) { return IndexedEntry(p, i); });
     }
     // The first entry named key in parts[p] and its position there; false
-    // when there is none. entry is a copy, or for an indexed part the
-    // entry itself.
+    // when there is none.
     bool FindEntry(std::size_t p, std::string_view key, Entry& entry, std::size_t& at) const;
     const char* ShownFor(std::string_view view) const {
         return shown.empty() ? view.data() : shown.data() + (view.data() - text.data());
@@ -496,27 +552,34 @@ void ProfileFile::Impl::Index(std::string bytes, Keep keep) {
         Split(wide.data(), count);
     }
 
+    firstOfName.assign(parts.size(), false);
     partIndex.Build(
         parts.size(), [this](std::size_t i) { return parts[i].name; },
-        [this](std::size_t i) { parts[i].firstOfName = true; });
+        [this](std::size_t i) { firstOfName[i] = true; });
     std::size_t total = 0;
-    for (const Part& part : parts) {
-        if (part.entries > kScanLimit) total += part.entries;
+    for (std::size_t count : counts) {
+        if (count > kScanLimit) total += count;
     }
-    indexed.reserve(total);
+    indexedAt.reserve(total);
+    if (!headerLines.empty()) indexedLines.reserve(total);
     for (std::size_t p = 0; p < parts.size(); ++p) {
-        Part& part = parts[p];
-        if (part.entries <= kScanLimit) continue;
-        part.first = indexed.size();
-        ForEachEntry(p, [this](const Entry& e) {
-            indexed.push_back(e);
-            return false;
-        });
-        const Entry* entries = indexed.data() + part.first;
-        keyIndexes.emplace_back();
-        keyIndexes.back().Build(indexed.size() - part.first,
-                                [entries](std::size_t i) { return entries[i].name; });
-        part.keys = static_cast<std::uint32_t>(keyIndexes.size());
+        if (counts[p] <= kScanLimit || parts[p].end - parts[p].begin > UINT32_MAX) continue;
+        Keys& keys = keyIndexes.emplace_back();
+        keys.part = p;
+        keys.first = indexedAt.size();
+        // Each entry is found again from where the search for it started.
+        std::size_t pos = parts[p].begin, line = HeaderLine(p);
+        for (;;) {
+            const std::size_t at = pos, before = line;
+            if (!ForEachEntryFrom(p, pos, line, [](const Entry&) { return true; })) break;
+            indexedAt.push_back(static_cast<std::uint32_t>(at - parts[p].begin));
+            if (!headerLines.empty()) indexedLines.push_back(before);
+        }
+        keys.count = indexedAt.size() - keys.first;
+        indexedFirst.resize(indexedAt.size());
+        keys.names.Build(
+            keys.count, [&](std::size_t i) { return IndexedEntry(p, i).name; },
+            [&](std::size_t i) { indexedFirst[keys.first + i] = true; });
     }
 
     if (keep == Keep::Structure) {
@@ -524,14 +587,15 @@ void ProfileFile::Impl::Index(std::string bytes, Keep keep) {
         for (std::size_t p = 0; p < parts.size(); ++p) {
             Section& section = sections[p];
             section.name = parts[p].name;
-            section.line = ReportedLine(parts[p].line);
-            section.entries.reserve(parts[p].entries);
+            section.line = ReportedLine(HeaderLine(p));
+            section.entries.reserve(counts[p]);
             ForEachEntry(p, [&section](const Entry& e) {
                 section.entries.push_back(e);
                 return false;
             });
         }
     }
+    std::vector<std::size_t>().swap(counts);
 }
 
 // Finds the sections of units (text[i] is the stored byte of units[i]) and
@@ -546,16 +610,17 @@ void ProfileFile::Impl::Split(const Unit* units, std::size_t count) {
             if (!parts.empty()) parts.back().end = start;
             Part part;
             part.name = std::string_view(text.data() + nb, CutAtNul(units, nb, ne) - nb);
-            part.line = lines.Line();
             part.begin = part.end = lines.Rest();
             parts.push_back(part);
+            headerLines.push_back(lines.Line());
+            counts.push_back(0);
             continue;
         }
         // Lines before the first header belong to no section, and ';'
         // starts a comment line (README: Entries, Comments).
         if (parts.empty()) continue;
         if (units[b] == ';') continue;
-        ++parts.back().entries;
+        ++counts.back();
     }
     if (!parts.empty()) parts.back().end = count;
 }
@@ -574,7 +639,7 @@ void ProfileFile::Impl::FindHeaders(const unsigned char* units, std::size_t coun
         Lines<unsigned char> lines(units, last.begin, last.end, 0);
         std::size_t start, b, e;
         while (lines.Next(start, b, e)) {
-            if (units[b] != ';') ++last.entries;
+            if (units[b] != ';') ++counts.back();
         }
     };
     std::size_t at = 0;
@@ -598,6 +663,7 @@ void ProfileFile::Impl::FindHeaders(const unsigned char* units, std::size_t coun
         part.name = std::string_view(text.data() + nb, CutAtNul(units, nb, ne) - nb);
         part.begin = part.end = next;
         parts.push_back(part);
+        counts.push_back(0);
         at = next;
     }
     close(count);
@@ -645,14 +711,7 @@ bool ProfileFile::Impl::EntriesOf(const Unit* units, const Part& part, std::size
 
 bool ProfileFile::Impl::FindEntry(std::size_t p, std::string_view key, Entry& entry,
                                   std::size_t& at) const {
-    const Part& part = parts[p];
-    if (part.keys != 0) {
-        const Entry* found = FindIndexed(part, key);
-        if (!found) return false;
-        entry = *found;
-        at = static_cast<std::size_t>(found - (indexed.data() + part.first));
-        return true;
-    }
+    if (KeysOf(p) != nullptr) return FindIndexed(p, key, entry, at);
     std::size_t i = 0;
     return ForEachEntry(p, [&](const Entry& e) {
         if (EqualFolded(e.name, key)) {
@@ -671,13 +730,10 @@ namespace {
 // shown is where the display form of its value starts.
 int AnswerString(const ProfileFile::Entry* entry, const char* shownValue, const char* def,
                  char* out, int size) {
-    std::string_view text = EffectiveDefault(def);
-    const char* shown = text.data();
-    if (entry && entry->hasValue) {
-        text = entry->value;
-        shown = shownValue;
-    }
-    return static_cast<int>(CopyText(text, shown, out, static_cast<std::size_t>(size)));
+    const auto n = static_cast<std::size_t>(size);
+    if (entry && entry->hasValue) return static_cast<int>(CopyText(entry->value, shownValue, out, n));
+    const std::string_view text = EffectiveDefault(def);
+    return static_cast<int>(CopyText(text, text.data(), out, n));
 }
 
 // The answer of an integer read whose key found entry (null for none).
@@ -826,7 +882,9 @@ inline std::uint64_t NameBit(std::string_view name) {
 // the answer only if no earlier entry has its name, which is settled once
 // when the entry is split.
 bool ProfileFile::Cursor::Select(const char* section) {
+    if (section == held_ && heldKept_) return at_ != NameIndex::npos;
     const Impl* impl = file_.impl_;
+    heldKept_ = section == held_;
     if (!known_ || std::strcmp(name_.c_str(), section) != 0) {
         const std::size_t before = known_ ? at_ : NameIndex::npos;
         known_ = false;
@@ -834,11 +892,14 @@ bool ProfileFile::Cursor::Select(const char* section) {
         lines_.clear();
         present_ = 0;
         hint_ = 0;
+        inOrder_ = true;
+        for (Split& kept : splits_) kept.at = static_cast<std::size_t>(-1);
         at_ = impl->FindPartAfter(before, TrimBlanks(name_));
-        whole_ = at_ == NameIndex::npos || impl->parts[at_].keys != 0;
+        indexed_ = at_ != NameIndex::npos && impl->KeysOf(at_) != nullptr;
+        whole_ = at_ == NameIndex::npos || indexed_;
         if (!whole_) {
             next_ = impl->parts[at_].begin;
-            nextLine_ = impl->parts[at_].line;
+            nextLine_ = impl->HeaderLine(at_);
         }
         known_ = true;
     }
@@ -875,8 +936,27 @@ const ProfileFile::Entry* ProfileFile::Cursor::Find(const char* section, const c
     const Impl* impl = file_.impl_;
     if (!impl || !section || !key || !Select(section)) return nullptr;
     const std::string_view name = TrimBlanks(key);
-    const Impl::Part& part = impl->parts[at_];
-    if (part.keys != 0) return impl->FindIndexed(part, name);
+    if (indexed_) {
+        // The entry after the last one found is tried first only while the
+        // reads go in file order (the receiver list's do); otherwise it
+        // would cost a split of its line for each read.
+        const std::size_t expected = hint_;
+        std::size_t at = expected;
+        auto split = [&](std::size_t i) {
+            Split& kept = splits_[i % (sizeof splits_ / sizeof splits_[0])];
+            if (kept.at != i) {
+                kept.entry = impl->IndexedEntry(at_, i);
+                kept.at = i;
+            }
+            return kept.entry;
+        };
+        const bool found = inOrder_ ? impl->FindIndexedFrom(at_, name, indexedFound_, at)
+                                    : impl->FindIndexed(at_, name, indexedFound_, at, split);
+        inOrder_ = found && at == expected;
+        if (!found) return nullptr;
+        hint_ = at + 1;
+        return &indexedFound_;
+    }
 
     // Most names of a section differ in length or in their last character
     // (Parms0 to Parms9), which decides without a call; most keys the
@@ -922,7 +1002,7 @@ std::size_t ProfileFile::Cursor::SectionNumber(const char* section) {
 void ProfileFile::Cursor::KeyNames(const char* section, std::vector<std::string_view>& names) {
     names.clear();
     if (!file_.impl_ || !section || !Select(section)) return;
-    if (file_.impl_->parts[at_].keys != 0) {
+    if (indexed_) {
         file_.KeyNames(section, names);
         return;
     }
@@ -943,7 +1023,14 @@ unsigned ProfileFile::Cursor::GetInt(const char* section, const char* key, int d
     return AnswerInt(Find(section, key), def);
 }
 
+void ProfileFile::Cursor::Hold(const char* section) {
+    held_ = section;
+    heldKept_ = false;
+}
+
 void ProfileFile::Cursor::Forget() {
+    held_ = nullptr;
+    heldKept_ = false;
     known_ = false;
     std::string().swap(name_);
     std::vector<Kept>().swap(lines_);

@@ -118,6 +118,10 @@ public:
     // come from the kept section, split to its end.
     std::size_t SectionNumber(const char* section);
     void KeyNames(const char* section, std::vector<std::string_view>& names);
+    // Until the next call, reads that name section through this very
+    // pointer name the same text (null: none do), so the section they read
+    // is found once.
+    void Hold(const char* section);
     // Drops the kept section and returns its memory.
     void Forget();
 
@@ -145,11 +149,24 @@ private:
     std::size_t at_ = 0;        // the section it found, or npos for none
     // That section's entries as far as they are split, unless it is indexed.
     std::vector<Kept> lines_;
+    bool indexed_ = false;      // the section has a table of its keys
+    bool inOrder_ = true;       // and the reads of it went in file order
     bool whole_ = true;         // lines_ holds all of them (or none are needed)
     std::size_t next_ = 0;      // otherwise: where splitting goes on
     std::size_t nextLine_ = 0;  // and the number of the line before it
     std::size_t hint_ = 0;      // where the next search of lines_ starts
     std::uint64_t present_ = 0; // a bit of every name in lines_
+    Entry indexedFound_;          // what Find found last in an indexed section
+    // Entries of an indexed section split for reads, by their position:
+    // the reads of a section that many list entries name ask for the same
+    // keys again and again.
+    struct Split {
+        std::size_t at = static_cast<std::size_t>(-1);
+        Entry entry;
+    };
+    Split splits_[16];
+    const char* held_ = nullptr;  // the section pointer of Hold
+    bool heldKept_ = false;       // the kept section is the one held_ names
 };
 
 }  // namespace qel

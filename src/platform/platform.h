@@ -69,6 +69,12 @@ unsigned ReadProfileInt(const char* section, const char* key, int def, const cha
 // the section, or the name with ASCII case folded, which the system
 // functions ignore).
 std::string ProfileSectionIdentity(const char* section, const char* path);
+// The same as a number (the reader's own, 0 for no section), or -1 where
+// the reads cannot number sections.
+long ProfileSectionNumber(const char* section, const char* path);
+// The reads that follow, until the next call, name section through this
+// very pointer whenever they read it, with the same text (null: none).
+void HoldProfileSection(const char* section, const char* path);
 // names <- the key names of that section as reads match them (its memory
 // reused), or false when the reads cannot list them cheaply. They last
 // until EndProfileReads.

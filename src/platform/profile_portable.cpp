@@ -53,6 +53,12 @@ std::string ProfileSectionIdentity(const char* section, const char*) {
     return "#" + std::to_string(SessionCursor().SectionNumber(section));
 }
 
+long ProfileSectionNumber(const char* section, const char*) {
+    return static_cast<long>(SessionCursor().SectionNumber(section));
+}
+
+void HoldProfileSection(const char* section, const char*) { SessionCursor().Hold(section); }
+
 bool ProfileKeyNames(const char* section, const char*, std::vector<std::string_view>& names) {
     SessionCursor().KeyNames(section, names);
     return true;

@@ -310,9 +310,10 @@ TEST(PortableReaderScale, CatalogueSizedFile) {
 // ---- The cursor the library reads with ------------------------------------
 
 // Whatever the order of the reads (the cursor searches from the entry it
-// found last and splits a section only as far as reads need it), a read
-// gives what the reader that keeps the whole structure gives: the first of
-// duplicate names in any case, a line without '=' hiding a later value.
+// found last and splits a section only as far as reads need it), and with
+// a section held or not between reads of others, a read gives what the
+// reader that keeps the whole structure gives: the first of duplicate
+// names in any case, a line without '=' hiding a later value.
 TEST(PortableReaderCursor, AnswersLikeTheReaderInAnyOrder) {
     const std::string text =
         "[S]\r\nb=1\r\nA=2\r\n;a=comment\r\nc\r\na=3\r\nC=4\r\nParms0=5\r\nParms1=6\r\n"
@@ -320,11 +321,14 @@ TEST(PortableReaderCursor, AnswersLikeTheReaderInAnyOrder) {
         "[T]\nb=t1\nparms1=t2\n[s]\nb=hidden\nz=hidden too\n[Wide]\n";
     std::string wide = text;
     for (int k = 0; k < 600; ++k) wide += "W" + std::to_string(k) + "=" + std::to_string(k) + "\n";
-    wide += "w3=duplicate\nb=last\n";
+    wide += "w3=duplicate\nb=last\n[Wide2]\n";
+    // A second section with a table of its keys: the same names in the same
+    // places, other values.
+    for (int k = 0; k < 600; ++k) wide += "w" + std::to_string(k) + "=two" + std::to_string(k) + "\n";
     const std::vector<std::string> keys = {"b", "a", "A", "c", "C", "B", "d", "", "parms0",
                                            "PARMS1", "Parms2", "alias0", "z", "w3", "W599",
                                            ";a", "missing"};
-    const std::vector<std::string> sections = {"S", "s", "T", "Wide", "none"};
+    const std::vector<std::string> sections = {"S", "s", "T", "Wide", "none", "wide2"};
     ProfileFile whole;
     whole.LoadFromMemory(wide.data(), wide.size());
     ProfileFile lean;
@@ -344,6 +348,11 @@ TEST(PortableReaderCursor, AnswersLikeTheReaderInAnyOrder) {
             const std::size_t k = run % 3 == 1 ? static_cast<std::size_t>(r) % keys.size()
                                   : run % 3 == 2 ? keys.size() - 1 - static_cast<std::size_t>(r) % keys.size()
                                                  : next(keys.size());
+            // Every text of sections keeps its pointer and text, as Hold
+            // requires.
+            if (run % 2 == 1 && r % 5 == 0) {
+                cursor.Hold(r % 15 == 0 ? nullptr : sections[next(sections.size())].c_str());
+            }
             char a[32], b[32];
             const int ra = cursor.GetString(section.c_str(), keys[k].c_str(), "dflt", a, sizeof a);
             const int rb = whole.GetString(section.c_str(), keys[k].c_str(), "dflt", b, sizeof b);

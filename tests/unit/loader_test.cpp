@@ -384,6 +384,32 @@ TEST_F(LoaderTest, EntriesNamingOneSectionShareItsAliases) {
     qel_Free();  // the shared list is freed once (the sanitizer build checks)
 }
 
+// Entries that come back to sections named far earlier in the list, in
+// another order and case, share the aliases of the section's first entry,
+// wherever in the list that one stands.
+TEST_F(LoaderTest, EntriesComingBackToEarlierSectionsShareTheirAliases) {
+    constexpr int kSections = 300;
+    std::string ini = "[Receivers]\n";
+    for (int n = 0; n < kSections; ++n) ini += std::to_string(n) + "=Model" + std::to_string(n) + "\n";
+    for (int n = 0; n < kSections; ++n)
+        ini += std::to_string(kSections + n) + "=MODEL" + std::to_string((n * 7) % kSections) + "\n";
+    for (int n = 0; n < kSections; ++n)
+        ini += "[Model" + std::to_string(n) + "]\nRxId=" + std::to_string(n) + "\nAliasN=1\nAlias0=Alt" +
+               std::to_string(n) + "\n";
+    ini += "[Manufacturers]\n0=MakerA\n";
+    ASSERT_EQ(Load(ini), 0);
+
+    const auto rs = Receivers();
+    ASSERT_EQ(rs.size(), static_cast<std::size_t>(2 * kSections));
+    for (std::size_t i = 0; i < rs.size(); ++i) {
+        const int section = i < kSections ? static_cast<int>(i) : (static_cast<int>(i - kSections) * 7) % kSections;
+        const auto as = Aliases(rs[i]);
+        ASSERT_EQ(as.size(), 1u) << "entry " << i;
+        EXPECT_STREQ(as[0]->entry.text, ("Alt" + std::to_string(section)).c_str()) << "entry " << i;
+        EXPECT_EQ(rs[i]->sharesAliases, i >= kSections) << "entry " << i;
+    }
+}
+
 // A section that says it has many aliases but holds no alias key costs no
 // read per alias where the reads can list the section's keys.
 TEST_F(LoaderTest, AliasCountWithoutAliasKeysCostsNoReads) {

@@ -1,10 +1,12 @@
 // Name keys: whitespace removal, ASCII-only case folding, and the cut that
 // search keys make before the blanks go.
+#include "base/ascii.h"
 #include "catalogue/names.h"
 #include "catalogue/records.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -46,6 +48,42 @@ TEST(NameKeys, NamesEqualFoldsOnlyAsciiLetters) {
     EXPECT_FALSE(NamesEqual("Model12A", "Model12"));
     EXPECT_FALSE(NamesEqual("[", "{"));  // '[' is 'Z'+1, '{' is 'z'+1
     EXPECT_FALSE(NamesEqual("@", "`"));
+}
+
+// The hash the tables find names by folds case eight bytes at a time: it
+// must fold each byte as FoldAscii does, in every place of a word, and so
+// give names that differ only in ASCII case one hash.
+TEST(NameKeys, FoldedHashFoldsEveryByteAsOneByOne) {
+    for (int place = 0; place < 8; ++place) {
+        for (int byte = 0; byte < 256; ++byte) {
+            std::uint64_t word = 0x5A615B4060417A7Bu;  // Z a [ @ ` A z {
+            word &= ~(std::uint64_t{0xFF} << (8 * place));
+            word |= static_cast<std::uint64_t>(byte) << (8 * place);
+            std::uint64_t folded = 0;
+            for (int b = 0; b < 8; ++b) {
+                const auto c = static_cast<unsigned char>(word >> (8 * b));
+                folded |= static_cast<std::uint64_t>(qel::FoldAscii(c)) << (8 * b);
+            }
+            ASSERT_EQ(qel::FoldAsciiWord(word), folded) << "byte " << byte << " in place " << place;
+        }
+    }
+    std::uint64_t state = 7;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<unsigned>(state >> 33);
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string a(next() % 41, '\0');
+        for (char& c : a) c = static_cast<char>(next() % 256);
+        std::string b = a;
+        for (char& c : b) {
+            if (next() % 2 == 0) continue;
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        ASSERT_TRUE(qel::EqualFolded(a, b));
+        ASSERT_EQ(qel::HashFolded(a), qel::HashFolded(b)) << "length " << a.size();
+    }
 }
 
 TEST(NameKeys, SearchKeyCutsBeforeStripping) {

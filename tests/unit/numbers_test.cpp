@@ -54,6 +54,12 @@ const Case kCases[] = {
     {"0.1", 0.1}, {"0.3", 0.3}, {"2.2250738585072012e-308", 2.2250738585072012e-308},
     {"9007199254740993", 9007199254740993.0}, {"1.00000000000000011102230246251565404236316680908203125", 1.00000000000000011102230246251565404236316680908203125},
     {"123456789012345678901234567890", 123456789012345678901234567890.0},
+    // the longest decimals without an exponent read by one division, and
+    // the shortest read otherwise
+    {"123456789012345", 123456789012345.0}, {"1234567890.12345", 1234567890.12345},
+    {"0.00000000000001", 0.00000000000001}, {"9.99999999999999", 9.99999999999999},
+    {"1234567890.123456", 1234567890.123456}, {"0.000000000000001", 0.000000000000001},
+    {"-999999999999999.", -999999999999999.0}, {"18446744073709551617", 18446744073709551617.0},
     // 16 digits and a power of ten: the 32-bit build's from_chars once read
     // this one bit low
     {"4436059937417214E12", 4436059937417214E12}, {"4436059937417214d12", 4436059937417214E12},
@@ -63,6 +69,28 @@ TEST(NumberReader, ConvertsEachFormBitForBit) {
     for (const Case& c : kCases) {
         EXPECT_EQ(Bits(Read(c.token)), Bits(c.value)) << "token \"" << c.token << "\" read as "
                                                       << Read(c.token);
+    }
+}
+
+// Decimals without an exponent take a shorter way than those with one; an
+// exponent of zero must not change a bit.
+TEST(NumberReader, ReadsADecimalAsWithAZeroExponent) {
+    std::uint64_t state = 20240611;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state >> 33;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = 1 + static_cast<int>(next() % 17);
+        std::string text;
+        for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + next() % 10);
+        const std::size_t point = next() % (text.size() + 2);
+        if (point <= text.size()) text.insert(point, 1, '.');
+        if (next() % 4 == 0) text.insert(0, 1, '-');
+        ASSERT_EQ(Bits(Read(text)), Bits(Read(text + "e0"))) << "token \"" << text << "\"";
+        std::size_t used = 0;
+        qel::ReadNumber(text.data(), text.size(), &used);
+        ASSERT_EQ(used, text.size()) << "token \"" << text << "\"";
     }
 }
 

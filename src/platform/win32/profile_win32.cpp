@@ -38,6 +38,10 @@ std::string ProfileSectionIdentity(const char* section, const char*) {
     return identity;
 }
 
+long ProfileSectionNumber(const char*, const char*) { return -1; }
+
+void HoldProfileSection(const char*, const char*) {}
+
 // The system functions list keys only through a read into a buffer of a
 // size fixed in advance, so the loader reads every alias key.
 
