@@ -706,13 +706,14 @@ TEST_F(RinexFiles, AnInterruptEndsWithCompleteLinesAndTheSummary) {
         for (int i = 0; i < kPerFolder; ++i)
             std::ofstream(dir_.path() / ("d" + std::to_string(d)) / ("f" + std::to_string(i) + ".24o")) << h;
     }
-    struct Case { int signal; int status; };
-    for (const Case c : {Case{SIGINT, 130}, Case{SIGTERM, 143}}) {
-        SCOPED_TRACE(c.signal);
+    struct Case { int signal; int status; bool json; };
+    for (const Case c : {Case{SIGINT, 130, false}, Case{SIGTERM, 143, false}, Case{SIGINT, 130, true}}) {
+        SCOPED_TRACE(std::to_string(c.signal) + (c.json ? " json" : ""));
         qeltest::TempDir temp;
         const fs::path out = temp.path() / "out.txt", err = temp.path() / "err.txt";
         std::vector<std::string> argv = {(qeltool::ProgramFolder() / QELVAN_TOOL_NAME).string(), "--dir",
                                          qeltool::SampleFolder().string(), "rinex", dir_.path().string()};
+        if (c.json) argv.insert(argv.begin() + 3, "--json");
         std::vector<char*> pointers;
         for (std::string& a : argv) pointers.push_back(a.data());
         pointers.push_back(nullptr);
@@ -739,6 +740,14 @@ TEST_F(RinexFiles, AnInterruptEndsWithCompleteLinesAndTheSummary) {
         EXPECT_NE(qeltool::ReadOutput(err).find("qelvan: interrupted after "), std::string::npos);
         ASSERT_FALSE(text.empty());
         ASSERT_EQ(text.back(), '\n');
+        if (c.json) {  // one whole document, its summary counting its files
+            const json doc = json::parse(text);
+            const std::size_t read = doc["files"].size();
+            EXPECT_EQ(doc["summary"]["files"], read);
+            EXPECT_EQ(doc["summary"]["found"], read);
+            EXPECT_LT(read, static_cast<std::size_t>(kFolders * kPerFolder));
+            continue;
+        }
         std::vector<std::string> lines;
         for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
             end = text.find('\n', at);

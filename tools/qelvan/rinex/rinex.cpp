@@ -121,11 +121,23 @@ struct FileReport {
     const Resolution* resolution = nullptr;
     std::optional<bool> standard;
     bool walkedRegular = false;  // the walk saw a regular file, not a link: not looked at again
-    std::string text;            // the report as text
-    json value;                  // or with --json as JSON
+    std::string text;            // the report as text, or with --json as a value of the document
 };
 
 json NullOr(const std::string& text, bool present) { return present ? json(ToUtf8(text)) : json(nullptr); }
+
+// A value as it appears levels deep in a document dumped with an indent
+// of 2, its first line indented too. No string of a dump holds a line end.
+std::string Nested(const json& value, int levels) {
+    const std::string indent(static_cast<std::size_t>(2 * levels), ' ');
+    std::string text = value.dump(2), out = indent;
+    out.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        out += c;
+        if (c == '\n') out += indent;
+    }
+    return out;
+}
 
 json FileJson(const FileReport& f) {
     const bool read = f.header.ok;
@@ -337,13 +349,11 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
             f.status = result == QEL_FOUND ? "found" : result == QEL_DISABLED ? "disabled" : "not found";
             if (!igsTable.empty()) f.standard = standard.count(f.header.type) != 0;
         }
-        if (ctx.json)
-            f.value = FileJson(f);
-        else
-            f.text = FileText(f);
+        // With --json, a value of the document's "files" list as dump(2) of
+        // the whole document writes it, so that the list goes out as it grows.
+        f.text = ctx.json ? Nested(FileJson(f), 2) : FileText(f);
     };
     int found = 0, disabled = 0, notFound = 0, errors = 0;
-    json list = json::array();
     auto writeReport = [&](std::size_t i) {
         if (InterruptSignal() != 0) return false;
         FileReport& f = files[i];
@@ -351,23 +361,20 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
            : f.status == "found"    ? found
            : f.status == "disabled" ? disabled
                                     : notFound);
-        if (ctx.json)
-            list.push_back(std::move(f.value));
-        else
-            ctx.out << f.text;
+        if (ctx.json) ctx.out << (i == 0 ? "{\n  \"files\": [\n" : ",\n");
+        ctx.out << f.text;
         std::string().swap(f.text);
         return true;
     };
     const int total = static_cast<int>(MapInOrder(files.size(), options.jobs, reportFile, writeReport));
     if (ctx.json) {
-        json document = {{"files", std::move(list)},
-                         {"summary",
-                          {{"files", total},
-                           {"found", found},
-                           {"disabled", disabled},
-                           {"not_found", notFound},
-                           {"errors", errors}}}};
-        ctx.out << document.dump(2) << "\n";
+        const json summary = {{"files", total},
+                              {"found", found},
+                              {"disabled", disabled},
+                              {"not_found", notFound},
+                              {"errors", errors}};
+        ctx.out << (total == 0 ? "{\n  \"files\": [],\n" : "\n  ],\n") << "  \"summary\": "
+                << Nested(summary, 1).substr(2) << "\n}\n";
     } else {
         ctx.out << total << (total == 1 ? " file: " : " files: ") << found << " found, " << disabled
                 << " disabled, " << notFound << " not found, " << errors
