@@ -1,6 +1,8 @@
 # qelvan_link_compression(TARGET): gzip through zlib on both targets (the
 # Windows build links MinGW's static zlib, libz-mingw-w64-dev) and Unix
-# compress through libarchive natively (QELVAN_HAVE_LIBARCHIVE).
+# compress, bzip2 and zstd through libarchive natively
+# (QELVAN_HAVE_LIBARCHIVE): Debian's libarchive13 carries libbz2 and libzstd,
+# so no other -dev package is needed.
 function(qelvan_link_compression target)
   if(QELVAN32_WINDOWS)
     find_library(QELVAN_ZLIB NAMES libz.a z REQUIRED)

@@ -34,6 +34,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using qeltool::RunResult;
 using qeltool::RunTool;
+using qelvan::Compression;
 
 // ---- Fixtures -----------------------------------------------------------------
 
@@ -228,18 +230,20 @@ TEST(RinexHeader, EveryBadHeaderHasItsOwnMessage) {
 
 TEST(RinexFileNames, ObservationFilesOnly) {
     for (const char* yes : {"abcd0010.24o", "ABCD0010.24O", "x.24d", "X.RNX", "a.crx.gz", "a.16O.Z",
-                            "a.obs", "HUBU00DEU_R_20230931500_01H_30S_MO.crx.gz", "a.24o.z"})
+                            "a.obs", "HUBU00DEU_R_20230931500_01H_30S_MO.crx.gz", "a.24o.z", "a.rnx.bz2",
+                            "A.24D.ZST"})
         EXPECT_TRUE(qelvan::IsObservationFileName(yes)) << yes;
-    for (const char* no : {"abcd0010.24n", "a.txt", "rnx", ".rnx", "a.rnx.bz2", "a.2o", "a.24oo",
+    for (const char* no : {"abcd0010.24n", "a.txt", "rnx", ".rnx", "a.rnx.xz", "a.2o", "a.24oo", "a.gz.bz2",
                            "a.header.txt", "a.gz"})
         EXPECT_FALSE(qelvan::IsObservationFileName(no)) << no;
 }
 
 TEST(RinexFileNames, CompressionsNotReadAfterObservationFileNames) {
-    for (const char* yes : {"a.24o.bz2", "A.RNX.ZST", "a.crx.xz", "a.obs.zip", "a.24d.7z", "a.rnx.gz.bz2",
-                            "a.24o.lz4", "a.rnx.lzma"})
+    for (const char* yes : {"A.RNX.BR", "a.crx.xz", "a.obs.zip", "a.24d.7z", "a.rnx.gz.xz", "a.24o.lz4",
+                            "a.rnx.lzma"})
         EXPECT_TRUE(qelvan::HasUnreadCompression(yes)) << yes;
-    for (const char* no : {"a.24o", "a.rnx.gz", "a.24o.Z", "a.txt.bz2", "a.24n.xz", ".bz2", "rnx.zip", "a.24o.bz"})
+    for (const char* no : {"a.24o", "a.rnx.gz", "a.24o.Z", "a.24o.bz2", "a.rnx.zst", "a.txt.xz", "a.24n.xz", ".xz",
+                           "rnx.zip", "a.24o.bz"})
         EXPECT_FALSE(qelvan::HasUnreadCompression(no)) << no;
 }
 
@@ -441,7 +445,7 @@ TEST_F(RinexFiles, BadFilesAreErrorsOfTheirOwn) {
     args.push_back(Put("trailing.rnx.gz", Gzip(cut.substr(0, 100)) + "not gzip"));
     expected.push_back("followed by bytes that are not gzip data");
     args.push_back(Put("corrupt.rnx.Z", std::string("\x1F\x9D\x90garbage", 10)));
-    expected.push_back(qelvan::ReadsUnixCompress() ? "corrupt or truncated" : "cannot read");
+    expected.push_back(qelvan::CanRead(qelvan::Compression::kUnixCompress) ? "corrupt or truncated" : "cannot read");
     args.push_back((dir_.path() / "missing.rnx").string());
     expected.push_back("no such file or folder");
 #ifndef _WIN32
@@ -488,7 +492,7 @@ TEST_F(RinexFiles, ReadsGzipEverywhereAndUnixCompressWhereBuiltIn) {
     const std::string compressed = Put("c.16o.Z", z);
     const std::string truncated = Put("d.16o.Z", z.substr(0, z.size() / 2));
     doc = RunJson(OnSample({compressed, truncated}), &status);
-    if (qelvan::ReadsUnixCompress()) {
+    if (qelvan::CanRead(qelvan::Compression::kUnixCompress)) {
         EXPECT_EQ(status, 1) << doc.dump();
         EXPECT_EQ(doc["files"][0]["match"]["name"], "Model12A");
         EXPECT_EQ(doc["files"][1]["status"], "error");
@@ -516,6 +520,82 @@ TEST_F(RinexFiles, ReadsEveryGzipMember) {
     EXPECT_EQ(status, 0) << doc.dump();
     EXPECT_EQ(doc["files"][0]["match"]["name"], "Model12A") << doc["files"][0].dump();
     EXPECT_EQ(doc["files"][1]["match"]["name"], "Model40A") << doc["files"][1].dump();
+}
+
+// The shipped real headers with a body of observations, in every form and
+// named as archives name them or not at all: each reads by its bytes as its
+// plain file does. A build that cannot read a form says which, by name.
+TEST_F(RinexFiles, ReadsEveryFormByItsBytes) {
+    std::string body;
+    for (int epoch = 0; epoch < 10; ++epoch)
+        body += "> 2023 04 03 15 00 " + std::to_string(10 + epoch) + ".0000000  0  1\n"
+                "G05  23619095.450   124120160.90006      -411.063          44.750\n";
+    const std::pair<Compression, const char*> forms[] = {
+        {Compression::kGzip, ".gz"}, {Compression::kUnixCompress, ".Z"}, {Compression::kBzip2, ".bz2"},
+        {Compression::kZstd, ".zst"}, {Compression::kBzip2, ".rnx"}, {Compression::kZstd, ""}};
+    for (const auto& entry : fs::directory_iterator(ToolData() / "rinex")) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        const std::string plain = text.str() + body;
+        json expected = RunJson(OnSample({Put(name, plain)}))["files"][0];
+        expected.erase("path");
+        ASSERT_NE(expected["status"], "error") << expected.dump();
+        for (const auto& [kind, suffix] : forms) {
+            SCOPED_TRACE(std::string(qelvan::CompressionName(kind)) + " as " + suffix);
+            std::string bytes, error;
+            if (qelvan::CanWrite(kind))
+                ASSERT_TRUE(qelvan::Compress(plain, {kind, -1}, &bytes, &error)) << error;
+            else
+                bytes = kind == Compression::kBzip2 ? "BZh91AY&SY" : "\x28\xB5\x2F\xFD\x04";
+            const std::string path = Put(name + "." + qelvan::CompressionName(kind) + suffix, bytes);
+            json got = RunJson(OnSample({path}))["files"][0];
+            if (!qelvan::CanRead(kind)) {
+                EXPECT_EQ(got["status"], "error");
+                const std::string why = got["error"];
+                EXPECT_NE(why.find("which this build of qelvan cannot read"), std::string::npos) << why;
+                EXPECT_NE(why.find(qelvan::CompressionName(kind)), std::string::npos) << why;
+                continue;
+            }
+            got.erase("path");
+            EXPECT_EQ(got, expected);
+            // Cut inside the header: an error of its own, naming the form
+            // (Unix compress marks no end: the text read is just too short).
+            const json cut = RunJson(OnSample({Put(name + ".cut" + suffix, bytes.substr(0, 40))}))["files"][0];
+            EXPECT_EQ(cut["status"], "error");
+            const std::string why = cut["error"];
+            if (kind != Compression::kUnixCompress) {
+                EXPECT_NE(why.find(std::string("the ") + qelvan::CompressionName(kind)), std::string::npos) << why;
+                EXPECT_NE(why.find("truncated"), std::string::npos) << why;
+            }
+        }
+    }
+}
+
+// "-" reads one file from standard input, in any form read here, beside
+// the files named.
+TEST_F(RinexFiles, ADashReadsStandardInput) {
+    const std::string h = Header("3.04", "M12A");
+    const std::string file = Put("named.rnx", Header("2.11", "Model 40 A"));
+    std::vector<std::pair<std::string, std::string>> inputs = {{"plain", h}, {"gzip", Gzip(h)}};
+    std::string bytes, error;
+    if (qelvan::Compress(h, {Compression::kBzip2, -1}, &bytes, &error)) inputs.emplace_back("bzip2", bytes);
+    for (const auto& [form, input] : inputs) {
+        SCOPED_TRACE(form);
+        const RunResult r = qeltool::RunToolWithInput(OnSample({"-", file}), Put("stdin." + form, input));
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        const json doc = json::parse(r.out, nullptr, false);
+        ASSERT_FALSE(doc.is_discarded()) << r.out << r.err;
+        EXPECT_EQ(doc["files"][0]["path"], "-");
+        EXPECT_EQ(doc["files"][0]["match"]["name"], "Model12A");
+        EXPECT_EQ(doc["files"][1]["match"]["name"], "Model40A");
+    }
+    // Nothing on standard input: an error of its own, not a crash.
+    const RunResult r = qeltool::RunToolWithInput(OnSample({"-"}), Put("empty", ""));
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.out.find("\"error\""), std::string::npos) << r.out;
 }
 
 // A match through an alias of a receiver that shares its id with one listed
@@ -569,7 +649,7 @@ TEST_F(RinexFiles, ManyJobsReportAsOneJob) {
         }
     }
     Put("d1/none.24o", VersionLine("3.04") + Line("", "END OF HEADER"));
-    Put("d2/skipped.24o.bz2", "compressed");
+    Put("d2/skipped.24o.xz", "compressed");
 #ifndef _WIN32
     fs::create_symlink(dir_.path() / "nowhere", dir_.path() / "d3" / "gone.24o");
     ASSERT_EQ(mkfifo((dir_.path() / "d4" / "fifo.rnx").c_str(), 0600), 0);
@@ -591,7 +671,7 @@ TEST_F(RinexFiles, ManyJobsReportAsOneJob) {
             if (std::string(jobs) == "1") {
                 one = r;
                 EXPECT_EQ(one.status, 1);
-                EXPECT_NE(one.err.find("skipped.24o.bz2"), std::string::npos) << one.err;
+                EXPECT_NE(one.err.find("skipped.24o.xz"), std::string::npos) << one.err;
                 for (const char* part : {"error", "not found", "disabled", "no receiver line", "missing.rnx"})
                     EXPECT_NE(one.out.find(part), std::string::npos) << part;
                 continue;
@@ -629,9 +709,9 @@ TEST_F(RinexFiles, FoldersAreSearchedForObservationFileNames) {
 TEST_F(RinexFiles, UnreadCompressionsAreNamedInOneWarning) {
     const std::string h = Header("3.04", "M12A");
     Put("good.24o", h);
-    const std::vector<std::string> unread = {"a.24o.bz2", "deep/B.RNX.ZST", "c.crx.xz", "d.obs.zip", "e.24d.7z"};
+    const std::vector<std::string> unread = {"a.24o.lz4", "deep/B.RNX.BR", "c.crx.xz", "d.obs.zip", "e.24d.7z"};
     for (const std::string& u : unread) Put(u, "compressed");
-    Put("f.txt.bz2", "not an observation file's name");
+    Put("f.txt.xz", "not an observation file's name");
     Put("g.24n.xz", "a navigation file's");
     const RunResult r = RunTool({"--dir", qeltool::SampleFolder().string(), "rinex", dir_.path().string()});
     EXPECT_EQ(r.status, 0);
@@ -646,7 +726,7 @@ TEST_F(RinexFiles, UnreadCompressionsAreNamedInOneWarning) {
 
     // Only such files: the warning, then the error that there is nothing to read.
     qeltest::TempDir only;
-    only.Write("x.rnx.bz2", "compressed");
+    only.Write("x.rnx.xz", "compressed");
     const RunResult o = RunTool({"--dir", qeltool::SampleFolder().string(), "rinex", only.path().string()});
     EXPECT_EQ(o.status, 2);
     EXPECT_NE(o.err.find("1 file skipped"), std::string::npos) << o.err;

@@ -26,6 +26,16 @@ std::string ReadOutput(const std::filesystem::path& file);
 // Runs qelvan with these arguments.
 RunResult RunTool(const std::vector<std::string>& args);
 
+// Runs qelvan with these arguments and its standard input read from input.
+RunResult RunToolWithInput(const std::vector<std::string>& args, const std::filesystem::path& input);
+
+#ifndef _WIN32
+// Starts qelvan with these arguments, its output going to the files out and
+// err, and returns its process id (-1 when it cannot start) at once.
+int StartTool(const std::vector<std::string>& args, const std::filesystem::path& out,
+              const std::filesystem::path& err);
+#endif
+
 // Runs qelvan with the library it loads copied into folder, as an
 // installation lays them out, so that the library looks for receiver.ini
 // there.

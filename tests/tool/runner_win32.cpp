@@ -35,7 +35,7 @@ HANDLE Inheritable(const fs::path& file) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-RunResult Run(const fs::path& program, const std::vector<std::string>& args) {
+RunResult Run(const fs::path& program, const std::vector<std::string>& args, const fs::path& input = {}) {
     qeltest::TempDir temp;
     const fs::path out = temp.path() / "out.txt", err = temp.path() / "err.txt";
     std::string commandLine = QuoteArgument(program.string());
@@ -44,10 +44,16 @@ RunResult Run(const fs::path& program, const std::vector<std::string>& args) {
 
     RunResult result;
     HANDLE o = Inheritable(out), e = Inheritable(err);
+    HANDLE i = INVALID_HANDLE_VALUE;
+    if (!input.empty()) {
+        SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+        i = CreateFileA(input.string().c_str(), GENERIC_READ, FILE_SHARE_READ, &sa, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     STARTUPINFOA si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdInput = input.empty() ? GetStdHandle(STD_INPUT_HANDLE) : i;
     si.hStdOutput = o;
     si.hStdError = e;
     PROCESS_INFORMATION pi{};
@@ -61,6 +67,7 @@ RunResult Run(const fs::path& program, const std::vector<std::string>& args) {
     }
     CloseHandle(o);
     CloseHandle(e);
+    if (i != INVALID_HANDLE_VALUE) CloseHandle(i);
     result.out = ReadOutput(out);
     result.err = ReadOutput(err);
     return result;
@@ -76,6 +83,10 @@ fs::path ProgramFolder() {
 
 RunResult RunTool(const std::vector<std::string>& args) {
     return Run(ProgramFolder() / QELVAN_TOOL_NAME, args);
+}
+
+RunResult RunToolWithInput(const std::vector<std::string>& args, const fs::path& input) {
+    return Run(ProgramFolder() / QELVAN_TOOL_NAME, args, input);
 }
 
 RunResult RunToolWithLibraryIn(const fs::path& folder, const std::vector<std::string>& args) {

@@ -19,7 +19,9 @@ _qelvan() {
     case $prev in
         --dir) mapfile -t COMPREPLY < <(compgen -d -- "$cur"); return ;;
         --format) mapfile -t COMPREPLY < <(compgen -W "json csv ini" -- "$cur"); return ;;
-        --igs | --output | --into) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
+        --output) [[ $command == rinex ]] && mapfile -t COMPREPLY < <(compgen -d -- "$cur") ||
+                      mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
+        --igs | --into) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
     esac
     local options=$global
     case $command in
@@ -28,7 +30,7 @@ _qelvan() {
         find) options+=" --name-only" ;;
         oldid) options+=" --l2" ;;
         export) options+=" --format" ;;
-        rinex) options+=" --igs --jobs" ;;
+        rinex) options+=" --igs --fix --output --in-place --jobs" ;;
         import-igs) options+=" --output --into --force" ;;
     esac
     if [[ $cur == -* || -z $command ]]; then

@@ -160,11 +160,21 @@ int main(int argc, char** argv) {
         "rinex", "how the receivers named in RINEX observation files resolve in the catalogue");
     rinex->add_option("PATH", rinexPaths,
                       "observation files (read whatever their name), or folders to search for "
-                      "*.yyo, *.yyd, *.rnx, *.crx, *.obs files, also .gz or .Z")
+                      "*.yyo, *.yyd, *.rnx, *.crx, *.obs files, also .gz, .Z, .bz2 or .zst; "
+                      "- reads standard input")
         ->required();
-    rinex->add_option("--igs", rinexOptions.igsTable, "the IGS table (rcvr_ant.tab): also say whether each "
-                                                      "type is an IGS standard name")
+    rinex->add_option("--igs", rinexOptions.igsTable,
+                      "the IGS table (rcvr_ant.tab): also say whether each type is an IGS standard "
+                      "name, and check the antenna and radome codes")
         ->option_text("TABLE");
+    rinex->add_flag("--fix", rinexOptions.fix,
+                    "mend each header: the receiver type as the catalogue names the receiver, and "
+                    "(with --igs) the radome in columns 37-40; every other byte stays");
+    rinex->add_option("--output", rinexOptions.outputDir,
+                      "with --fix: write the mended files under DIR, at their paths below the PATH "
+                      "they were found under")
+        ->option_text("DIR");
+    rinex->add_flag("--in-place", rinexOptions.inPlace, "with --fix: replace each mended file");
     rinex->add_option("--jobs", rinexOptions.jobs,
                       "files read at once (default: the machine's cores); the report is the same "
                       "for any number")

@@ -3,6 +3,8 @@
 // then "IGS Codes-20 columns"); the body box after it lists one name per
 // line in the first column, with continuation lines left blank there.
 // "Previously valid | New Codes" boxes map old names to their successors.
+// Antenna sections say "IGS Codes-15 columns", radome sections "IGS
+// Codes-cols.17-20" with each code after a run of x ("xxxxxxxxxxxxxxx SCIS").
 #include "igs/igs_table.h"
 
 #include <algorithm>
@@ -74,6 +76,7 @@ bool ParseIgsTable(const std::string& text, IgsTable* table, std::string* error)
     std::vector<std::vector<std::string>> box;  // the rows of the box being read
     std::vector<int> boxLines;
     std::string heading;                        // the section of the body box that follows
+    std::string codes;                          // its "IGS Codes..." cell
     bool previouslyValid = false;
     long newest = -1;
     std::map<std::string, std::vector<std::string>> formerly;  // new name -> old names
@@ -90,7 +93,10 @@ bool ParseIgsTable(const std::string& text, IgsTable* table, std::string* error)
         if (isHeading) {
             heading.clear();
             for (const auto& cells : box) {
-                if (!cells.empty() && cells[0].rfind("IGS Codes", 0) == 0) break;
+                if (!cells.empty() && cells[0].rfind("IGS Codes", 0) == 0) {
+                    codes = cells[0];
+                    break;
+                }
                 if (!cells.empty()) heading += (heading.empty() ? "" : " ") + cells[0];
             }
             previouslyValid = false;
@@ -135,9 +141,28 @@ bool ParseIgsTable(const std::string& text, IgsTable* table, std::string* error)
                     table->newestChange = date;
                 }
             }
+        } else if (codes == "IGS Codes-15 columns" || codes == "IGS Codes-cols.17-20") {
+            const bool radomes = codes != "IGS Codes-15 columns";
+            std::set<std::string> antennaSeen(table->antennas.begin(), table->antennas.end());
+            for (const auto& cells : box) {
+                if (cells.empty() || cells[0].empty()) continue;
+                std::string code = cells[0];
+                if (radomes) {
+                    const std::size_t blank = code.rfind(' ');
+                    if (blank == std::string::npos || code.find_first_not_of('x') != blank) continue;
+                    code = code.substr(blank + 1);
+                    if (code.size() == 4 && std::find(table->radomes.begin(), table->radomes.end(), code) ==
+                                                table->radomes.end())
+                        table->radomes.push_back(code);
+                } else if (!IsPattern(code) && antennaSeen.insert(code).second) {
+                    table->antennas.push_back(code);
+                }
+            }
+            heading.clear();
         } else {
-            heading.clear();  // antennas, radomes, satellites
+            heading.clear();  // other boxes
         }
+        if (!isHeading) codes.clear();
         box.clear();
         boxLines.clear();
         return true;

@@ -1,5 +1,6 @@
 // The IGS table of standard equipment names (rcvr_ant.tab): its receiver
-// sections, and the "Previously valid" names it gives for receivers.
+// sections, the "Previously valid" names it gives for receivers, and its
+// antenna and radome codes.
 #pragma once
 
 #include <string>
@@ -17,6 +18,8 @@ struct IgsTable {
     std::vector<IgsReceiver> receivers;  // in the table's order
     std::vector<std::string> makers;     // in the order of their sections, each once
     std::string newestChange;            // "17 JUN 2024": the newest date of its change list
+    std::vector<std::string> antennas;   // antenna codes ("TRM59800.00"), in the table's order
+    std::vector<std::string> radomes;    // radome codes ("SCIS", "NONE"), likewise
 };
 
 // Parses the table's text. Returns false with *error set (one line) when the

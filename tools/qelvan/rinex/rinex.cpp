@@ -11,6 +11,9 @@
 #include "view/nearest.h"
 #include "qelvan32.h"
 #include "rinex/rinex_header.h"
+#include "rinex/compression.h"
+#include "rinex/mend.h"
+#include "files/checked_write.h"
 #include "text.h"
 
 #include <nlohmann/json.hpp>
@@ -45,6 +48,47 @@ struct Resolution {
     std::optional<std::string> alias;
     std::vector<Suggestion> nearest;
     int nearestAliasCount = 0;         // AliasN of nearest[0] as the library read it
+    // With --fix: the name the type is mended to, "" when it stays.
+    std::optional<std::string> mendTo;
+};
+
+// The receiver's name as the catalogue writes it, when the type is written
+// otherwise; "" when it stays. A name the library keeps cut to 19
+// characters is the 20-character alias that begins with it. The name must
+// find the same receiver.
+std::string MendTarget(const std::string& type, const Resolution& r) {
+    if (r.result == QEL_NOT_FOUND) return "";
+    std::string name = Field(r.entry.name);
+    if (name.size() == 19) {
+        for (const AliasEntry& a : Aliases(r.entry.id)) {
+            const std::string alias = FieldText(a.text);
+            if (alias.size() == 20 && alias.compare(0, 19, name) == 0) {
+                name = alias;
+                break;
+            }
+        }
+    }
+    if (name == type || name.size() > 20) return "";
+    ReceiverEntry back;
+    if (qel_GetReceiverEntryByNameOrAlias(name.c_str(), &back) == QEL_NOT_FOUND || back.id != r.entry.id)
+        return "";
+    return name;
+}
+
+// The bytes of a string as a source for the header reader.
+class StringSource : public ByteSource {
+public:
+    explicit StringSource(const std::string& bytes) : bytes_(bytes) {}
+    long Read(char* buffer, std::size_t size) override {
+        const std::size_t n = std::min(size, bytes_.size() - at_);
+        std::copy_n(bytes_.data() + at_, n, buffer);
+        at_ += n;
+        return static_cast<long>(n);
+    }
+
+private:
+    const std::string& bytes_;
+    std::size_t at_ = 0;
 };
 
 Resolution Resolve(const std::string& type) {
@@ -73,7 +117,8 @@ Resolution Resolve(const std::string& type) {
 // once; what it hands out stays in place for the cache's life.
 class ResolutionCache {
 public:
-    const Resolution& Get(const std::string& type) {
+    // With --fix, the one job also notes on it the name the type is mended to.
+    Resolution& Get(const std::string& type) {
         Slot* slot;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -116,13 +161,30 @@ std::vector<std::string> LinesToAdd(const std::string& type, const Resolution& r
 
 struct FileReport {
     std::string path;
+    std::string root;    // the folder PATH it was found under; "" for a file named
     std::string status;  // "found", "disabled", "not found", "no receiver line", "error"
     RinexHeader header;
     const Resolution* resolution = nullptr;
     std::optional<bool> standard;
     bool walkedRegular = false;  // the walk saw a regular file, not a link: not looked at again
     std::string text;            // the report as text, or with --json as a value of the document
+    std::optional<AntennaCheck> antenna;  // with --igs and an antenna line
+    // With --fix:
+    std::vector<HeaderEdit> fixed;  // the edits, made or (with fixError) needed
+    std::string output;             // the file written, "" when none
+    std::string fixError;           // why the mended file was not written
 };
+
+json EditJson(const HeaderEdit& e) {
+    return {{"line", e.line}, {"old", ToUtf8(e.old)}, {"new", ToUtf8(e.now)}};
+}
+
+std::string EditText(const std::vector<HeaderEdit>& edits) {
+    std::string text;
+    for (const HeaderEdit& e : edits)
+        text += (text.empty() ? "" : ", ") + e.line + " " + Quoted(e.old) + " -> " + Quoted(e.now);
+    return text;
+}
 
 json NullOr(const std::string& text, bool present) { return present ? json(ToUtf8(text)) : json(nullptr); }
 
@@ -164,8 +226,59 @@ json FileJson(const FileReport& f) {
         }
     }
     if (f.standard) j["standard"] = *f.standard;
+    if (f.antenna) {
+        json findings = json::array();
+        for (const std::string& s : f.antenna->findings) findings.push_back(ToUtf8(s));
+        j["antenna"] = {{"number", ToUtf8(f.header.antennaNumber)},
+                        {"type", ToUtf8(f.antenna->type)},
+                        {"radome", ToUtf8(f.antenna->radome)},
+                        {"standard", f.antenna->standard},
+                        {"findings", findings}};
+    } else if (f.standard && read) {
+        j["antenna"] = nullptr;
+    }
+    if (read) {
+        json warnings = json::array();
+        for (const std::string& w : f.header.warnings) warnings.push_back(ToUtf8(w));
+        j["warnings"] = warnings;
+    }
     if (f.status == "error") j["error"] = ToUtf8(f.header.error);
     return j;
+}
+
+json FixJson(const FileReport& f) {
+    json j = FileJson(f);
+    json fixed = json::array();
+    for (const HeaderEdit& e : f.fixed) fixed.push_back(EditJson(e));
+    j["fixed"] = f.output.empty() ? json::array() : fixed;
+    j["output"] = f.output.empty() ? json(nullptr) : json(ToUtf8(f.output));
+    if (!f.fixError.empty()) {
+        j["needed"] = fixed;
+        j["error"] = ToUtf8(f.fixError);
+    }
+    return j;
+}
+
+// The lines after a file's report line: its antenna, its header's warnings.
+std::string Details(const FileReport& f) {
+    std::string text;
+    if (f.antenna) {
+        text += "    antenna " + Quoted(f.antenna->type) + ", radome " + Quoted(f.antenna->radome) +
+                " (number " + Quoted(f.header.antennaNumber) + "): ";
+        if (f.antenna->standard) {
+            text += "IGS standard codes\n";
+        } else {
+            text += "not standard: ";
+            for (std::size_t i = 0; i < f.antenna->findings.size(); ++i)
+                text += (i ? "; " : "") + f.antenna->findings[i];
+            text += "\n";
+        }
+    } else if (f.standard) {
+        text += "    no antenna line (ANT # / TYPE)\n";
+    }
+    for (const std::string& w : f.header.warnings)
+        if (w != f.header.receiverMisplaced || f.header.hasReceiver) text += "    warning: " + w + "\n";
+    return text;
 }
 
 std::string FileText(const FileReport& f) {
@@ -173,7 +286,9 @@ std::string FileText(const FileReport& f) {
     if (f.status == "error") return line + "error: " + f.header.error + "\n";
     line += "RINEX " + f.header.version + (f.header.compact ? " (compact)" : "");
     if (!f.header.marker.empty()) line += ", marker " + Quoted(f.header.marker);
-    if (!f.header.hasReceiver) return line + ": no receiver line (REC # / TYPE / VERS)\n";
+    if (!f.header.hasReceiver && !f.header.receiverMisplaced.empty())
+        return line + ": the receiver line is not read: " + f.header.receiverMisplaced + "\n" + Details(f);
+    if (!f.header.hasReceiver) return line + ": no receiver line (REC # / TYPE / VERS)\n" + Details(f);
     line += ", receiver " + Quoted(f.header.type) + " (number " + Quoted(f.header.number) +
             ", version " + Quoted(f.header.firmware) + "): ";
     const Resolution& r = *f.resolution;
@@ -205,7 +320,7 @@ std::string FileText(const FileReport& f) {
                 line += "      " + a + "\n";
         }
     }
-    return line;
+    return line + Details(f);
 }
 
 FileReport Pending(const std::string& path) {
@@ -270,6 +385,10 @@ void WalkFolder(const fs::path& root, std::vector<FileReport>* out, std::vector<
 std::vector<FileReport> Collect(const std::vector<std::string>& paths, std::vector<std::string>* unread) {
     std::vector<FileReport> files;
     for (const std::string& path : paths) {
+        if (path == "-") {  // standard input: one file
+            files.push_back(Pending(path));
+            continue;
+        }
         std::error_code ec;
         const fs::file_status st = fs::status(path, ec);
         if (ec || !fs::exists(st)) {
@@ -284,18 +403,24 @@ std::vector<FileReport> Collect(const std::vector<std::string>& paths, std::vect
         WalkFolder(path, &found, unread);
         std::sort(found.begin(), found.end(),
                   [](const FileReport& a, const FileReport& b) { return a.path < b.path; });
-        for (FileReport& f : found) files.push_back(std::move(f));
+        for (FileReport& f : found) {
+            f.root = path;
+            files.push_back(std::move(f));
+        }
     }
     std::sort(unread->begin(), unread->end());
     return files;
 }
 
-void ReadOne(FileReport& f) {
+bool IsRegular(FileReport& f) {
     std::error_code ec;
-    if (!f.walkedRegular && !fs::is_regular_file(f.path, ec)) {
-        f.header.error = "not a regular file";
-        return;
-    }
+    if (f.path == "-" || f.walkedRegular || fs::is_regular_file(f.path, ec)) return true;
+    f.header.error = "not a regular file";
+    return false;
+}
+
+void ReadOne(FileReport& f) {
+    if (!IsRegular(f)) return;
     std::string error;
     std::unique_ptr<ByteSource> source = OpenDecompressed(f.path, &error);
     if (!source) {
@@ -305,17 +430,190 @@ void ReadOne(FileReport& f) {
     f.header = ReadRinexHeader(*source);
 }
 
+// One file of a --fix run: read whole, decompressed, mended, compressed
+// back in its form and written.
+class Mender {
+public:
+    Mender(const RinexOptions& options, const AntennaCodes* codes, const std::vector<FileReport>& files)
+        : options_(options), codes_(codes) {
+        for (const FileReport& f : files) inputs_.insert(Canonical(f.path));
+    }
+
+    // Reads f whole and its header from the decompressed bytes.
+    void Read(FileReport& f) {
+        if (f.path == "-") {
+            f.header.error = "standard input is not mended: give the file's path";
+            return;
+        }
+        if (!IsRegular(f)) return;
+        lock_.Release();
+        std::string error;
+        if (options_.inPlace && !lock_.Take(f.path, &error)) {
+            f.header.error = error;
+            return;
+        }
+        if (!ReadStamped(f.path, &file_, &stamp_, &error)) {
+            f.header.error = error;
+            return;
+        }
+        form_ = DetectForm(file_);
+        if (!Decompress(file_, &plain_, &error)) {
+            f.header.error = error;
+            return;
+        }
+        StringSource source(plain_);
+        f.header = ReadRinexHeader(source);
+    }
+
+    // Mends and writes f as read last; kInterrupted stops the run.
+    WriteStatus Mend(FileReport& f, const std::string& receiverName) {
+        const MendResult mend = MendHeader(plain_, {receiverName, codes_});
+        f.fixed = mend.edits;
+        if (mend.edits.empty()) return Done(WriteStatus::kWritten);
+        if (!CanWrite(form_.kind)) {
+            f.fixError = std::string("a ") + CompressionName(form_.kind) +
+                         " file, a form this build of qelvan cannot write; not written";
+            return Done(WriteStatus::kFailed);
+        }
+        std::string out, error;
+        if (!Compress(mend.bytes, form_, &out, &error)) {
+            f.fixError = error;
+            return Done(WriteStatus::kFailed);
+        }
+        WriteOptions write;
+        // What is on disk decompresses to the mended text (plain text the
+        // write itself compares).
+        if (form_.kind != Compression::kPlain) {
+            write.verify = [&mend](const std::string& bytes, std::string* why) {
+                std::string back;
+                if (Decompress(bytes, &back, why) && back == mend.bytes) return true;
+                *why = "the written file does not read back as the mended text; nothing was written";
+                return false;
+            };
+        }
+        std::string target = f.path;
+        FileStamp none;
+        if (options_.inPlace) {
+            write.unchangedSince = &stamp_;
+            write.lock = &lock_;
+        } else {
+            target = OutputPath(f);
+            if (!OutputAllowed(target, &error)) {
+                f.fixError = error;
+                return Done(WriteStatus::kFailed);
+            }
+            write.unchangedSince = &none;  // a file made there meanwhile stays
+        }
+        const WriteStatus status = CheckedWrite(target, out, write, &error);
+        if (status == WriteStatus::kWritten)
+            f.output = target;
+        else
+            f.fixError = error;
+        return Done(status);
+    }
+
+private:
+    WriteStatus Done(WriteStatus status) {
+        lock_.Release();
+        std::string().swap(file_);
+        std::string().swap(plain_);
+        return status;
+    }
+
+    static std::string Canonical(const std::string& path) {
+        std::error_code ec;
+        const fs::path p = fs::weakly_canonical(path, ec);
+        return ec ? fs::absolute(path, ec).lexically_normal().string() : p.string();
+    }
+
+    // Under the output folder at the file's path below its root; a file
+    // named goes there by its name.
+    std::string OutputPath(const FileReport& f) const {
+        const fs::path file(f.path);
+        fs::path below = file.filename();
+        if (!f.root.empty()) {
+            const fs::path relative = file.lexically_relative(f.root);
+            if (!relative.empty() && *relative.begin() != "..") below = relative;
+        }
+        return (fs::path(options_.outputDir) / below).string();
+    }
+
+    // The folders to the output are made; an input or a file already there
+    // is never written over.
+    bool OutputAllowed(const std::string& target, std::string* error) {
+        if (inputs_.count(Canonical(target)) != 0) {
+            *error = "its output '" + target + "' is an input; not written";
+            return false;
+        }
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(target, ec);
+        if (!ec && fs::exists(st)) {
+            *error = "'" + target + "' is already there; not written over it";
+            return false;
+        }
+        const fs::path folder = fs::path(target).parent_path();
+        if (!folder.empty() && !fs::is_directory(folder, ec)) {
+            fs::create_directories(folder, ec);
+            if (ec) {
+                *error = "cannot make the folder '" + folder.string() + "': " + ec.message();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    const RinexOptions& options_;
+    const AntennaCodes* codes_;
+    std::set<std::string> inputs_;
+    EditLock lock_;
+    std::string file_, plain_;
+    FileStamp stamp_;
+    Form form_;
+};
+
+std::string FixText(const FileReport& f) {
+    const std::string path = f.path + ": ";
+    if (f.status == "error") return path + "error: " + f.header.error + "\n";
+    std::string line;
+    if (!f.fixError.empty()) {
+        line = path + "not fixed: " + f.fixError + " (needed: " + EditText(f.fixed) + ")\n";
+    } else if (!f.output.empty()) {
+        line = path + "fixed " + EditText(f.fixed) + "; written " +
+               (f.output == f.path ? std::string("in place") : "to " + Quoted(f.output)) + "\n";
+    }
+    if (!f.header.hasReceiver)
+        line += path + "receiver line not mended: " +
+                (f.header.receiverMisplaced.empty() ? std::string("there is none") : f.header.receiverMisplaced) + "\n";
+    else if (f.status == "not found")
+        line += path + "receiver " + Quoted(f.header.type) + " not found in the catalogue; its line stays\n";
+    return line;
+}
+
 }  // namespace
 
 int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const RinexOptions& options) {
-    const std::string& igsTable = options.igsTable;
+    if (options.fix && options.inPlace == !options.outputDir.empty())
+        return Fail(ctx, options.inPlace ? "--fix takes --output DIR or --in-place, not both"
+                                         : "--fix needs --output DIR or --in-place");
+    if (!options.fix && (options.inPlace || !options.outputDir.empty()))
+        return Fail(ctx, "--output and --in-place go with --fix");
+    if (!options.outputDir.empty()) {
+        std::error_code ec;
+        const fs::file_status st = fs::status(options.outputDir, ec);
+        if (fs::exists(st) && !fs::is_directory(st))
+            return Fail(ctx, "the output '" + options.outputDir + "' is not a folder");
+    }
     std::set<std::string> standard;
-    if (!igsTable.empty()) {
+    std::optional<AntennaCodes> codes;
+    if (!options.igsTable.empty()) {
         IgsTable table;
         std::string error;
-        if (!LoadIgsTable(igsTable, &table, &error)) return Fail(ctx, error);
+        if (!LoadIgsTable(options.igsTable, &table, &error)) return Fail(ctx, error);
         for (const IgsReceiver& r : table.receivers)
             standard.insert(r.name);
+        codes.emplace();
+        codes->antennas.insert(table.antennas.begin(), table.antennas.end());
+        codes->radomes.insert(table.radomes.begin(), table.radomes.end());
     }
     // From here an interrupt ends the walk, or the reading after the line
     // being written, with the summary of the files read.
@@ -334,24 +632,41 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
 
     // Each file is read, its type resolved and its report made on the pool;
     // the reports are tallied and written on this thread in the walk's order.
+    // The mender reads and writes one file at a time: with --fix, one job.
+    std::optional<Mender> mender;
+    if (options.fix) mender.emplace(options, codes ? &*codes : nullptr, files);
     ResolutionCache resolved;  // many files name the same type
+    int fixed = 0, unwritten = 0;  // with --fix, counted by the one job
     auto reportFile = [&](std::size_t i) {
         FileReport& f = files[i];
         if (InterruptSignal() != 0) return;
-        if (f.status.empty()) ReadOne(f);
+        if (f.status.empty()) mender ? mender->Read(f) : ReadOne(f);
+        Resolution* r = nullptr;
         if (!f.header.ok) {
             f.status = "error";
         } else if (!f.header.hasReceiver) {
             f.status = "no receiver line";
         } else {
-            f.resolution = &resolved.Get(f.header.type);
-            const int result = f.resolution->result;
+            r = &resolved.Get(f.header.type);
+            f.resolution = r;
+            const int result = r->result;
             f.status = result == QEL_FOUND ? "found" : result == QEL_DISABLED ? "disabled" : "not found";
-            if (!igsTable.empty()) f.standard = standard.count(f.header.type) != 0;
+            if (codes) f.standard = standard.count(f.header.type) != 0;
+        }
+        if (codes && f.header.ok && f.header.hasAntenna) f.antenna = CheckAntenna(f.header.antennaField, *codes);
+        if (mender && f.header.ok) {
+            if (r && !r->mendTo) r->mendTo = MendTarget(f.header.type, *r);
+            const WriteStatus status = mender->Mend(f, r ? *r->mendTo : std::string());
+            if (!f.output.empty()) ++fixed;
+            if (!f.fixError.empty()) ++unwritten;
+            if (status == WriteStatus::kInterrupted) f.fixError = "interrupted; not written";
         }
         // With --json, a value of the document's "files" list as dump(2) of
         // the whole document writes it, so that the list goes out as it grows.
-        f.text = ctx.json ? Nested(FileJson(f), 2) : FileText(f);
+        if (ctx.json)
+            f.text = Nested(mender ? FixJson(f) : FileJson(f), 2);
+        else
+            f.text = mender ? FixText(f) : FileText(f);
     };
     int found = 0, disabled = 0, notFound = 0, errors = 0;
     auto writeReport = [&](std::size_t i) {
@@ -366,25 +681,32 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
         std::string().swap(f.text);
         return true;
     };
-    const int total = static_cast<int>(MapInOrder(files.size(), options.jobs, reportFile, writeReport));
+    const int total =
+        static_cast<int>(MapInOrder(files.size(), mender ? 1 : options.jobs, reportFile, writeReport));
     if (ctx.json) {
-        const json summary = {{"files", total},
-                              {"found", found},
-                              {"disabled", disabled},
-                              {"not_found", notFound},
-                              {"errors", errors}};
+        json summary = {{"files", total},
+                        {"found", found},
+                        {"disabled", disabled},
+                        {"not_found", notFound},
+                        {"errors", errors}};
+        if (mender) {
+            summary["fixed"] = fixed;
+            summary["not_written"] = unwritten;
+        }
         ctx.out << (total == 0 ? "{\n  \"files\": [],\n" : "\n  ],\n") << "  \"summary\": "
                 << Nested(summary, 1).substr(2) << "\n}\n";
     } else {
-        ctx.out << total << (total == 1 ? " file: " : " files: ") << found << " found, " << disabled
-                << " disabled, " << notFound << " not found, " << errors
+        ctx.out << total << (total == 1 ? " file: " : " files: ");
+        if (mender)
+            ctx.out << fixed << " fixed, " << unwritten << " not written, ";
+        ctx.out << found << " found, " << disabled << " disabled, " << notFound << " not found, " << errors
                 << (errors == 1 ? " error\n" : " errors\n");
     }
     if (InterruptSignal() != 0) {
         ctx.err << "qelvan: interrupted after " << total << (total == 1 ? " file" : " files") << "\n";
         return InterruptExitStatus();
     }
-    if (errors == total) return kExitError;
+    if (errors == total || unwritten > 0) return kExitError;
     return found == total ? kExitFound : kExitNotFound;
 }
 

@@ -10,14 +10,26 @@
 namespace qelvan {
 
 struct RinexOptions {
-    std::string igsTable;  // empty, or the IGS table to tell standard names by
-    int jobs = 1;          // files read at once; the report is the same for any number
+    std::string igsTable;   // empty, or the IGS table to tell standard names and codes by
+    bool fix = false;       // mend the headers
+    std::string outputDir;  // with fix: the folder the mended files go to
+    bool inPlace = false;   // with fix: replace each mended file instead
+    int jobs = 1;           // files read at once; the report is the same for any number
 };
 
 // Reports every file named, and every observation file under each folder
-// named; a folder or entry of the walk that cannot be read is an error of
-// its own. SIGINT or SIGTERM ends the report after the line being written, with the
-// summary of the files read, and returns 128 plus the signal.
+// named; "-" reads one file from standard input (not with fix). A folder
+// or entry of the walk that cannot be read is an error of its own. SIGINT or
+// SIGTERM ends the report after the line being written (a file being
+// written is left as it was), with the summary of the files read, and
+// returns 128 plus the signal.
+//
+// With fix, each file whose receiver resolves under a type not written as
+// the catalogue writes the receiver's name, or (with an IGS table) whose
+// radome is out of columns 37-40, is written mended in its own compression:
+// under outputDir at its path below the PATH it was found under (never over
+// a file there or an input), or in place. A file that needs no change is
+// not written.
 int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const RinexOptions& options);
 
 }  // namespace qelvan

@@ -2,6 +2,7 @@
 
 #include "base/ascii.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -12,24 +13,12 @@ namespace {
 constexpr std::size_t kLabelColumn = 60;  // labels are columns 61-80
 constexpr std::size_t kChunk = 8192;
 
-std::string_view TrimRight(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
-std::string_view Trim(std::string_view s) {
-    s = TrimRight(s);
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    return s;
-}
-
 // Columns [from, from + width) of a line, blanks where the line is short.
 std::string_view Columns(std::string_view line, std::size_t from, std::size_t width) {
     if (line.size() <= from) return {};
     return line.substr(from, width);
 }
 
-std::string_view Label(std::string_view line) { return TrimRight(Columns(line, kLabelColumn, 20)); }
 
 std::string At(int line, const std::string& what) {
     return "line " + std::to_string(line) + ": " + what;
@@ -45,6 +34,37 @@ const char* FileKind(char type) {
     case 'C': return "a clock file";
     default: return nullptr;
     }
+}
+
+constexpr const char* kReadLabels[] = {"RINEX VERSION / TYPE", "MARKER NAME", "REC # / TYPE / VERS",
+                                       "ANT # / TYPE", "END OF HEADER"};
+
+// The warning for one line, or "": longer than 80 columns, or a label read
+// here ending the line outside columns 61-80.
+std::string LineWarning(std::string_view line, std::string_view label, int number, const char** shifted) {
+    *shifted = nullptr;
+    const std::string_view text = TrimRight(line);
+    for (const char* l : kReadLabels) {
+        const std::size_t n = std::strlen(l);
+        if (label != l && text.size() >= n && text.substr(text.size() - n) == l &&
+            (text.size() == n || text[text.size() - n - 1] == ' ')) {
+            *shifted = l;
+            break;
+        }
+    }
+    std::string why;
+    if (line.size() > 80) {
+        const bool multiByte = std::any_of(line.begin(), line.end(),
+                                           [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        why = std::to_string(line.size()) + " bytes, longer than the 80 columns of a header line" +
+              (multiByte ? " (it holds a multi-byte character)" : "");
+    }
+    if (*shifted != nullptr) {
+        const std::size_t column = text.size() - std::strlen(*shifted) + 1;
+        why += (why.empty() ? "the label '" : ", so its label '") + std::string(*shifted) + "' starts in column " +
+               std::to_string(column) + ", not 61, and the line is not read";
+    }
+    return why.empty() ? why : At(number, why);
 }
 
 class Parser {
@@ -67,7 +87,15 @@ public:
                                                   ": not a RINEX text header"));
             }
         }
-        const std::string_view label = Label(line);
+        const std::string_view label = HeaderLabel(line);
+        const char* shifted = nullptr;
+        const std::string warning = LineWarning(line, label, number_, &shifted);
+        if (!warning.empty()) {
+            h_.warnings.push_back(warning);
+            if (shifted != nullptr && std::strcmp(shifted, "REC # / TYPE / VERS") == 0 && !h_.hasReceiver &&
+                h_.receiverMisplaced.empty())
+                h_.receiverMisplaced = warning;
+        }
         if (expectVersion_) return VersionLine(line, label);
         if (label == "END OF HEADER") {
             h_.ok = true;
@@ -76,11 +104,21 @@ public:
         if (label == "MARKER NAME" && !markerSeen_) {
             markerSeen_ = true;
             h_.marker = std::string(Trim(Columns(line, 0, 60)));
-        } else if (label == "REC # / TYPE / VERS" && !h_.hasReceiver) {
+        } else if (label == "REC # / TYPE / VERS" && h_.hasReceiver) {
+            h_.warnings.push_back(At(number_, "a second REC # / TYPE / VERS line; the one on line " +
+                                                  std::to_string(h_.receiverLine) + " is read"));
+        } else if (label == "REC # / TYPE / VERS") {
             h_.hasReceiver = true;
+            h_.receiverMisplaced.clear();
+            h_.receiverLine = number_;
             h_.number = std::string(Trim(Columns(line, 0, 20)));
             h_.type = std::string(TrimRight(Columns(line, 20, 20)));
             h_.firmware = std::string(Trim(Columns(line, 40, 20)));
+        } else if (label == "ANT # / TYPE" && !h_.hasAntenna) {
+            h_.hasAntenna = true;
+            h_.antennaNumber = std::string(Trim(Columns(line, 0, 20)));
+            h_.antennaField = std::string(Columns(line, 20, 20));
+            h_.antennaField.resize(20, ' ');
         }
         return true;
     }
@@ -156,12 +194,28 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
+std::string_view TrimRight(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+std::string_view Trim(std::string_view s) {
+    s = TrimRight(s);
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    return s;
+}
+
+std::string_view HeaderLabel(std::string_view line) {
+    return line.size() <= kLabelColumn ? std::string_view() : TrimRight(line.substr(kLabelColumn, 20));
+}
+
 bool IsObservationFileName(const std::string& fileName) {
     std::string name = Lower(fileName);
-    if (EndsWith(name, ".gz"))
-        name.resize(name.size() - 3);
-    else if (EndsWith(name, ".z"))
-        name.resize(name.size() - 2);
+    for (const char* suffix : {".gz", ".z", ".bz2", ".zst"})
+        if (EndsWith(name, suffix)) {
+            name.resize(name.size() - std::strlen(suffix));
+            break;
+        }
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return false;
     const std::string ext = name.substr(dot + 1);
@@ -171,8 +225,7 @@ bool IsObservationFileName(const std::string& fileName) {
 }
 
 bool HasUnreadCompression(const std::string& fileName) {
-    static const char* const kUnread[] = {".bz2", ".xz", ".lzma", ".lz", ".lz4", ".zst",
-                                          ".zip", ".7z", ".rar", ".br"};
+    static const char* const kUnread[] = {".xz", ".lzma", ".lz", ".lz4", ".zip", ".7z", ".rar", ".br"};
     const std::string name = Lower(fileName);
     for (const char* suffix : kUnread)
         if (EndsWith(name, suffix) && IsObservationFileName(name.substr(0, name.size() - std::strlen(suffix))))

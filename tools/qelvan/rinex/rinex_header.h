@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace qelvan {
 
@@ -22,15 +24,35 @@ struct RinexHeader {
     std::string number;      // REC # / TYPE / VERS columns 1-20
     std::string type;        // columns 21-40, trailing blanks removed, nothing else changed
     std::string firmware;    // columns 41-60
+    int receiverLine = 0;    // its line number
+    // The warning about a REC # / TYPE / VERS label out of columns 61-80
+    // when there is no receiver line (that is why), else "".
+    std::string receiverMisplaced;
+    bool hasAntenna = false;   // the first ANT # / TYPE line
+    std::string antennaNumber; // its columns 1-20, blanks around removed
+    std::string antennaField;  // its columns 21-40 as written, padded to 20
+    // "line 7: ...": lines longer than 80 columns, the labels read here
+    // (RINEX VERSION / TYPE, MARKER NAME, REC # / TYPE / VERS, ANT # / TYPE,
+    // END OF HEADER) ending a line outside columns 61-80, a second
+    // REC # / TYPE / VERS line.
+    std::vector<std::string> warnings;
 };
 
 // True for the names of RINEX observation files, in any case: *.yyo, *.yyd,
-// *.rnx, *.crx, *.obs, each also with .gz or .Z after it.
+// *.rnx, *.crx, *.obs, each also with .gz, .Z, .bz2 or .zst after it (a
+// build that cannot read one of these says so when it reads the file).
 bool IsObservationFileName(const std::string& fileName);
 
 // True for an observation file's name with a compression after it that is
-// not read here (.bz2, .xz, .zst, .zip, .7z and the like), in any case.
+// not read here (.xz, .lz4, .zip, .7z and the like), in any case.
 bool HasUnreadCompression(const std::string& fileName);
+
+// s without the blanks (' ') at its end, or at both ends.
+std::string_view TrimRight(std::string_view s);
+std::string_view Trim(std::string_view s);
+
+// A header line's label: columns 61-80, trailing blanks removed.
+std::string_view HeaderLabel(std::string_view line);
 
 // Reads lines from source until END OF HEADER. Lines end in LF or CRLF; a
 // UTF-8 byte-order mark before the first line is skipped; a line shorter
