@@ -478,6 +478,23 @@ int ShowBlueBook(const Context& ctx, const std::string& idOrName) {
     return FoundStatus(r);
 }
 
+bool EditedCatalogue(const Context& ctx, const std::string& dir, std::string* file) {
+    std::error_code ec;
+    if (dir.empty()) {
+        *file = LoadedFile(FindLoadLocations());
+        if (!file->empty() && PathExists(*file)) return true;
+        Fail(ctx, "the library found no catalogue to edit; pass --dir FOLDER with the folder that holds receiver.ini");
+        return false;
+    }
+    const fs::path given(dir);
+    *file = fs::is_directory(given, ec) ? (given / CatalogueFileName()).string() : given.string();
+    if (!fs::exists(*file, ec)) {
+        Fail(ctx, "there is no " + *file + "; pass --dir the folder that holds receiver.ini");
+        return false;
+    }
+    return true;
+}
+
 int CheckCatalogue(const Context& ctx, const std::string& path, const std::string& dir) {
     std::error_code ec;
     std::string file;

@@ -16,6 +16,11 @@ namespace qelvan {
 // kExitError when there is no file to read.
 int OpenCatalogue(const Context& ctx, const std::string& dir);
 
+// The catalogue an edit command works on: receiver.ini in the --dir
+// folder (or the file itself when dir names it), else the file the library
+// read when it was loaded. False, with the reason said, when there is none.
+bool EditedCatalogue(const Context& ctx, const std::string& dir, std::string* file);
+
 struct ListOptions {
     bool includeDisabled = false;
     bool homeOnly = false;

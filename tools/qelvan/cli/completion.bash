@@ -3,22 +3,25 @@
 # --dir folder's, else the one the library loads).
 _qelvan() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="list find show aliases manufacturers bluebook oldid export check rinex import-igs"
+    local commands="list find show aliases manufacturers bluebook oldid export check rinex sitelog import-igs alias add enable disable"
     local global="--dir --json --help --version"
-    local command="" dir="" positional=0 i word
+    local command="" sub="" dir="" positional=0 i word
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
             --dir) dir=${COMP_WORDS[i + 1]}; ((i++)) ;;
-            --format | --igs | --output | --into | --jobs) ((i++)) ;;
+            --format | --igs | --output | --into | --sitelogs | --maker | --manufacturer | --id | --old-id | --alias | --jobs) ((i++)) ;;
             -*) ;;
-            *) if [[ -z $command ]]; then command=$word; else ((positional++)); fi ;;
+            *) if [[ -z $command ]]; then command=$word
+               elif [[ $command == alias && -z $sub ]]; then sub=$word
+               else ((positional++)); fi ;;
         esac
     done
     COMPREPLY=()
     case $prev in
-        --dir) mapfile -t COMPREPLY < <(compgen -d -- "$cur"); return ;;
+        --dir | --sitelogs) mapfile -t COMPREPLY < <(compgen -d -- "$cur"); return ;;
         --format) mapfile -t COMPREPLY < <(compgen -W "json csv ini" -- "$cur"); return ;;
+        --manufacturer | --id | --old-id | --alias | --maker) return ;;
         --output) [[ $command == rinex ]] && mapfile -t COMPREPLY < <(compgen -d -- "$cur") ||
                       mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
         --igs | --into) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
@@ -30,15 +33,25 @@ _qelvan() {
         find) options+=" --name-only" ;;
         oldid) options+=" --l2" ;;
         export) options+=" --format" ;;
-        rinex) options+=" --igs --fix --output --in-place --jobs" ;;
-        import-igs) options+=" --output --into --force" ;;
+        rinex) options+=" --igs --fix --output --in-place --sitelogs --jobs" ;;
+        sitelog) options+=" --igs" ;;
+        import-igs) options+=" --output --into --force --maker --dry-run" ;;
+        alias) [[ -n $sub ]] && options+=" --dry-run" ;;
+        add) options+=" --manufacturer --id --old-id --alias --l2 --disabled --dry-run" ;;
+        enable | disable) options+=" --dry-run" ;;
     esac
     if [[ $cur == -* || -z $command ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return
     fi
     case $command in
-        find | show | aliases | bluebook)
+        alias)
+            if [[ -z $sub ]]; then
+                mapfile -t COMPREPLY < <(compgen -W "add remove" -- "$cur")
+                return
+            fi
+            ;&
+        find | show | aliases | bluebook | enable | disable)
             ((positional == 0)) || return
             local name names
             mapfile -t names < <("${COMP_WORDS[0]}" ${dir:+--dir "$dir"} list --all --names 2> /dev/null)
@@ -46,7 +59,7 @@ _qelvan() {
                 [[ ${name,,} == "${cur,,}"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
             done
             ;;
-        check | rinex | import-igs) mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
+        check | rinex | sitelog | import-igs) mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
     esac
 }
 complete -F _qelvan qelvan

@@ -1,6 +1,8 @@
 // qelvan: queries the QELVAN32 receiver catalogue and checks receiver.ini
 // files. The command line is CLI11's; the commands are in commands.cpp.
 #include "cli/commands.h"
+#include "cli/sitelog_command.h"
+#include "edit/edit_commands.h"
 #include "igs/igs_import.h"
 #include "rinex/ordered_pool.h"
 #include "rinex/rinex.h"
@@ -182,18 +184,78 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 1024))
         ->default_str(std::to_string(rinexOptions.jobs));
 
+    rinex->add_option("--sitelogs", rinexOptions.siteLogDir,
+                      "a folder of IGS site logs (*.log): also check each header's receiver and antenna "
+                      "against its station's log at the file's first epoch")
+        ->option_text("DIR");
+
+    std::vector<std::string> siteLogPaths;
+    std::string siteLogIgs;
+    CLI::App* sitelog = app.add_subcommand(
+        "sitelog", "the receiver and antenna blocks of IGS site logs, each receiver type resolved in the "
+                   "catalogue");
+    sitelog->add_option("LOG", siteLogPaths, "IGS site logs (the ASCII form)")->required();
+    sitelog->add_option("--igs", siteLogIgs, "the IGS table (rcvr_ant.tab): also check the receiver, "
+                                             "antenna and radome codes against it")
+        ->option_text("TABLE");
+
     std::string importTable, importOutput, importInto;
-    bool importForce = false;
+    bool importForce = false, importDryRun = false;
+    std::vector<std::string> importMakers;
     CLI::App* importIgs = app.add_subcommand(
         "import-igs", "write a receiver.ini of the IGS standard receiver names, or add them to one");
     importIgs->add_option("TABLE", importTable, "the IGS table (rcvr_ant.tab)")->required();
-    importIgs->add_option("--output", importOutput, "the receiver.ini to write")
-        ->option_text("FILE")
-        ->required();
+    importIgs->add_option("--output", importOutput,
+                          "the receiver.ini to write (with --into and without --output: the catalogue itself)")
+        ->option_text("FILE");
     importIgs->add_option("--into", importInto,
                           "a catalogue to add the names it lacks to, keeping every byte of it")
         ->option_text("CATALOGUE");
     importIgs->add_flag("--force", importForce, "write over an existing output file");
+    importIgs->add_option("--maker", importMakers,
+                          "an IGS maker onto a manufacturer the catalogue lists under another name (repeatable)")
+        ->option_text("IGSNAME=OURS");
+    importIgs->add_flag("--dry-run", importDryRun, "print a unified diff of the output and write nothing");
+
+    // The edit commands: each says which file it wrote.
+    bool dryRun = false;
+    const char* const dryRunHelp = "print a unified diff of receiver.ini and write nothing";
+    std::string receiver;
+    std::vector<std::string> aliasTexts;
+    CLI::App* alias = app.add_subcommand("alias", "add aliases to a receiver, or remove them");
+    alias->require_subcommand(1);
+    alias->fallthrough();
+    CLI::App* aliasAdd = alias->add_subcommand(
+        "add", "add aliases after the last key of the receiver's section (an alias it has already is left out)");
+    CLI::App* aliasRemove =
+        alias->add_subcommand("remove", "remove aliases; the later ones move down a key each, in order");
+    for (CLI::App* sub : {aliasAdd, aliasRemove}) {
+        sub->add_option("RECEIVER", receiver, receiverHelp)->required();
+        sub->add_option("ALIAS", aliasTexts, "the aliases")->required();
+        sub->add_flag("--dry-run", dryRun, dryRunHelp);
+    }
+    NewReceiver newReceiver;
+    int newId = 0, newOldId = 0;
+    CLI::App* add = app.add_subcommand(
+        "add", "add a receiver: the next entry of [Receivers] and a section at the end of the file");
+    add->add_option("NAME", newReceiver.name, "the receiver's name (at most 20 characters)")->required();
+    add->add_option("--manufacturer", newReceiver.manufacturer, "a listed manufacturer (case and blanks do not count)")
+        ->option_text("M")
+        ->required();
+    CLI::Option* idOption =
+        add->add_option("--id", newId, "its RxId (default: the highest plus one)")->option_text("N")->check(CLI::Range(-32768, 32767));
+    CLI::Option* oldIdOption =
+        add->add_option("--old-id", newOldId, "its OldRxId")->option_text("N")->check(CLI::Range(-32768, 32767));
+    add->add_option("--alias", newReceiver.aliases, "an alias (repeatable)")->option_text("A");
+    add->add_flag("--l2", newReceiver.l2, "the receiver has L2 (default: L2=No)");
+    add->add_flag("--disabled", newReceiver.disabled, "add it disabled");
+    add->add_flag("--dry-run", dryRun, dryRunHelp);
+    CLI::App* enable = app.add_subcommand("enable", "set Enabled=Yes in the receiver's section");
+    CLI::App* disable = app.add_subcommand("disable", "set Enabled=No in the receiver's section");
+    for (CLI::App* sub : {enable, disable}) {
+        sub->add_option("RECEIVER", receiver, receiverHelp)->required();
+        sub->add_flag("--dry-run", dryRun, dryRunHelp);
+    }
 
     try {
         app.parse(argc, argv);
@@ -207,19 +269,23 @@ int main(int argc, char** argv) {
             // CLI11 lists the leftovers last first; they are said as given.
             const std::vector<std::string> rest = app.remaining(true);
             if (!rest.empty()) message = UnexpectedArguments(app, command, rest);
-        } else if (app.get_subcommands().empty()) {
+        } else if (CLI::App* parent = alias->parsed() && alias->get_subcommands().empty() ? alias
+                                      : app.get_subcommands().empty()                   ? &app
+                                                                                        : nullptr) {
             // CLI11 says only that a command is required, also for a misspelt one.
-            const std::vector<std::string> rest = app.remaining();
+            const std::string prefix = parent == &app ? "" : parent->get_name() + " ";
+            std::vector<std::string> rest = parent->remaining();
+            if (rest.empty()) rest = app.remaining();
             std::string commands;
-            for (const std::string& name : CommandNames(app))
-                commands += (commands.empty() ? "" : ", ") + name;
+            for (const std::string& name : CommandNames(*parent))
+                commands += (commands.empty() ? "" : ", ") + prefix + name;
             if (rest.empty()) {
                 message = "no command given (commands: " + commands + ")";
             } else {
-                const std::string near = Nearest(rest.front(), CommandNames(app));
-                message = "there is no command '" + rest.front() + "'" +
+                const std::string near = Nearest(rest.front(), CommandNames(*parent));
+                message = "there is no command '" + prefix + rest.front() + "'" +
                           (near.empty() ? " (commands: " + commands + ")"
-                                        : "; did you mean '" + near + "'?");
+                                        : "; did you mean '" + prefix + near + "'?");
             }
         }
         std::cerr << "qelvan: " << message
@@ -230,8 +296,20 @@ int main(int argc, char** argv) {
     const Context ctx{std::cout, std::cerr, json};
     try {
         if (check->parsed()) return CheckCatalogue(ctx, path, dir);
+        if (alias->parsed() || add->parsed() || enable->parsed() || disable->parsed()) {
+            std::string file;
+            if (!EditedCatalogue(ctx, dir, &file)) return kExitError;
+            if (idOption->count() != 0) newReceiver.id = newId;
+            if (oldIdOption->count() != 0) newReceiver.oldId = newOldId;
+            return RunEdit(ctx, file, dryRun, [&](const std::string& bytes) {
+                if (aliasAdd->parsed()) return AddAliases(bytes, {{receiver, aliasTexts}});
+                if (aliasRemove->parsed()) return RemoveAliases(bytes, receiver, aliasTexts);
+                if (add->parsed()) return AddReceiver(bytes, newReceiver);
+                return SetEnabled(bytes, receiver, enable->parsed());
+            });
+        }
         if (importIgs->parsed())
-            return ImportIgs(ctx, {importTable, importOutput, importInto, importForce});
+            return ImportIgs(ctx, {importTable, importOutput, importInto, importForce, importDryRun, importMakers});
         if (int status = OpenCatalogue(ctx, dir); status != kExitFound) return status;
         if (list->parsed()) return ListReceivers(ctx, listOptions);
         if (find->parsed()) return FindReceiver(ctx, text, nameOnly);
@@ -242,6 +320,7 @@ int main(int argc, char** argv) {
         if (oldid->parsed()) return FindByOldId(ctx, id, l2);
         if (exportCommand->parsed()) return ExportCatalogue(ctx, format, dir);
         if (rinex->parsed()) return ReportRinex(ctx, rinexPaths, rinexOptions);
+        if (sitelog->parsed()) return ReportSiteLogs(ctx, siteLogPaths, siteLogIgs);
     } catch (const std::exception& e) {
         return Fail(ctx, std::string("unexpected error: ") + e.what());
     }

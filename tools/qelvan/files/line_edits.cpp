@@ -86,6 +86,12 @@ bool LineEdits::ReplaceValue(int line, std::string_view value) {
     return true;
 }
 
+bool LineEdits::RemoveLine(int line) {
+    if (line < 1 || line > Lines()) return false;
+    removed_.insert(line);
+    return true;
+}
+
 bool LineEdits::InsertAfter(int line, const std::vector<std::string>& lines) {
     if (line < 0 || line > Lines()) return false;
     for (const std::string& l : lines)
@@ -128,6 +134,10 @@ std::string LineEdits::Result() const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
         const auto value = values_.find(number);
+        if (removed_.count(number) != 0) {
+            inserted(number);
+            continue;
+        }
         if (value != values_.end())
             out += value->second;
         else

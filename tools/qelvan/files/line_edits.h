@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,8 @@ public:
     // without the blanks around it, which stay. False for a line without
     // '=', a comment or header line, or a value with a CR or LF.
     bool ReplaceValue(int line, std::string_view value);
+    // Removes the line with its end. False when line is out of range.
+    bool RemoveLine(int line);
     // Inserts lines (given without ends) after line, 0 for the top of the
     // file. They take the end of the line they follow (at the top: of the
     // first line); a last line without an end first gets End(). False when
@@ -66,6 +69,7 @@ private:
     std::vector<Line> lines_;
     std::string end_;
     std::map<int, std::string> values_;               // line -> the whole new content
+    std::set<int> removed_;
     std::map<int, std::vector<std::string>> inserts_;  // after line -> lines
 };
 

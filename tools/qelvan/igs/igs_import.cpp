@@ -9,10 +9,13 @@
 #include "catalogue/loader.h"
 #include "catalogue/names.h"
 #include "check/check.h"
+#include "check/record.h"
+#include "edit/diff.h"
+#include "edit/edit_commands.h"
+#include "edit/edits.h"
 #include "files/checked_write.h"
 #include "files/interrupt.h"
 #include "files/line_edits.h"
-#include "check/record.h"
 #include "view/nearest.h"
 #include "ini/profile_reader.h"
 #include "qelvan32.h"
@@ -81,10 +84,10 @@ std::vector<std::vector<std::string>> Aliases(const std::vector<const IgsReceive
 }
 
 // A receiver's section, after a blank line.
-void AddSection(std::vector<std::string>& lines, const IgsReceiver& r, int id,
+void AddSection(std::vector<std::string>& lines, const IgsReceiver& r, const std::string& maker, int id,
                 const std::vector<std::string>& aliases) {
     lines.insert(lines.end(), {"", "[" + r.name + "]", "RxId=" + std::to_string(id),
-                               "Manufacturer=" + MakerName(r.maker)});
+                               "Manufacturer=" + maker});
     if (!aliases.empty()) {
         lines.push_back("AliasN=" + std::to_string(aliases.size()));
         for (std::size_t i = 0; i < aliases.size(); ++i)
@@ -146,59 +149,22 @@ private:
     std::string problem_;
 };
 
-// Every record the library answers about its receivers and manufacturers,
-// in walk order, as bytes, with the home walk and every lookup by old id
-// that finds a receiver: two dumps are equal when every answer is.
+// What the library answers for the lists a merge extends: the makers'
+// names in list order, and the size of the home manufacturer's walk.
 struct Dump {
-    std::vector<std::string> receivers;  // entry, aliases, Blue Book, extended rows
-    std::vector<ReceiverEntry> receiverEntries;
-    std::vector<std::string> manufacturers;
-    std::vector<ManufacturerEntry> manufacturerEntries;
-    std::vector<std::string> home;
-    std::map<int, std::string> byOldId;  // 2 * old id + L2 -> result and entry
+    std::vector<std::string> manufacturerNames;
+    std::size_t home = 0;
 };
-
-template <class T>
-std::string Bytes(const T& t) {
-    return std::string(reinterpret_cast<const char*>(&t), sizeof t);
-}
 
 Dump DumpLibrary() {
     Dump d;
     QelCursor cursor = nullptr;
-    ReceiverEntry e;
-    while (qel_GetNextReceiverEntry(&cursor, &e, 1) == QEL_FOUND) {
-        std::string s = Bytes(e);
-        QelCursor ac = nullptr;
-        AliasEntry a;
-        while (qel_GetNextAliasEntry(e.id, &ac, &a) == QEL_FOUND) s += Bytes(a);
-        BlueBookEntry b{};
-        s += std::to_string(qel_GetBlueBookEntryById(e.id, &b)) + Bytes(b);
-        ExtendedObsParms x{};
-        s += std::to_string(qel_GetExtendedObsParms(e.id, &x)) + Bytes(x);
-        d.receivers.push_back(std::move(s));
-        d.receiverEntries.push_back(e);
-    }
     ManufacturerEntry m;
+    while (qel_GetNextManufacturerEntry(&cursor, &m) == QEL_FOUND) d.manufacturerNames.push_back(Field(m.name));
     cursor = nullptr;
-    while (qel_GetNextManufacturerEntry(&cursor, &m) == QEL_FOUND) {
-        d.manufacturers.push_back(Bytes(m));
-        d.manufacturerEntries.push_back(m);
-    }
-    cursor = nullptr;
-    while (qel_GetNextCVRReceiverEntry(&cursor, &e, 1) == QEL_FOUND) d.home.push_back(Bytes(e));
-    for (int id = -32768; id <= 32767; ++id) {
-        for (int l2 = 0; l2 < 2; ++l2) {
-            ReceiverEntry r{};
-            const int result = qel_GetReceiverEntryByOldCVRId(static_cast<short>(id), l2, &r);
-            if (result != QEL_NOT_FOUND) d.byOldId[2 * id + l2] = std::to_string(result) + Bytes(r);
-        }
-    }
+    ReceiverEntry e;
+    while (qel_GetNextCVRReceiverEntry(&cursor, &e, 1) == QEL_FOUND) ++d.home;
     return d;
-}
-
-bool Prefix(const std::vector<std::string>& before, const std::vector<std::string>& after) {
-    return before.size() <= after.size() && std::equal(before.begin(), before.end(), after.begin());
 }
 
 // What "qelvan check" finds, without line numbers, which an insertion moves,
@@ -230,33 +196,7 @@ struct Merge {
     std::set<std::string> leftOut;       // the standard names left out
 };
 
-// Why the list of section, `length` entries long, cannot take `count` more
-// after it, or "": the new keys must be free, and the key after them must
-// end the list as it does now, so that entries the library does not read
-// behind a gap in the list stay unread.
-std::string ListProblem(const qel::ProfileFile& profile, const char* section, int length,
-                        std::size_t count) {
-    if (count == 0) return "";
-    const std::string list = "the catalogue's [" + std::string(section) + "] list ends before key " +
-                             std::to_string(length);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string key = std::to_string(length + static_cast<int>(i));
-        if (profile.FindEntry(section, key) != nullptr)
-            return list + " but has a key " + key + " later; mend the list first ('qelvan check' shows it)";
-    }
-    const int next = length + static_cast<int>(count);
-    char value[qel::kValueSize];
-    if (next < qel::kMaxListEntries &&
-        (profile.GetString(section, std::to_string(next).c_str(), LoaderTexts().listEnd, value,
-                           sizeof value),
-         value[0] != LoaderTexts().listEnd[0]))
-        return list + " and has a key " + std::to_string(next) + " after the gap, which the library " +
-               "does not read: the " + std::to_string(count) + " entries added would make it read; " +
-               "mend the list first ('qelvan check' shows it)";
-    return "";
-}
-
-int DoMerge(const Context& ctx, const IgsTable& table, const std::string& tableName,
+int DoMerge(const Context& ctx, const IgsTable& table, const std::string& tableName, const ImportOptions& options,
             const std::string& catalogue, Merge* merge, Dump* before) {
     LoadedCopy copy(catalogue);
     if (!copy.loaded())
@@ -281,7 +221,32 @@ int DoMerge(const Context& ctx, const IgsTable& table, const std::string& tableN
             if (!linked) unlinkedMakers.insert(FoldedKey(Field(e.manufacturer)));
         }
     }
-    const int makers = static_cast<int>(before->manufacturers.size());
+    const int makers = static_cast<int>(before->manufacturerNames.size());
+
+    // The makers given as our own: each IGS maker of the table onto a
+    // manufacturer the catalogue lists.
+    std::map<std::string, std::string> ours;  // folded IGS maker -> listed name
+    for (const std::string& given : options.makers) {
+        const std::size_t eq = given.find('=');
+        const std::string igs = eq == std::string::npos ? "" : given.substr(0, eq);
+        const std::string own = eq == std::string::npos ? "" : given.substr(eq + 1);
+        if (igs.empty() || own.empty()) return Fail(ctx, "--maker takes IGSNAME=OURS, not " + Quoted(given));
+        if (std::none_of(table.makers.begin(), table.makers.end(),
+                         [&](const std::string& m) { return FoldedKey(MakerName(m)) == FoldedKey(MakerName(igs)); }))
+            return Fail(ctx, "--maker " + Quoted(given) + ": the table has no maker " + Quoted(igs));
+        ManufacturerEntry m;
+        if (qel_GetManufacturerEntryByName(own.c_str(), &m) != QEL_FOUND) {
+            std::string listed;
+            for (const std::string& name : before->manufacturerNames) listed += (listed.empty() ? "" : ", ") + Quoted(name);
+            return Fail(ctx, "--maker " + Quoted(given) + ": the catalogue lists no manufacturer " + Quoted(own) +
+                                 " (it lists " + listed + ")");
+        }
+        ours[FoldedKey(MakerName(igs))] = Field(m.name);
+    }
+    const auto makerOf = [&ours](const IgsReceiver& r) {
+        const auto it = ours.find(FoldedKey(MakerName(r.maker)));
+        return it == ours.end() ? MakerName(r.maker) : it->second;
+    };
 
     std::vector<const IgsReceiver*> add;
     for (const IgsReceiver& r : table.receivers) {
@@ -324,7 +289,7 @@ int DoMerge(const Context& ctx, const IgsTable& table, const std::string& tableN
     std::map<std::string, int> unlisted, ofHome;  // maker -> receivers left out
     kept.clear();
     for (const IgsReceiver* r : add) {
-        const std::string name = MakerName(r->maker);
+        const std::string name = makerOf(*r);
         ManufacturerEntry m;
         if (qel_GetManufacturerEntryByName(name.c_str(), &m) == QEL_FOUND) {
             if (m.id == home) {
@@ -362,7 +327,7 @@ int DoMerge(const Context& ctx, const IgsTable& table, const std::string& tableN
         for (std::size_t i = keep; i < newMakers.size(); ++i) cut.insert(FoldedKey(newMakers[i]));
         kept.clear();
         for (const IgsReceiver* r : add) {
-            if (cut.count(FoldedKey(MakerName(r->maker))))
+            if (cut.count(FoldedKey(makerOf(*r))))
                 merge->leftOut.insert(r->name);
             else
                 kept.push_back(r);
@@ -380,8 +345,8 @@ int DoMerge(const Context& ctx, const IgsTable& table, const std::string& tableN
     if (highest + static_cast<long>(add.size()) > kHighestId)
         return Fail(ctx, "the catalogue's ids reach " + std::to_string(highest) + ": " +
                              std::to_string(add.size()) + " more receivers would pass 32767");
-    for (const std::string& problem : {ListProblem(profile, texts.receivers, listed, add.size()),
-                                       ListProblem(profile, texts.manufacturers, makers, newMakers.size())})
+    for (const std::string& problem : {ListGapProblem(profile, texts.receivers, listed, add.size()),
+                                       ListGapProblem(profile, texts.manufacturers, makers, newMakers.size())})
         if (!problem.empty()) return Fail(ctx, problem);
 
     std::vector<std::string> receiverLines, makerLines, sections;
@@ -392,7 +357,7 @@ int DoMerge(const Context& ctx, const IgsTable& table, const std::string& tableN
         const std::string key = std::to_string(listed + static_cast<int>(i));
         receiverLines.push_back(key + "=" + add[i]->name);
         if (add[i]->name.size() == kWholeName) merge->expectedFindings.insert("name-length|Receivers|" + key);
-        AddSection(sections, *add[i], highest + 1 + static_cast<int>(i), aliases[i]);
+        AddSection(sections, *add[i], makerOf(*add[i]), highest + 1 + static_cast<int>(i), aliases[i]);
         merge->receivers.push_back(add[i]->name);
     }
     LineEdits edits(catalogue);
@@ -412,29 +377,21 @@ int DoMerge(const Context& ctx, const IgsTable& table, const std::string& tableN
     return kExitFound;
 }
 
-// What differs between the library's answers before and after a merge,
-// other than the receivers and makers added at the lists' ends; "" when
-// nothing does.
-std::string Changed(const Dump& before, const Dump& after, const Merge& merge) {
-    const std::size_t receivers = before.receivers.size(), makers = before.manufacturers.size();
-    if (after.receivers.size() != receivers + merge.receivers.size() || !Prefix(before.receivers, after.receivers))
-        return "the catalogue's receivers would change";
-    for (std::size_t i = 0; i < merge.receivers.size(); ++i) {
-        const ReceiverEntry& e = after.receiverEntries[receivers + i];
-        if (e.id != merge.firstId + static_cast<int>(i) || Field(e.name) != merge.receivers[i])
-            return "a receiver added would not be " + Quoted(merge.receivers[i]);
-    }
-    if (after.manufacturers.size() != makers + merge.makers.size() ||
-        !Prefix(before.manufacturers, after.manufacturers))
-        return "the catalogue's makers would change";
-    for (std::size_t i = 0; i < merge.makers.size(); ++i) {
-        const ManufacturerEntry& m = after.manufacturerEntries[makers + i];
-        if (m.id != merge.firstMaker + static_cast<int>(i) || Field(m.name) != merge.makers[i])
-            return "a maker added would not be " + Quoted(merge.makers[i]);
-    }
-    if (after.home != before.home) return "the home manufacturer's receivers would change";
-    if (after.byOldId != before.byOldId) return "a lookup by old id would answer otherwise";
-    return "";
+// What the library must read in a merge's text: the catalogue's receivers
+// and makers as they were, then those added at the lists' ends.
+Edit Expected(const std::string& catalogue, const std::string& text, const Merge& merge) {
+    qel::ProfileFile profile;
+    profile.LoadFromMemory(catalogue.data(), catalogue.size());
+    Edit e;
+    e.status = EditStatus::kChanged;
+    e.text = text;
+    e.expected = ViewReceivers(profile);
+    for (std::size_t i = 0; i < merge.receivers.size(); ++i)
+        e.added.push_back([name = merge.receivers[i], id = merge.firstId + static_cast<int>(i)](const ReceiverView& v) {
+            return Field(v.entry.name) == name && v.entry.id == id ? std::string() : "would not be " + Quoted(name);
+        });
+    e.makersAdded = merge.makers;
+    return e;
 }
 
 }  // namespace
@@ -461,7 +418,7 @@ std::string IgsCatalogue(const IgsTable& table, const std::string& tableName) {
     for (const IgsReceiver& r : table.receivers) all.push_back(&r);
     for (std::size_t i = 0; i < all.size(); ++i) lines.push_back(std::to_string(i) + "=" + all[i]->name);
     const std::vector<std::vector<std::string>> aliases = Aliases(all, {});
-    for (std::size_t i = 0; i < all.size(); ++i) AddSection(lines, *all[i], static_cast<int>(i) + 1, aliases[i]);
+    for (std::size_t i = 0; i < all.size(); ++i) AddSection(lines, *all[i], MakerName(all[i]->maker), static_cast<int>(i) + 1, aliases[i]);
     std::string out;
     for (const std::string& line : lines) out += line + "\n";
     return out;
@@ -471,18 +428,28 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
     IgsTable table;
     std::string error;
     if (!LoadIgsTable(o.table, &table, &error)) return Fail(ctx, error);
-    if (SameFile(o.output, o.table)) return Fail(ctx, "the output '" + o.output + "' is the table itself");
-    if (!o.into.empty() && SameFile(o.output, o.into))
-        return Fail(ctx, "the output '" + o.output + "' is the catalogue itself; name a new file");
+    // Without --output the merge replaces the catalogue itself.
+    const bool inPlace = o.output.empty();
+    if (inPlace && o.into.empty())
+        return Fail(ctx, "give --output FILE, or --into CATALOGUE to add to that catalogue in place");
+    const std::string output = inPlace ? o.into : o.output;
+    if (SameFile(output, o.table)) return Fail(ctx, "the output '" + output + "' is the table itself");
+    if (!inPlace && !o.into.empty() && SameFile(o.output, o.into))
+        return Fail(ctx, "the output '" + o.output + "' is the catalogue itself; name a new file, or leave "
+                         "out --output to add to the catalogue in place");
     std::error_code ec;
-    if (fs::exists(o.output, ec) && !o.force)
+    if (!inPlace && fs::exists(o.output, ec) && !o.force && !o.dryRun)
         return Fail(ctx, "'" + o.output + "' exists; give --force to write over it");
-    if (fs::is_directory(o.output, ec)) return Fail(ctx, "'" + o.output + "' is a folder");
+    if (fs::is_directory(output, ec)) return Fail(ctx, "'" + output + "' is a folder");
     const std::string tableName = fs::path(o.table).filename().string();
+    // In place, no other edit may run meanwhile.
+    EditLock lock;
+    if (inPlace && !o.dryRun && !lock.Take(o.into, &error)) return Fail(ctx, error);
+    if (const std::string ro = inPlace && !o.dryRun ? ReadOnlyProblem(o.into) : ""; !ro.empty()) return Fail(ctx, ro);
     // What is at the output now: the write refuses to replace a file that
     // changes, or appears, while the merge runs.
     FileStamp outputWas;
-    const bool outputStamped = TakeStamp(o.output, &outputWas, &error);
+    const bool outputStamped = inPlace || TakeStamp(o.output, &outputWas, &error);
 
     std::string text;
     Merge merge;
@@ -491,15 +458,16 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
     if (o.into.empty()) {
         text = IgsCatalogue(table, tableName);
     } else {
-        if (!ReadStamped(o.into, &catalogue, nullptr, &error)) return Fail(ctx, error);
+        if (!ReadStamped(o.into, &catalogue, inPlace ? &outputWas : nullptr, &error)) return Fail(ctx, error);
         if (const std::string why = UnwritableEncoding(catalogue); !why.empty())
             return Fail(ctx, "cannot add to the catalogue '" + o.into + "': " + why +
                                  "; save it as text of one byte a character (Windows-1252) and run again");
-        if (int status = DoMerge(ctx, table, tableName, catalogue, &merge, &before); status != kExitFound)
+        if (int status = DoMerge(ctx, table, tableName, o, catalogue, &merge, &before); status != kExitFound)
             return status;
         text = merge.text;
     }
 
+    long homeGained = 0;  // merges: receivers the home walk gains
     // Before writing: the output loads, every standard name leads to a
     // receiver that has it as name or alias, the library answers as before
     // but for the receivers and makers added at the lists' ends, and the
@@ -513,8 +481,9 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
                 return Fail(ctx, "internal error: the output does not resolve " + Quoted(r.name));
         }
         if (!o.into.empty()) {
-            if (const std::string changed = Changed(before, DumpLibrary(), merge); !changed.empty())
+            if (const std::string changed = VerifyEdit(catalogue, Expected(catalogue, text, merge)); !changed.empty())
                 return Fail(ctx, "internal error: " + changed);
+            homeGained = static_cast<long>(DumpLibrary().home) - static_cast<long>(before.home);
             std::multiset<std::string> was = Findings(catalogue);
             was.insert(merge.expectedFindings.begin(), merge.expectedFindings.end());
             for (const std::string& f : Findings(text)) {
@@ -525,12 +494,24 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
             }
         }
     }
-    WriteOptions write;
-    if (outputStamped) write.unchangedSince = &outputWas;
-    switch (CheckedWrite(o.output, text, write, &error)) {
-        case WriteStatus::kWritten: break;
-        case WriteStatus::kInterrupted: Fail(ctx, error); return InterruptExitStatus();
-        case WriteStatus::kFailed: return Fail(ctx, error);
+    std::string diff;  // dry run: what the write would change
+    if (o.dryRun) {
+        std::string was;
+        if (inPlace)
+            was = catalogue;
+        else if (fs::exists(o.output, ec) && !ReadStamped(o.output, &was, nullptr, &error))
+            return Fail(ctx, error);
+        diff = UnifiedDiff(was, text, output, output);
+        if (!ctx.json) ctx.out << diff;
+    } else {
+        WriteOptions write;
+        if (outputStamped) write.unchangedSince = &outputWas;
+        if (inPlace) write.lock = &lock;
+        switch (CheckedWrite(output, text, write, &error)) {
+            case WriteStatus::kWritten: break;
+            case WriteStatus::kInterrupted: Fail(ctx, error); return InterruptExitStatus();
+            case WriteStatus::kFailed: return Fail(ctx, error);
+        }
     }
 
     for (const std::string& note : merge.notes) ctx.err << "qelvan: " << note << "\n";
@@ -539,24 +520,35 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
     if (ctx.json) {
         nlohmann::ordered_json notes = nlohmann::ordered_json::array();
         for (const std::string& note : merge.notes) notes.push_back(ToUtf8(note));
-        ctx.out << nlohmann::ordered_json{{"output", ToUtf8(o.output)},
+        ctx.out << nlohmann::ordered_json{{"output", ToUtf8(output)},
                                           {"into", o.into.empty() ? nlohmann::ordered_json(nullptr)
                                                                   : nlohmann::ordered_json(ToUtf8(o.into))},
                                           {"table", ToUtf8(o.table)},
                                           {"newest_change", table.newestChange},
                                           {"receivers_added", added},
                                           {"makers_added", makers},
+                                          {"home_walk_gained", o.into.empty() ? nlohmann::ordered_json(nullptr)
+                                                                              : nlohmann::ordered_json(homeGained)},
+                                          {"dry_run", o.dryRun},
+                                          {"diff", o.dryRun ? nlohmann::ordered_json(ToUtf8(diff)) : nlohmann::ordered_json(nullptr)},
                                           {"notes", notes}}
                        .dump(2)
                 << "\n";
         return kExitFound;
     }
+    const char* const wrote = o.dryRun ? "would write " : "wrote ";
     if (o.into.empty())
-        ctx.out << "wrote " << o.output << ": " << added << " receivers of " << makers
+        ctx.out << wrote << output << ": " << added << " receivers of " << makers
                 << " makers from " << tableName << "\n";
+    else if (inPlace)
+        ctx.out << wrote << output << ": " << added << " receivers and " << makers << " makers added from "
+                << tableName << "\n";
     else
-        ctx.out << "wrote " << o.output << ": " << o.into << " with " << added << " receivers and "
+        ctx.out << wrote << output << ": " << o.into << " with " << added << " receivers and "
                 << makers << " makers added from " << tableName << "\n";
+    if (!o.into.empty())
+        ctx.out << "the home manufacturer's walk gains " << homeGained << " receivers\n";
+    if (o.dryRun) ctx.out << "dry run: nothing written\n";
     const bool full = o.into.empty()
                           ? std::any_of(table.receivers.begin(), table.receivers.end(),
                                         [](const IgsReceiver& r) { return r.name.size() == kWholeName; })

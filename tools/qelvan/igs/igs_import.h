@@ -6,14 +6,17 @@
 #include "igs/igs_table.h"
 
 #include <string>
+#include <vector>
 
 namespace qelvan {
 
 struct ImportOptions {
     std::string table;   // the IGS table
-    std::string output;  // the file to write
+    std::string output;  // the file to write; empty: the catalogue of into itself
     std::string into;    // empty, or the catalogue to add to
     bool force = false;  // write over an existing output
+    bool dryRun = false;  // print a unified diff of the output and write nothing
+    std::vector<std::string> makers;  // "IGSNAME=OURS": an IGS maker onto a listed one
 };
 
 int ImportIgs(const Context& ctx, const ImportOptions& options);

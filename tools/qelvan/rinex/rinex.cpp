@@ -14,6 +14,8 @@
 #include "rinex/compression.h"
 #include "rinex/mend.h"
 #include "files/checked_write.h"
+#include "rinex/resolve.h"
+#include "rinex/sitelog_check.h"
 #include "text.h"
 
 #include <nlohmann/json.hpp>
@@ -39,18 +41,7 @@ std::string Field(const char (&field)[N]) {
     return FieldText(field, N);
 }
 
-// How the library answers one receiver type.
-struct Resolution {
-    int result = QEL_NOT_FOUND;
-    ReceiverEntry entry{};
-    // The alias that matched, when not the name; empty when its text cannot
-    // be read (see MatchedAlias).
-    std::optional<std::string> alias;
-    std::vector<Suggestion> nearest;
-    int nearestAliasCount = 0;         // AliasN of nearest[0] as the library read it
-    // With --fix: the name the type is mended to, "" when it stays.
-    std::optional<std::string> mendTo;
-};
+using Resolution = TypeResolution;
 
 // The receiver's name as the catalogue writes it, when the type is written
 // otherwise; "" when it stays. A name the library keeps cut to 19
@@ -91,27 +82,6 @@ private:
     std::size_t at_ = 0;
 };
 
-Resolution Resolve(const std::string& type) {
-    Resolution r;
-    r.result = qel_GetReceiverEntryByNameOrAlias(type.c_str(), &r.entry);
-    if (r.result == QEL_NOT_FOUND) {
-        r.nearest = NearestReceivers(type, 3);
-        if (!r.nearest.empty()) {
-            ReceiverEntry e;
-            QelCursor cursor = nullptr;
-            // The first receiver with that id and name is the one suggested.
-            while (qel_GetNextReceiverEntry(&cursor, &e, 1) == QEL_FOUND) {
-                if (e.id == r.nearest[0].id && Field(e.name) == r.nearest[0].name) {
-                    r.nearestAliasCount = e.aliasCount;
-                    break;
-                }
-            }
-        }
-        return r;
-    }
-    r.alias = MatchedAlias(type, r.entry);
-    return r;
-}
 
 // Each type's resolution, made once however many threads ask for it at
 // once; what it hands out stays in place for the cache's life.
@@ -126,7 +96,7 @@ public:
             if (!s) s = std::make_unique<Slot>();
             slot = s.get();
         }
-        std::call_once(slot->once, [&] { slot->resolution = Resolve(type); });
+        std::call_once(slot->once, [&] { slot->resolution = ResolveType(type); });
         return slot->resolution;
     }
 
@@ -213,17 +183,10 @@ json FileJson(const FileReport& f) {
                                       {"version", ToUtf8(f.header.firmware)}}
                                : json(nullptr)}};
     if (const Resolution* r = f.resolution) {
-        if (r->result != QEL_NOT_FOUND) {
-            j["match"] = {{"id", r->entry.id},
-                          {"name", ToUtf8(Field(r->entry.name))},
-                          {"via", r->alias ? "alias" : "name"},
-                          {"alias", r->alias && !r->alias->empty() ? json(ToUtf8(*r->alias)) : json(nullptr)}};
-        } else {
-            json s = json::array();
-            for (const Suggestion& n : r->nearest)
-                s.push_back({{"id", n.id}, {"name", ToUtf8(n.name)}});
-            j["suggestions"] = s;
-        }
+        if (r->Found())
+            j["match"] = MatchJson(*r);
+        else
+            j["suggestions"] = SuggestionsJson(*r);
     }
     if (f.standard) j["standard"] = *f.standard;
     if (f.antenna) {
@@ -292,19 +255,7 @@ std::string FileText(const FileReport& f) {
     line += ", receiver " + Quoted(f.header.type) + " (number " + Quoted(f.header.number) +
             ", version " + Quoted(f.header.firmware) + "): ";
     const Resolution& r = *f.resolution;
-    if (r.result != QEL_NOT_FOUND) {
-        line += f.status + ": " + std::to_string(r.entry.id) + " " + Quoted(Field(r.entry.name)) +
-                (!r.alias          ? std::string(" by name")
-                 : r.alias->empty() ? std::string(" by an alias")
-                                    : " by alias " + Quoted(*r.alias));
-    } else {
-        line += "not found";
-        for (std::size_t i = 0; i < r.nearest.size(); ++i) {
-            const Suggestion& n = r.nearest[i];
-            line += (i ? ", " : "; nearest: ") + std::to_string(n.id) + " " + Quoted(n.name);
-            if (n.via_alias) line += " (alias " + Quoted(n.matched) + ")";
-        }
-    }
+    line += r.Found() ? f.status + ": " + ResolutionText(r) : ResolutionText(r);
     if (f.standard) line += *f.standard ? "; an IGS standard name" : "; not an IGS standard name";
     line += "\n";
     if (r.result == QEL_NOT_FOUND) {
@@ -615,6 +566,11 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
         codes->antennas.insert(table.antennas.begin(), table.antennas.end());
         codes->radomes.insert(table.radomes.begin(), table.radomes.end());
     }
+    std::optional<SiteLogCheck> siteLogs;
+    if (!options.siteLogDir.empty()) {
+        std::string error;
+        if (!siteLogs.emplace().Load(options.siteLogDir, ctx.err, &error)) return Fail(ctx, error);
+    }
     // From here an interrupt ends the walk, or the reading after the line
     // being written, with the summary of the files read.
     InstallInterruptHandlers();
@@ -637,6 +593,14 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
     if (options.fix) mender.emplace(options, codes ? &*codes : nullptr, files);
     ResolutionCache resolved;  // many files name the same type
     int fixed = 0, unwritten = 0;  // with --fix, counted by the one job
+    // With --json, a value of the document's "files" list as dump(2) of the
+    // whole document writes it, so that the list goes out as it grows.
+    auto formatted = [&](const FileReport& f, const std::optional<SiteLogCheck::Result>& site) {
+        if (!ctx.json) return (mender ? FixText(f) : FileText(f)) + (site ? site->text : std::string());
+        json value = mender ? FixJson(f) : FileJson(f);
+        if (site) value["sitelog"] = site->json;
+        return Nested(value, 2);
+    };
     auto reportFile = [&](std::size_t i) {
         FileReport& f = files[i];
         if (InterruptSignal() != 0) return;
@@ -661,12 +625,7 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
             if (!f.fixError.empty()) ++unwritten;
             if (status == WriteStatus::kInterrupted) f.fixError = "interrupted; not written";
         }
-        // With --json, a value of the document's "files" list as dump(2) of
-        // the whole document writes it, so that the list goes out as it grows.
-        if (ctx.json)
-            f.text = Nested(mender ? FixJson(f) : FileJson(f), 2);
-        else
-            f.text = mender ? FixText(f) : FileText(f);
+        if (!siteLogs) f.text = formatted(f, std::nullopt);
     };
     int found = 0, disabled = 0, notFound = 0, errors = 0;
     auto writeReport = [&](std::size_t i) {
@@ -676,6 +635,12 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
            : f.status == "found"    ? found
            : f.status == "disabled" ? disabled
                                     : notFound);
+        // The site logs' check keeps its tally: it runs here, in order.
+        if (siteLogs) {
+            std::optional<SiteLogCheck::Result> site;
+            if (f.header.ok) site = siteLogs->Check(f.path, f.header);
+            f.text = formatted(f, site);
+        }
         if (ctx.json) ctx.out << (i == 0 ? "{\n  \"files\": [\n" : ",\n");
         ctx.out << f.text;
         std::string().swap(f.text);
@@ -693,6 +658,7 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
             summary["fixed"] = fixed;
             summary["not_written"] = unwritten;
         }
+        if (siteLogs) summary["sitelog"] = siteLogs->SummaryJson();
         ctx.out << (total == 0 ? "{\n  \"files\": [],\n" : "\n  ],\n") << "  \"summary\": "
                 << Nested(summary, 1).substr(2) << "\n}\n";
     } else {
@@ -700,13 +666,15 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
         if (mender)
             ctx.out << fixed << " fixed, " << unwritten << " not written, ";
         ctx.out << found << " found, " << disabled << " disabled, " << notFound << " not found, " << errors
-                << (errors == 1 ? " error\n" : " errors\n");
+                << (errors == 1 ? " error" : " errors")
+                << (siteLogs ? "; " + siteLogs->SummaryText() : std::string()) << "\n";
     }
     if (InterruptSignal() != 0) {
         ctx.err << "qelvan: interrupted after " << total << (total == 1 ? " file" : " files") << "\n";
         return InterruptExitStatus();
     }
     if (errors == total || unwritten > 0) return kExitError;
+    if (siteLogs && !siteLogs->AllAgree()) return kExitNotFound;
     return found == total ? kExitFound : kExitNotFound;
 }
 

@@ -14,7 +14,10 @@ struct RinexOptions {
     bool fix = false;       // mend the headers
     std::string outputDir;  // with fix: the folder the mended files go to
     bool inPlace = false;   // with fix: replace each mended file instead
-    int jobs = 1;           // files read at once; the report is the same for any number
+    // empty, or a folder of IGS site logs to check each header's equipment
+    // against; a file that disagrees makes the status 1
+    std::string siteLogDir;
+    int jobs = 1;  // files read at once; the report is the same for any number
 };
 
 // Reports every file named, and every observation file under each folder

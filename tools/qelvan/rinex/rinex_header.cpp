@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace qelvan {
@@ -19,6 +20,39 @@ std::string_view Columns(std::string_view line, std::size_t from, std::size_t wi
     return line.substr(from, width);
 }
 
+
+// An integer field of a fixed-width record; nullopt when it is not one.
+std::optional<int> IntField(std::string_view field) {
+    field = Trim(field);
+    if (field.empty() || field.size() > 9) return std::nullopt;
+    int v = 0;
+    for (char c : field) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+// TIME OF FIRST OBS: year, month, day, hour, minute in 5I6, seconds in F13.7.
+std::optional<RinexEpoch> ReadEpoch(std::string_view line) {
+    std::optional<int> parts[5];
+    for (std::size_t i = 0; i < 5; ++i) {
+        parts[i] = IntField(Columns(line, i * 6, 6));
+        if (!parts[i]) return std::nullopt;
+    }
+    // The whole seconds; the fraction is not kept.
+    std::string_view seconds = Trim(Columns(line, 30, 13));
+    const std::size_t dot = seconds.find('.');
+    if (dot != std::string_view::npos) {
+        if (seconds.substr(dot + 1).find_first_not_of("0123456789") != std::string_view::npos)
+            return std::nullopt;
+        seconds = seconds.substr(0, dot);
+    }
+    const std::optional<int> whole =
+        seconds.empty() && dot != std::string_view::npos ? std::optional<int>(0) : IntField(seconds);
+    if (!whole) return std::nullopt;
+    return RinexEpoch{*parts[0], *parts[1], *parts[2], *parts[3], *parts[4], *whole};
+}
 
 std::string At(int line, const std::string& what) {
     return "line " + std::to_string(line) + ": " + what;
@@ -119,6 +153,11 @@ public:
             h_.antennaNumber = std::string(Trim(Columns(line, 0, 20)));
             h_.antennaField = std::string(Columns(line, 20, 20));
             h_.antennaField.resize(20, ' ');
+            h_.antennaType = std::string(Trim(Columns(line, 20, 16)));
+            h_.antennaRadome = std::string(Trim(Columns(line, 36, 4)));
+        } else if (label == "TIME OF FIRST OBS" && !h_.hasFirstObs) {
+            h_.hasFirstObs = true;
+            h_.firstObs = ReadEpoch(line);
         }
         return true;
     }

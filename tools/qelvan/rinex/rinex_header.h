@@ -5,6 +5,7 @@
 #include "rinex/header_input.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,12 @@ namespace qelvan {
 
 constexpr int kMaxHeaderLines = 2000;            // without END OF HEADER: an error
 constexpr std::size_t kMaxHeaderBytes = 1 << 20;  // likewise, 1 MB
+
+// TIME OF FIRST OBS (5I6, F13.7) to the whole second; its time system is
+// not kept.
+struct RinexEpoch {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
 
 struct RinexHeader {
     bool ok = false;         // false: error says why
@@ -36,6 +43,10 @@ struct RinexHeader {
     // END OF HEADER) ending a line outside columns 61-80, a second
     // REC # / TYPE / VERS line.
     std::vector<std::string> warnings;
+    std::string antennaType;    // columns 21-36, the antenna code, trimmed
+    std::string antennaRadome;  // columns 37-40, the radome code, trimmed
+    bool hasFirstObs = false;   // a TIME OF FIRST OBS line, read or not
+    std::optional<RinexEpoch> firstObs;  // nullopt: no line, or one that does not read
 };
 
 // True for the names of RINEX observation files, in any case: *.yyo, *.yyd,

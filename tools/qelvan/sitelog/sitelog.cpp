@@ -1,5 +1,6 @@
 #include "sitelog.h"
 
+#include "base/ascii.h"
 #include "text.h"
 
 #include <algorithm>
@@ -19,7 +20,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsAlnum(char c) { return IsDigit(c) || IsLetter(c); }
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string UpperText(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), Upper);
@@ -45,7 +45,7 @@ std::string LabelKey(const std::string& label) {
         if (IsBlank(c)) {
             if (!key.empty() && key.back() != ' ') key += ' ';
         } else {
-            key += Lower(c);
+            key += qel::FoldAscii(c);
         }
     }
     return key;
@@ -443,10 +443,9 @@ SiteLog ParseSiteLog(const std::string& bytes, const std::string& path) {
 }
 
 const SiteLog* ChooseLog(const std::vector<SiteLog>& logs, const std::string& station) {
-    const std::string wanted = UpperText(station);
     const SiteLog* best = nullptr;
     for (const SiteLog& log : logs) {
-        if (log.station.empty() || log.station != wanted) continue;
+        if (log.station.empty() || !qel::EqualFolded(log.station, station)) continue;
         if (!best || std::make_tuple(DateInName(log.path), BaseName(log.path)) >=
                          std::make_tuple(DateInName(best->path), BaseName(best->path)))
             best = &log;

@@ -1,0 +1,346 @@
+// "qelvan sitelog" and "qelvan rinex --sitelogs" run as a user runs them, on
+// the shipped real logs and the IGS catalogue, with headers at epochs
+// inside, at the edges of and before the logs' blocks.
+#include "runner.h"
+#include "support/library.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using qeltool::RunResult;
+using qeltool::RunTool;
+
+fs::path ToolData() { return qeltool::ProgramFolder() / "tool-data"; }
+fs::path RealLog(const std::string& name) { return ToolData() / "sitelogs" / name; }
+const std::string kFyha = "fyha_20161220.log", kAaa6 = "AAA600USA_20240418.log";
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+RunResult RunQelvan(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--dir", (ToolData() / "igs-catalogue").string()});
+    return RunTool(args);
+}
+
+json Document(const RunResult& r) {
+    try {
+        return json::parse(r.out);
+    } catch (const json::exception& e) {
+        ADD_FAILURE() << e.what() << "\nout: " << r.out << "\nerr: " << r.err;
+        return json::object();
+    }
+}
+
+// A header line: content in columns 1-60, the label after it.
+std::string Line(std::string content, const std::string& label) {
+    content.resize(60, ' ');
+    return content + label + "\n";
+}
+std::string Pad(std::string s, std::size_t n) {
+    s.resize(n, ' ');
+    return s;
+}
+std::string Num(int v, std::size_t width) {
+    const std::string s = std::to_string(v);
+    return std::string(width - s.size(), ' ') + s;
+}
+
+struct Equipment {
+    std::string marker = "FYHA";
+    std::string recNumber = "1830135", recType = "LEICA GR25", recVersion = "4.02/6.522";
+    std::string antNumber = "10351006", antType = "LEIAR25.R4", radome = "LEIT";
+    std::string firstObs = "2017 4 3 15 0 0";  // "" leaves the line out; else y m d h mi s
+};
+
+std::string Header(const Equipment& e) {
+    std::string h = Line("     3.04           OBSERVATION DATA    M", "RINEX VERSION / TYPE");
+    h += Line(e.marker, "MARKER NAME");
+    h += Line(Pad(e.recNumber, 20) + Pad(e.recType, 20) + e.recVersion, "REC # / TYPE / VERS");
+    h += Line(Pad(e.antNumber, 20) + Pad(e.antType, 16) + e.radome, "ANT # / TYPE");
+    if (!e.firstObs.empty()) {
+        std::istringstream in(e.firstObs);
+        int y, mo, d, hh, mi, s;
+        in >> y >> mo >> d >> hh >> mi >> s;
+        h += Line(Num(y, 6) + Num(mo, 6) + Num(d, 6) + Num(hh, 6) + Num(mi, 6) + Num(s, 5) + ".0000000     GPS",
+                  "TIME OF FIRST OBS");
+    }
+    return h + Line("", "END OF HEADER");
+}
+
+// The "files" entries of a rinex JSON document by their file name.
+std::map<std::string, json> ByName(const json& doc) {
+    std::map<std::string, json> files;
+    for (const json& f : doc.value("files", json::array()))
+        files[fs::path(f["path"].get<std::string>()).filename().string()] = f;
+    return files;
+}
+
+std::vector<std::string> Fields(const json& sitelog) {
+    std::vector<std::string> fields;
+    for (const json& d : sitelog["differences"]) fields.push_back(d["field"]);
+    return fields;
+}
+
+// ---- sitelog ----------------------------------------------------------------------
+
+TEST(SiteLogCommand, RealLogs) {
+    const RunResult r = RunQelvan({"--json", "sitelog", RealLog(kFyha).string(), RealLog(kAaa6).string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json doc = Document(r);
+    ASSERT_EQ(doc["logs"].size(), 2u);
+    const json& fyha = doc["logs"][0];
+    EXPECT_EQ(fyha["station"], "FYHA");  // the id field holds junk: the file name's
+    ASSERT_EQ(fyha["receivers"].size(), 4u);
+    EXPECT_EQ(fyha["receivers"][2]["firmware"], "3.22/6.521");
+    EXPECT_EQ(fyha["receivers"][3]["removed"], nullptr);
+    EXPECT_EQ(fyha["receivers"][0]["match"]["name"], "LEICA GR25");
+    EXPECT_EQ(fyha["antennas"][1]["radome"], "LEIT");
+    EXPECT_EQ(fyha["antennas"][1]["installed"], "2014-11-24T13:30Z");
+    EXPECT_TRUE(fyha["usable"]);
+    EXPECT_FALSE(fyha["findings"].empty());
+    const json& aaa6 = doc["logs"][1];
+    EXPECT_EQ(aaa6["station"], "AAA6");
+    EXPECT_EQ(aaa6["antennas"][0]["type"], "JAV_GRANT-G3T");
+    EXPECT_EQ(aaa6["antennas"][0]["radome"], "JVDM");
+    EXPECT_EQ(doc["summary"]["receivers"], 6);
+    EXPECT_EQ(doc["summary"]["found"], 6);
+    EXPECT_EQ(doc["summary"]["antennas"], 3);
+
+    const RunResult text = RunQelvan({"sitelog", "--igs", (ToolData() / "igs" / "rcvr_ant.tab").string(),
+                                RealLog(kFyha).string()});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("3.3  receiver 'LEICA GR25', serial '1830135', firmware '3.22/6.521', from "
+                            "2016-04-04T17:19Z to 2016-12-20T08:55Z: found: "),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("4.2  antenna 'LEIAR25.R4', radome 'LEIT', serial '10351006', since "
+                            "2014-11-24T13:30Z; an IGS antenna code, an IGS radome code"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("0 codes not in the IGS table"), std::string::npos) << text.out;
+}
+
+// A receiver the catalogue lacks and codes the IGS table lacks: said, with
+// the nearest names, and the status 1.
+TEST(SiteLogCommand, UnknownTypesAndCodes) {
+    qeltest::TempDir dir;
+    std::string log = ReadAll(RealLog(kAaa6));
+    for (auto [from, to] : {std::pair<std::string, std::string>{"JAVAD TRE_3 DELTA", "JAVAD TRE_3 DELTX"},
+                            {"JAV_GRANT-G3T   JVDM", "JAV_GRANT-NOPE  QQQQ"}})
+        for (std::size_t at; (at = log.find(from)) != std::string::npos;) log.replace(at, from.size(), to);
+    const fs::path path = dir.Write("AAA600USA_20240418.log", log);
+    const RunResult r = RunQelvan({"--json", "sitelog", "--igs", (ToolData() / "igs" / "rcvr_ant.tab").string(),
+                             path.string()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const json doc = Document(r);
+    const json& rx = doc["logs"][0]["receivers"][0];
+    EXPECT_EQ(rx["match"], nullptr);
+    ASSERT_FALSE(rx["suggestions"].empty());
+    EXPECT_EQ(rx["suggestions"][0]["name"], "JAVAD TRE_3 DELTA");
+    EXPECT_EQ(rx["standard"], false);
+    const json& ant = doc["logs"][0]["antennas"][0];
+    EXPECT_EQ(ant["standard"], false);
+    EXPECT_EQ(ant["radome_standard"], false);
+    EXPECT_EQ(doc["summary"]["not_found"], 2);
+    EXPECT_EQ(doc["summary"]["not_standard"], 4);
+
+    const RunResult text = RunQelvan({"sitelog", path.string()});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.out.find("'JAVAD TRE_3 DELTX'"), std::string::npos);
+    EXPECT_NE(text.out.find("not found; nearest: 164 'JAVAD TRE_3 DELTA'"), std::string::npos) << text.out;
+}
+
+// Each bad log has its message; the good one is still listed; the status is 2.
+TEST(SiteLogCommand, BadLogs) {
+    qeltest::TempDir dir;
+    const fs::path notLog = dir.Write("notes.log", "shopping list\nmilk\n");
+    std::string swapped = ReadAll(RealLog(kFyha));
+    swapped.replace(swapped.find("2015-06-23T13:15Z"), 17, "2010-06-23T13:15Z");  // 3.1 removed before installed
+    const fs::path broken = dir.Write("fyha_20170101.log", swapped);
+    const std::string missing = (dir.path() / "nothere.log").string();
+    const RunResult r = RunQelvan({"--json", "sitelog", notLog.string(), RealLog(kAaa6).string(), broken.string(), missing});
+    EXPECT_EQ(r.status, 2);
+    for (const std::string& said : {notLog.string() + ": cannot be used as a site log: not an IGS site log",
+                                    broken.string() + ": cannot be used as a site log: line 71: 3.1: removed",
+                                    missing + ": cannot be used as a site log: no such file"})
+        EXPECT_NE(r.err.find(said), std::string::npos) << said << "\n" << r.err;
+    const json doc = Document(r);
+    ASSERT_EQ(doc["logs"].size(), 4u);
+    EXPECT_TRUE(doc["logs"][1]["usable"]);
+    EXPECT_EQ(doc["logs"][1]["receivers"].size(), 2u);
+    EXPECT_FALSE(doc["logs"][0]["usable"]);
+    EXPECT_EQ(doc["logs"][0]["findings"][0]["severity"], "error");
+    EXPECT_EQ(doc["summary"]["unusable"], 3);
+}
+
+// ---- rinex --sitelogs -------------------------------------------------------------
+
+struct EpochCase {
+    std::string name;
+    Equipment header;
+    bool agrees;
+    std::string receiverBlock, antennaBlock;  // "" for null
+    std::vector<std::string> differences;
+    std::string note;  // a part of it; "" for none
+};
+
+// Against the real log of FYHA: receivers 3.1-3.4 back to back, antennas
+// 4.1 (to 2014-11-24T13:05Z) and 4.2 (from 13:30Z) with a gap between.
+TEST(RinexSiteLogs, EpochsAndFields) {
+    auto at = [](const std::string& when, Equipment e = {}) {
+        e.firstObs = when;
+        return e;
+    };
+    auto with = [](auto change) {
+        Equipment e;
+        change(e);
+        return e;
+    };
+    const std::vector<EpochCase> cases = {
+        {"inside", Equipment{}, true, "3.4", "4.2", {}, ""},
+        {"install edge", at("2015 6 23 13 15 0", with([](Equipment& e) { e.recVersion = "3.11"; })), true,
+         "3.2", "4.2", {}, ""},
+        {"just before the edge", at("2015 6 23 13 14 59", with([](Equipment& e) { e.recVersion = "2.00"; })),
+         true, "3.1", "4.2", {}, ""},
+        {"in the antenna gap", at("2014 11 24 13 10 0", with([](Equipment& e) { e.recVersion = "2.00"; })),
+         false, "3.1", "", {}, "no antenna block in force at 2014-11-24T13:10:00Z"},
+        {"at a removal", at("2014 11 24 13 5 0", with([](Equipment& e) { e.recVersion = "2.00"; })), false,
+         "3.1", "", {}, "no antenna block in force"},
+        {"at the next installation", at("2014 11 24 13 30 0", with([](Equipment& e) { e.recVersion = "2.00"; })),
+         true, "3.1", "4.2", {}, ""},
+        {"before the blocks", at("2011 12 20 9 17 0"), false, "", "", {}, "before the first installation"},
+        {"no first epoch", at(""), false, "", "", {}, "the header has no TIME OF FIRST OBS"},
+        {"type in another case", with([](Equipment& e) { e.recType = "leica gr25"; }), true, "3.4", "4.2", {}, ""},
+        {"receiver type", with([](Equipment& e) { e.recType = "LEICA GS25"; }), false, "3.4", "4.2",
+         {"receiver type"}, ""},
+        {"receiver number", with([](Equipment& e) { e.recNumber = "1830136"; }), false, "3.4", "4.2",
+         {"receiver number"}, ""},
+        {"receiver version", with([](Equipment& e) { e.recVersion = "4.02"; }), false, "3.4", "4.2",
+         {"receiver version"}, ""},
+        {"antenna type", with([](Equipment& e) { e.antType = "LEIAR25.R3"; }), false, "3.4", "4.2",
+         {"antenna type"}, ""},
+        {"antenna radome", with([](Equipment& e) { e.radome = "NONE"; }), false, "3.4", "4.2",
+         {"antenna radome"}, ""},
+        {"antenna number", with([](Equipment& e) { e.antNumber = "10351007"; }), false, "3.4", "4.2",
+         {"antenna number"}, ""},
+    };
+    qeltest::TempDir dir;
+    std::vector<std::string> args = {"--json", "rinex", "--sitelogs", (ToolData() / "sitelogs").string()};
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        args.push_back(dir.Write("case" + std::to_string(10 + i) + ".17o", Header(cases[i].header)).string());
+    const RunResult r = RunQelvan(args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    const json doc = Document(r);
+    std::map<std::string, json> files = ByName(doc);
+    int agree = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const EpochCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const json& s = files["case" + std::to_string(10 + i) + ".17o"]["sitelog"];
+        ASSERT_TRUE(s.is_object()) << r.out;
+        EXPECT_EQ(s["station"], "FYHA");
+        EXPECT_EQ(s["agrees"], c.agrees);
+        agree += c.agrees;
+        EXPECT_EQ(s["receiver_block"].is_null() ? "" : s["receiver_block"]["block"].get<std::string>(),
+                  c.receiverBlock);
+        EXPECT_EQ(s["antenna_block"].is_null() ? "" : s["antenna_block"]["block"].get<std::string>(),
+                  c.antennaBlock);
+        EXPECT_EQ(Fields(s), c.differences);
+        if (c.note.empty())
+            EXPECT_FALSE(s.contains("note")) << s.dump();
+        else
+            EXPECT_NE(s.value("note", "").find(c.note), std::string::npos) << s.dump();
+    }
+    EXPECT_EQ(doc["summary"]["sitelog"], (json{{"agree", agree},
+                                               {"disagree", static_cast<int>(cases.size()) - agree},
+                                               {"no_sitelog", 0}}));
+    // Both values of a difference, as written.
+    const json& version = files["case21.17o"]["sitelog"]["differences"][0];
+    EXPECT_EQ(version["header"], "4.02");
+    EXPECT_EQ(version["sitelog"], "4.02/6.522");
+}
+
+// Files whose station has no log, a blank marker, a log named otherwise
+// than its station and bad logs in the folder: each said, the rest checked.
+TEST(RinexSiteLogs, FolderOfLogs) {
+    qeltest::TempDir logs, obs;
+    logs.Write("site_a.log", ReadAll(RealLog(kAaa6)));  // AAA6 by its content
+    logs.Write(kFyha, ReadAll(RealLog(kFyha)));
+    logs.Write("junk.log", std::string("\x01\x02 binary", 9));
+    std::string broken = ReadAll(RealLog(kFyha));
+    broken.replace(broken.find("Date Installed           : 2011-12-20T09:18Z"), 44, "Date Installed           :");
+    logs.Write("brkn_20200101.log", "     Four Character ID        : BRKN\n" + broken);
+    logs.Write("readme.txt", "not a log, not read\n");
+
+    Equipment aaa6;
+    aaa6.marker = "";
+    aaa6.recNumber = "JV1234AB5678";
+    aaa6.recType = "JAVAD TRE_3 DELTA";
+    aaa6.recVersion = "4.5.00";
+    aaa6.antNumber = "ANT-987654321";
+    aaa6.antType = "JAV_GRANT-G3T";
+    aaa6.radome = "JVDM";
+    aaa6.firstObs = "2024 1 1 0 0 0";
+    Equipment hubu;
+    hubu.marker = "HUBU";
+    Equipment brkn;
+    brkn.marker = "BRKN00DEU";
+    const std::vector<std::string> files = {obs.Write("aaa60010.24o", Header(aaa6)).string(),
+                                            obs.Write("hubu0010.17o", Header(hubu)).string(),
+                                            obs.Write("brkn0010.17o", Header(brkn)).string()};
+    std::vector<std::string> args = {"--json", "rinex", "--sitelogs", logs.path().string()};
+    args.insert(args.end(), files.begin(), files.end());
+    const RunResult r = RunQelvan(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("junk.log: cannot be used as a site log: not an IGS site log"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("brkn_20200101.log: cannot be used as a site log: line"), std::string::npos) << r.err;
+    const json doc = Document(r);
+    std::map<std::string, json> byName = ByName(doc);
+    EXPECT_EQ(byName["aaa60010.24o"]["sitelog"]["agrees"], true) << byName["aaa60010.24o"].dump();
+    EXPECT_EQ(byName["aaa60010.24o"]["sitelog"]["station"], "AAA6");
+    EXPECT_TRUE(byName["hubu0010.17o"].contains("sitelog"));
+    EXPECT_EQ(byName["hubu0010.17o"]["sitelog"], nullptr);
+    EXPECT_EQ(byName["brkn0010.17o"]["sitelog"]["agrees"], false);
+    EXPECT_NE(byName["brkn0010.17o"]["sitelog"]["note"].get<std::string>().find("cannot be used"),
+              std::string::npos);
+    EXPECT_EQ(doc["summary"]["sitelog"], (json{{"agree", 1}, {"disagree", 1}, {"no_sitelog", 1}}));
+
+    args.erase(args.begin());
+    const RunResult text = RunQelvan(args);
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.out.find("site_a.log (AAA6): agrees (3.2, 4.1)\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("site log: none for station 'HUBU' in "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("site logs: 1 agree, 1 disagree, 1 without a log\n"), std::string::npos) << text.out;
+
+    // Only agreeing files: the status of the receivers alone.
+    const RunResult good = RunQelvan({"rinex", "--sitelogs", logs.path().string(), files[0]});
+    EXPECT_EQ(good.status, 0) << good.out << good.err;
+}
+
+TEST(RinexSiteLogs, FolderThatIsNot) {
+    qeltest::TempDir dir;
+    const fs::path file = dir.Write("x.17o", Header(Equipment{}));
+    for (const std::string& folder : {(dir.path() / "none").string(), file.string()}) {
+        const RunResult r = RunQelvan({"rinex", "--sitelogs", folder, file.string()});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("qelvan: --sitelogs " + folder + ": "), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// A receiver type resolved as a host resolves it: the text goes to
+// qel_GetReceiverEntryByNameOrAlias exactly as given; on a miss, the
+// nearest names. The one resolver of the commands that read receiver types.
+#pragma once
+
+#include "view/nearest.h"
+#include "qelvan32.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qelvan {
+
+struct TypeResolution {
+    int result = QEL_NOT_FOUND;
+    ReceiverEntry entry{};
+    // The alias that matched, when not the name; empty when its text cannot
+    // be read (see MatchedAlias).
+    std::optional<std::string> alias;
+    std::vector<Suggestion> nearest;
+    int nearestAliasCount = 0;  // AliasN of nearest[0] as the library read it
+    // With --fix: the name the type is mended to, "" when it stays; unset
+    // until asked.
+    std::optional<std::string> mendTo;
+
+    bool Found() const { return result != QEL_NOT_FOUND; }  // disabled included
+};
+
+TypeResolution ResolveType(const std::string& type);
+
+// {"id", "name", "via": "name"|"alias", "alias"} of a match.
+nlohmann::ordered_json MatchJson(const TypeResolution& r);
+// [{"id", "name"}] of the nearest names.
+nlohmann::ordered_json SuggestionsJson(const TypeResolution& r);
+
+// "12 'NAME' by name" / "by alias 'X'" for a match; "not found; nearest:
+// 12 'NAME', ..." on a miss.
+std::string ResolutionText(const TypeResolution& r);
+
+}  // namespace qelvan

@@ -1,0 +1,109 @@
+// A file's station is the first four characters of its MARKER NAME (of its
+// file name when the marker is blank); its log is the newest of that station
+// in the folder, by the id the log's content gives. Receiver types agree
+// when both resolve to one catalogue receiver, or, when neither resolves,
+// as text.
+#include "rinex/sitelog_check.h"
+
+#include "sitelog/load.h"
+#include "text.h"
+
+#include <filesystem>
+#include <ostream>
+
+namespace qelvan {
+
+using json = nlohmann::ordered_json;
+namespace sl = sitelog;
+
+namespace {
+
+sl::HeaderEquipment Equipment(const RinexHeader& h) {
+    sl::HeaderEquipment e;
+    e.receiverNumber = h.number;
+    e.receiverType = h.type;
+    e.receiverVersion = h.firmware;
+    e.antennaNumber = h.antennaNumber;
+    e.antennaType = h.antennaType;
+    e.antennaRadome = h.antennaRadome;
+    if (h.firstObs) {
+        const RinexEpoch& t = *h.firstObs;
+        e.firstObs = sl::SecondsFromCivil(t.year, t.month, t.day, t.hour, t.minute, t.second);
+    }
+    return e;
+}
+
+}  // namespace
+
+bool SiteLogCheck::Load(const std::string& dir, std::ostream& err, std::string* error) {
+    dir_ = dir;
+    if (!sl::LoadSiteLogFolder(dir, &logs_, error)) return false;
+    if (logs_.empty()) err << "qelvan: warning: --sitelogs " << dir << ": no site logs (*.log) in the folder\n";
+    for (const sl::SiteLog& log : logs_)
+        if (!log.Usable())
+            err << "qelvan: warning: " << log.path << ": cannot be used as a site log: " << FirstError(log)
+                << "\n";
+    return true;
+}
+
+const TypeResolution& SiteLogCheck::Resolved(const std::string& type) {
+    auto it = resolved_.find(type);
+    if (it == resolved_.end()) it = resolved_.emplace(type, ResolveType(type)).first;
+    return it->second;
+}
+
+sl::Resolution SiteLogCheck::Relate(const std::string& headerType, const std::string& logType) {
+    const TypeResolution& h = Resolved(headerType);
+    const TypeResolution& l = Resolved(logType);
+    if (!h.Found() && !l.Found()) return sl::Resolution::Unresolved;
+    if (h.Found() && l.Found() && h.entry.id == l.entry.id && FieldText(h.entry.name) == FieldText(l.entry.name))
+        return sl::Resolution::Same;
+    return sl::Resolution::Different;
+}
+
+SiteLogCheck::Result SiteLogCheck::Check(const std::string& path, const RinexHeader& header) {
+    Result r;
+    const std::string station =
+        sl::StationOfFile(header.marker, std::filesystem::path(path).filename().string());
+    const sl::SiteLog* log = sl::ChooseLog(logs_, station);
+    if (!log) {
+        ++noLog_;
+        r.json = nullptr;
+        r.text = "    site log: none for station " + Quoted(station) + " in " + dir_ + "\n";
+        return r;
+    }
+    sl::Comparison c;
+    if (!log->Usable()) {
+        c.note = "the site log cannot be used: " + FirstError(*log);
+    } else {
+        const sl::HeaderEquipment equipment = Equipment(header);
+        c = sl::Compare(*log, equipment,
+                        [this](const std::string& h, const std::string& l) { return Relate(h, l); });
+        if (header.hasFirstObs && !equipment.firstObs)
+            c.note = "the header's TIME OF FIRST OBS does not read as a date";
+    }
+    r.agrees = c.agrees;
+    ++(c.agrees ? agree_ : disagree_);
+    r.json = sl::ToJson(c, *log);
+    std::string said = c.agrees ? "agrees" : c.note;
+    for (const sl::Difference& d : c.differences)
+        said += (said.empty() ? "" : "; ") + d.field + ": header " + Quoted(d.header) + ", site log " +
+                Quoted(d.sitelog);
+    std::string blocks;
+    if (c.receiver) blocks = c.receiver->block;
+    if (c.antenna) blocks += (blocks.empty() ? "" : ", ") + c.antenna->block;
+    r.text = "    site log " + log->path + " (" + log->station + "): " + said +
+             (blocks.empty() ? "" : " (" + blocks + ")") + "\n";
+    return r;
+}
+
+json SiteLogCheck::SummaryJson() const {
+    return {{"agree", agree_}, {"disagree", disagree_}, {"no_sitelog", noLog_}};
+}
+
+std::string SiteLogCheck::SummaryText() const {
+    return "site logs: " + std::to_string(agree_) + " agree, " + std::to_string(disagree_) + " disagree, " +
+           std::to_string(noLog_) + " without a log";
+}
+
+}  // namespace qelvan

@@ -1,0 +1,47 @@
+// "qelvan rinex --sitelogs": each file's header checked against the site
+// log of its station, at the file's first epoch.
+#pragma once
+
+#include "rinex/rinex_header.h"
+#include "rinex/resolve.h"
+#include "sitelog/sitelog.h"
+
+#include <nlohmann/json.hpp>
+
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qelvan {
+
+class SiteLogCheck {
+public:
+    // Reads the logs of dir and says on err, one line each, which cannot be
+    // used; false with *error set when dir cannot be read.
+    bool Load(const std::string& dir, std::ostream& err, std::string* error);
+
+    struct Result {
+        nlohmann::ordered_json json;  // null, or the comparison
+        std::string text;             // one line, ending in a newline
+        bool agrees = false;
+    };
+    // The check of a file whose header read.
+    Result Check(const std::string& path, const RinexHeader& header);
+
+    // {"agree", "disagree", "no_sitelog"}, and the same as text.
+    nlohmann::ordered_json SummaryJson() const;
+    std::string SummaryText() const;
+    bool AllAgree() const { return disagree_ == 0; }  // files without a log aside
+
+private:
+    sitelog::Resolution Relate(const std::string& headerType, const std::string& logType);
+    const TypeResolution& Resolved(const std::string& type);
+
+    std::string dir_;
+    std::vector<sitelog::SiteLog> logs_;
+    std::map<std::string, TypeResolution> resolved_;
+    int agree_ = 0, disagree_ = 0, noLog_ = 0;
+};
+
+}  // namespace qelvan

@@ -1,0 +1,78 @@
+#include "sitelog/load.h"
+
+#include "base/ascii.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace qelvan::sitelog {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+SiteLog Unreadable(const std::string& path, const std::string& why) {
+    SiteLog log;
+    log.path = path;
+    log.findings.push_back({true, 0, why});
+    return log;
+}
+
+bool IsLogName(const std::string& name) {
+    if (name.size() <= 4) return false;
+    const std::string tail = name.substr(name.size() - 4);
+    return qel::EqualFolded(tail, ".log");
+}
+
+}  // namespace
+
+SiteLog LoadSiteLog(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::exists(st)) return Unreadable(path, "no such file");
+    if (fs::is_directory(st)) return Unreadable(path, "a folder, not a site log");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return Unreadable(path, std::string("cannot read it: ") + std::strerror(errno));
+    // One byte more than a log can hold tells a larger file.
+    std::string bytes(kMaxSiteLogBytes + 1, '\0');
+    in.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
+    if (in.bad()) return Unreadable(path, "cannot read it: a read error");
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > kMaxSiteLogBytes)
+        return Unreadable(path, "not an IGS site log: larger than the " + std::to_string(kMaxSiteLogBytes) +
+                                    " bytes a site log could hold");
+    return ParseSiteLog(bytes, path);
+}
+
+bool LoadSiteLogFolder(const std::string& dir, std::vector<SiteLog>* logs, std::string* error) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        *error = "--sitelogs " + dir + ": " + (ec || !fs::exists(dir, ec) ? "no such folder" : "not a folder");
+        return false;
+    }
+    std::vector<std::string> paths;
+    fs::directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code typeEc;
+        if (IsLogName(it->path().filename().string()) && !fs::is_directory(it->status(typeEc)))
+            paths.push_back(it->path().string());
+    }
+    if (ec) {
+        *error = "--sitelogs " + dir + ": cannot read the folder: " + ec.message();
+        return false;
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const std::string& p : paths) logs->push_back(LoadSiteLog(p));
+    return true;
+}
+
+std::string FirstError(const SiteLog& log) {
+    for (const Finding& f : log.findings)
+        if (f.error) return FindingText(f);
+    return {};
+}
+
+}  // namespace qelvan::sitelog
