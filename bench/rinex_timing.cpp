@@ -2,7 +2,12 @@
 // observation headers (every fifth one gzip-compressed), each read up to
 // END OF HEADER, against opening each file and reading its first 8 KB, in
 // the same run. Goal: at most 2 times the reference per file.
+// With --tree, writes instead an archive of N headers for timing the whole
+// "qelvan rinex" command (scripts/bench.sh): station folders of daily files,
+// one in five gzip, one in seven naming one of 50 types the catalogue
+// lacks, the others the catalogue's receiver names in turn.
 // Usage: qelvan_rinex_timing [--files=N] [--build=NAME] [--summary=FILE]
+//        qelvan_rinex_timing --tree=DIR --catalogue=INI [--files=N]
 #include "rinex/header_input.h"
 #include "rinex_fixture.h"
 #include "rinex/rinex_header.h"
@@ -26,15 +31,15 @@ using rinexfixture::Gzip;
 using rinexfixture::Line;
 using rinexfixture::Pad;
 
-// A RINEX 3 header of typical size (about 3 KB), then some data.
-std::string Header(int n) {
+// A RINEX 3 header of typical size (about 3 KB) naming type, then some data.
+std::string Header(int n, const std::string& type) {
     std::string h = Line("     3.04           OBSERVATION DATA    M", "RINEX VERSION / TYPE");
     h += Line("gen 1.0             bench               20240101 000000 UTC", "PGM / RUN BY / DATE");
     for (int i = 0; i < 8; ++i) h += Line("generated header for the benchmark, comment " + std::to_string(i), "COMMENT");
     h += Line("S" + std::to_string(n), "MARKER NAME");
     h += Line("1234M001", "MARKER NUMBER");
     h += Line("OBSERVER            AGENCY", "OBSERVER / AGENCY");
-    h += Line(Pad(std::to_string(n), 20) + Pad(n % 3 ? "Model12A" : "Model B200", 20) + "1.0", "REC # / TYPE / VERS");
+    h += Line(Pad(std::to_string(n), 20) + Pad(type, 20) + "1.0", "REC # / TYPE / VERS");
     h += Line("123                 ANT1            NONE", "ANT # / TYPE");
     h += Line("  3778220.0990   698635.2250  5074054.0270", "APPROX POSITION XYZ");
     h += Line("        0.0520        0.0000        0.0000", "ANTENNA: DELTA H/E/N");
@@ -45,6 +50,42 @@ std::string Header(int n) {
     h += Line("", "END OF HEADER");
     for (int i = 0; i < 200; ++i) h += "> 2024 01 01 00 00  0.0000000  0 30\nG01  20000000.000 7  105000000.000 7\n";
     return h;
+}
+
+std::string Header(int n) { return Header(n, n % 3 ? "Model12A" : "Model B200"); }
+
+// The receiver names of a catalogue: its section names but the two lists.
+std::vector<std::string> ReceiverNames(const std::string& ini) {
+    std::ifstream in(ini, std::ios::binary);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() < 3 || line.front() != '[' || line.back() != ']') continue;
+        const std::string name = line.substr(1, line.size() - 2);
+        if (name != "Manufacturers" && name != "Receivers" && name.size() <= 20) names.push_back(name);
+    }
+    return names;
+}
+
+int WriteTree(const fs::path& dir, int count, const std::string& catalogue) {
+    const std::vector<std::string> names = ReceiverNames(catalogue);
+    if (names.empty()) {
+        std::cerr << "no receiver names in " << catalogue << "\n";
+        return 2;
+    }
+    constexpr int kDays = 100;  // files per station
+    for (int i = 0; i < count; ++i) {
+        const int station = i / kDays, day = i % kDays + 1;
+        const std::string type = i % 7 == 3 ? "Lacking Type " + std::to_string(i % 50)
+                                            : names[static_cast<std::size_t>(i) % names.size()];
+        char name[32];
+        std::snprintf(name, sizeof name, "s%03d%03d0.24o%s", station, day, i % 5 == 0 ? ".gz" : "");
+        const fs::path folder = dir / ("station" + std::to_string(station));
+        fs::create_directories(folder);
+        const std::string text = Header(i, type);
+        std::ofstream(folder / name, std::ios::binary) << (i % 5 == 0 ? Gzip(text) : text);
+    }
+    return 0;
 }
 
 double OpenAndRead8K(const std::vector<std::string>& files) {
@@ -77,12 +118,15 @@ double ReadHeaders(const std::vector<std::string>& files, int* ok) {
 
 int main(int argc, char** argv) {
     int count = 10000;
-    std::string summary, build = "native";
+    std::string summary, build = "native", tree, catalogue;
     for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--tree=", 7) == 0) tree = argv[i] + 7;
+        if (std::strncmp(argv[i], "--catalogue=", 12) == 0) catalogue = argv[i] + 12;
         if (std::strncmp(argv[i], "--files=", 8) == 0) count = std::atoi(argv[i] + 8);
         else if (std::strncmp(argv[i], "--summary=", 10) == 0) summary = argv[i] + 10;
         else if (std::strncmp(argv[i], "--build=", 8) == 0) build = argv[i] + 8;
     }
+    if (!tree.empty()) return WriteTree(tree, count, catalogue);
     const fs::path dir = fs::temp_directory_path() / ("qelvan-rinex-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     std::vector<std::string> files;

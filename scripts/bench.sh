@@ -10,7 +10,9 @@
 #     the portable reader (QELVAN32_PORTABLE_READER), timed with a plain
 #     clock, among them the loads of 100, 300 and 1000 receivers that a
 #     host pays at attach;
-#   - docs/load-time.png, load time against receivers for every build.
+#   - docs/load-time.png, load time against receivers for every build;
+#   - "qelvan rinex" over an archive of 20,000 headers on every core against
+#     cat reading every file whole from as many processes.
 # scripts/deps.sh installs inih (libinih-dev); the benchmarks link it, the
 # library does not.
 # Results go to build/bench/ (results.md holds the tables). Takes a few
@@ -33,7 +35,7 @@ build() {  # build DIR CMAKE-ARGS...: a release build of the library and the ben
 }
 toolchain=-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/mingw-i686.cmake
 mkdir -p build/bench-builds
-build build/bench-builds/native
+build build/bench-builds/native -DQELVAN32_BUILD_TOOLS=ON
 build build/bench-builds/win32 "$toolchain"
 build build/bench-builds/win32-portable "$toolchain" -DQELVAN32_PORTABLE_READER=ON
 
@@ -48,6 +50,34 @@ build/bench-builds/native/bin/qelvan32_rounds --summary="$out/rounds.md" --figur
 echo "=== qelvan rinex: header reading (native)"
 rm -f "$out/rinex.md"
 build/bench-builds/native/bin/qelvan_rinex_timing --summary="$out/rinex.md"
+
+echo "=== qelvan rinex: an archive on every core (native)"
+rinex_archive() {  # rinex_archive FILES: one table row to rinex.md
+  local bin=build/bench-builds/native/bin tree cores=$(nproc) rounds=7 i
+  tree=$(mktemp -d)
+  "$bin/qelvan_rinex_timing" --tree="$tree" --files="$1" --catalogue=examples/igs/receiver.ini
+  local files=()
+  mapfile -d '' files < <(find "$tree" -type f -print0 | sort -z)
+  local per=$(( (${#files[@]} + cores - 1) / cores ))
+  now() { date +%s%N; }
+  run_rinex() { "$bin/qelvan" --dir examples/igs rinex --jobs "$cores" "$tree" > /dev/null || [ $? -eq 1 ]; }
+  run_cat() { printf '%s\0' "${files[@]}" | xargs -0 -P "$cores" -n "$per" cat > /dev/null; }
+  run_rinex; run_cat  # warm the page cache and the library
+  local ratios=() t0 t1 t2 best_rinex=999999999999 best_cat=999999999999
+  for ((i = 0; i < rounds; i++)); do
+    t0=$(now); run_rinex; t1=$(now); run_cat; t2=$(now)
+    ratios+=("$(awk -v a=$((t1 - t0)) -v b=$((t2 - t1)) 'BEGIN { printf "%.3f", a / b }')")
+    (( t1 - t0 < best_rinex )) && best_rinex=$((t1 - t0))
+    (( t2 - t1 < best_cat )) && best_cat=$((t2 - t1))
+  done
+  rm -rf "$tree"
+  local median
+  median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+  awk -v n="${#files[@]}" -v c="$cores" -v r="$best_rinex" -v k="$best_cat" -v m="$median" -v rounds="$rounds" 'BEGIN {
+    printf "| native: qelvan rinex --jobs %d, %d headers (1 in 5 gzip, 1 in 7 a type the catalogue lacks) | %.3f s | cat from %d processes: %.3f s | ratio %.2f (median of %d rounds; goal <= 1.5) | %s |\n",
+      c, n, r / 1e9, c, k / 1e9, m, rounds, (m <= 1.5 ? "met" : "NOT met") }' | tee -a "$out/rinex.md"
+}
+rinex_archive 20000
 
 echo "=== native, files that say more than they hold"
 build/bench-builds/native/bin/qelvan32_amplification_bench > "$out/amplification.txt" 2>&1 ||

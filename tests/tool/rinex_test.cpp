@@ -3,6 +3,7 @@
 // kind of bad input, with the sample catalogue.
 #include "rinex/convincing.h"
 #include "rinex/header_input.h"
+#include "rinex/ordered_pool.h"
 #include "rinex_fixture.h"
 #include "rinex/rinex_header.h"
 #include "runner.h"
@@ -17,10 +18,12 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <stdexcept>
 #include <thread>
 #ifndef _WIN32
 #include <fcntl.h>
@@ -32,6 +35,8 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <mutex>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -243,6 +248,77 @@ TEST(RinexFileNames, CompressionsNotReadAfterObservationFileNames) {
     for (const char* no : {"a.24o", "a.rnx.gz", "a.24o.Z", "a.24o.bz2", "a.rnx.zst", "a.txt.xz", "a.24n.xz", ".xz",
                            "rnx.zip", "a.24o.bz"})
         EXPECT_FALSE(qelvan::HasUnreadCompression(no)) << no;
+}
+
+// ---- The pool that reads files in parallel ------------------------------------
+
+// Work finishing in any order is consumed in item order, each item once,
+// for one job and for more jobs than items.
+TEST(OrderedPool, ConsumesInItemOrderWhateverOrderWorkEnds) {
+    for (int jobs : {1, 2, 7, 64}) {
+        SCOPED_TRACE(jobs);
+        constexpr std::size_t kItems = 500;
+        std::vector<int> done(kItems, 0);
+        std::vector<std::size_t> order;
+        std::mutex mutex;
+        const std::size_t taken = qelvan::MapInOrder(
+            kItems, jobs,
+            [&](std::size_t i) {
+                // Uneven work: later items often finish first.
+                std::this_thread::sleep_for(std::chrono::microseconds((i * 7919) % 300));
+                std::lock_guard<std::mutex> lock(mutex);
+                ++done[i];
+            },
+            [&](std::size_t i) {
+                std::lock_guard<std::mutex> lock(mutex);
+                EXPECT_EQ(done[i], 1) << i;  // its work is over before it is consumed
+                order.push_back(i);
+                return true;
+            });
+        EXPECT_EQ(taken, kItems);
+        ASSERT_EQ(order.size(), kItems);
+        for (std::size_t i = 0; i < kItems; ++i) ASSERT_EQ(order[i], i);
+        EXPECT_EQ(std::count(done.begin(), done.end(), 1), static_cast<long>(kItems));
+    }
+    EXPECT_EQ(qelvan::MapInOrder(0, 4, [](std::size_t) {}, [](std::size_t) { return true; }), 0u);
+    EXPECT_GE(qelvan::DefaultJobs(), 1);
+}
+
+// A consumer that stops ends the run: nothing after it is consumed, and the
+// work begun past it stays within the items allowed ahead.
+TEST(OrderedPool, StopsWhereTheConsumerStops) {
+    for (int jobs : {1, 4}) {
+        SCOPED_TRACE(jobs);
+        std::atomic<std::size_t> begun{0};
+        std::vector<std::size_t> consumed;
+        const std::size_t taken = qelvan::MapInOrder(
+            100000, jobs, [&](std::size_t) { ++begun; },
+            [&](std::size_t i) {
+                if (i == 10) return false;
+                consumed.push_back(i);
+                return true;
+            });
+        EXPECT_EQ(taken, 10u);
+        EXPECT_EQ(consumed.size(), 10u);
+        EXPECT_LE(begun.load(), 11 + 4 * qelvan::kItemsAheadPerJob);
+    }
+}
+
+// What work throws on a pool thread reaches the caller, after the items
+// before it were consumed.
+TEST(OrderedPool, WorkThatThrowsEndsTheRunOnTheCallingThread) {
+    for (int jobs : {1, 4}) {
+        SCOPED_TRACE(jobs);
+        std::size_t consumed = 0;
+        EXPECT_THROW(qelvan::MapInOrder(
+                         1000, jobs,
+                         [](std::size_t i) {
+                             if (i == 500) throw std::runtime_error("item 500");
+                         },
+                         [&](std::size_t) { return ++consumed, true; }),
+                     std::runtime_error);
+        EXPECT_EQ(consumed, 500u);
+    }
 }
 
 // ---- The program ----------------------------------------------------------------
@@ -782,6 +858,62 @@ TEST_F(RinexFiles, AnAliasOfAReceiverSharingItsIdIsNamedAsAnAlias) {
     EXPECT_NE(text.out.find("found: 10 'Model12A' by alias 'M12 Survey'\n"), std::string::npos) << text.out;
 }
 
+// Read on many jobs, a tree reports byte for byte as on one: the order, the
+// errors, the unread entries, the warning and the summary, in text and JSON.
+TEST_F(RinexFiles, ManyJobsReportAsOneJob) {
+    std::mt19937 random(23);
+    const std::vector<std::string> types = {"M12A", "Model12A", "Model20B", "Model12Z", "Model 12 A L2", "Nope9"};
+    const auto& bad = BadHeaders();
+    for (int i = 0; i < 600; ++i) {
+        const std::string folder = "d" + std::to_string(i % 7) + (i % 3 ? "/sub/" : "/");
+        const std::string name = folder + "f" + std::to_string(i);
+        switch (random() % 6) {
+            case 0: Put(name + ".24o.gz", Gzip(Header("2.11", types[random() % types.size()]))); break;
+            case 1: {
+                const auto& c = bad[random() % bad.size()];
+                Put(name + ".rnx", c.second.first);
+                break;
+            }
+            case 2: Put(name + ".crx", Header("3.04", types[random() % types.size()], true)); break;
+            default: Put(name + ".24o", Header("3.05", types[random() % types.size()])); break;
+        }
+    }
+    Put("d1/none.24o", VersionLine("3.04") + Line("", "END OF HEADER"));
+    Put("d2/skipped.24o.xz", "compressed");
+#ifndef _WIN32
+    fs::create_symlink(dir_.path() / "nowhere", dir_.path() / "d3" / "gone.24o");
+    ASSERT_EQ(mkfifo((dir_.path() / "d4" / "fifo.rnx").c_str(), 0600), 0);
+#endif
+    const std::string named = Put("named.txt", Gzip(Header("4.01", "Model 40 A")));
+    const std::vector<std::string> paths = {dir_.path().string(), named, (dir_.path() / "missing.rnx").string()};
+    for (bool asJson : {false, true}) {
+        SCOPED_TRACE(asJson ? "json" : "text");
+        std::vector<std::string> args = {"--dir", qeltool::SampleFolder().string()};
+        if (asJson) args.push_back("--json");
+        args.push_back("rinex");
+        args.insert(args.end(), paths.begin(), paths.end());
+        args.push_back("--jobs");
+        RunResult one;
+        for (const char* jobs : {"1", "4", "16"}) {
+            args.push_back(jobs);
+            const RunResult r = RunTool(args);
+            args.pop_back();
+            if (std::string(jobs) == "1") {
+                one = r;
+                EXPECT_EQ(one.status, 1);
+                EXPECT_NE(one.err.find("skipped.24o.xz"), std::string::npos) << one.err;
+                for (const char* part : {"error", "not found", "disabled", "no receiver line", "missing.rnx"})
+                    EXPECT_NE(one.out.find(part), std::string::npos) << part;
+                continue;
+            }
+            SCOPED_TRACE(jobs);
+            EXPECT_EQ(r.status, one.status);
+            EXPECT_EQ(r.err, one.err);
+            EXPECT_TRUE(r.out == one.out) << "the reports differ";
+        }
+    }
+}
+
 TEST_F(RinexFiles, FoldersAreSearchedForObservationFileNames) {
     const std::string h = Header("3.04", "M12A");
     Put("top.24o", h);
@@ -884,9 +1016,11 @@ TEST_F(RinexFiles, AnInterruptEndsWithCompleteLinesAndTheSummary) {
         for (int i = 0; i < kPerFolder; ++i)
             std::ofstream(dir_.path() / ("d" + std::to_string(d)) / ("f" + std::to_string(i) + ".24o")) << h;
     }
+    // Text only: a JSON document is written whole at the end, so no output
+    // tells the test that reading has begun.
     struct Case { int signal; int status; };
     for (const Case c : {Case{SIGINT, 130}, Case{SIGTERM, 143}}) {
-        SCOPED_TRACE(c.signal);
+        SCOPED_TRACE(std::to_string(c.signal));
         qeltest::TempDir temp;
         const fs::path out = temp.path() / "out.txt", err = temp.path() / "err.txt";
         std::vector<std::string> argv = {(qeltool::ProgramFolder() / QELVAN_TOOL_NAME).string(), "--dir",
@@ -943,6 +1077,12 @@ TEST_F(RinexFiles, AnInterruptEndsWithCompleteLinesAndTheSummary) {
 TEST_F(RinexFiles, UsageErrors) {
     EXPECT_EQ(RunTool({"--dir", qeltool::SampleFolder().string(), "rinex"}).status, 2);
     const std::string file = Put("a.rnx", Header("3.04", "M12A"));
+    for (const char* jobs : {"0", "-1", "many", "1025"}) {
+        const RunResult j = RunTool({"--dir", qeltool::SampleFolder().string(), "rinex", "--jobs", jobs, file});
+        EXPECT_EQ(j.status, 2) << jobs;
+        EXPECT_NE(j.err.find("--jobs"), std::string::npos) << jobs << ": " << j.err;
+        EXPECT_TRUE(j.out.empty()) << j.out;
+    }
     const RunResult r = RunTool({"--dir", qeltool::SampleFolder().string(), "rinex", "--igs", file, file});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("not an IGS equipment table"), std::string::npos) << r.err;

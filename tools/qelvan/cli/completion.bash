@@ -10,7 +10,7 @@ _qelvan() {
         word=${COMP_WORDS[i]}
         case $word in
             --dir) dir=${COMP_WORDS[i + 1]}; ((i++)) ;;
-            --format | --igs | --output | --into | --sitelogs | --maker | --manufacturer | --id | --old-id | --alias | --ignore) ((i++)) ;;
+            --format | --igs | --output | --into | --sitelogs | --maker | --manufacturer | --id | --old-id | --alias | --ignore | --jobs) ((i++)) ;;
             -*) ;;
             *) if [[ -z $command ]]; then command=$word
                elif [[ $command == alias && -z $sub ]]; then sub=$word
@@ -37,7 +37,7 @@ _qelvan() {
         find) options+=" --name-only" ;;
         oldid) options+=" --l2" ;;
         export) options+=" --format" ;;
-        rinex) options+=" --igs --fix --output --in-place --sitelogs --by-type --add-aliases --dry-run" ;;
+        rinex) options+=" --igs --fix --output --in-place --sitelogs --by-type --add-aliases --dry-run --jobs" ;;
         sitelog) options+=" --igs" ;;
         check) options+=" --ignore" ;;
         import-igs) options+=" --output --into --force --maker --dry-run" ;;

@@ -5,6 +5,7 @@
 #include "check/check.h"
 #include "edit/edit_commands.h"
 #include "igs/igs_import.h"
+#include "rinex/ordered_pool.h"
 #include "rinex/rinex.h"
 #include "view/export.h"
 #include "view/nearest.h"
@@ -165,6 +166,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> rinexPaths;
     RinexOptions rinexOptions;
+    rinexOptions.jobs = DefaultJobs();
     CLI::App* rinex = app.add_subcommand(
         "rinex", "how the receivers named in RINEX observation files resolve in the catalogue");
     rinex->add_option("PATH", rinexPaths,
@@ -184,6 +186,12 @@ int main(int argc, char** argv) {
                       "they were found under")
         ->option_text("DIR");
     rinex->add_flag("--in-place", rinexOptions.inPlace, "with --fix: replace each mended file");
+    rinex->add_option("--jobs", rinexOptions.jobs,
+                      "files read at once (default: the machine's cores); the report is the same "
+                      "for any number")
+        ->option_text("N")
+        ->check(CLI::Range(1, 1024))
+        ->default_str(std::to_string(rinexOptions.jobs));
 
     rinex->add_option("--sitelogs", rinexOptions.siteLogDir,
                       "a folder of IGS site logs (*.log): also check each header's receiver and antenna "

@@ -5,6 +5,7 @@
 
 #include "view/catalogue.h"
 #include "rinex/header_input.h"
+#include "rinex/ordered_pool.h"
 #include "igs/igs_table.h"
 #include "files/interrupt.h"
 #include "view/nearest.h"
@@ -29,6 +30,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -276,6 +278,7 @@ struct FileReport {
     RinexHeader header;
     const Resolution* resolution = nullptr;
     std::optional<bool> standard;
+    bool walkedRegular = false;  // the walk saw a regular file, not a link: not looked at again
     std::optional<AntennaCheck> antenna;  // with --igs and an antenna line
     // With --fix:
     std::vector<HeaderEdit> fixed;  // the edits, made or (with fixError) needed
@@ -412,14 +415,22 @@ void WalkFolder(const fs::path& root, std::vector<FileReport>* out, std::vector<
         fs::directory_iterator it(folder, ec), end;
         for (; !ec && it != end && InterruptSignal() == 0; it.increment(ec)) {
             const fs::path& path = it->path();
+            // The entry's type as the folder listing gives it, where it does,
+            // saves a look at each file; a link is looked at through.
             std::error_code typeEc;
-            if (fs::is_directory(it->symlink_status(typeEc))) {
+            const bool link = it->is_symlink(typeEc);
+            if (!link && it->is_directory(typeEc)) {
                 folders.push_back(path);
                 continue;
             }
             const std::string name = path.filename().string();
             if (!IsObservationFileName(name)) {
                 if (HasUnreadCompression(name)) unread->push_back(path.string());
+                continue;
+            }
+            if (!link && !typeEc && it->is_regular_file(typeEc)) {
+                out->push_back(Pending(path.string()));
+                out->back().walkedRegular = true;
                 continue;
             }
             const fs::file_status st = fs::status(path, typeEc);
@@ -469,7 +480,7 @@ std::vector<FileReport> Collect(const std::vector<std::string>& paths, std::vect
 
 bool IsRegular(FileReport& f) {
     std::error_code ec;
-    if (f.path == "-" || fs::is_regular_file(f.path, ec)) return true;
+    if (f.path == "-" || f.walkedRegular || fs::is_regular_file(f.path, ec)) return true;
     f.header.error = "not a regular file";
     return false;
 }
@@ -754,17 +765,23 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
             ctx.out << (mender ? FixText(f) : FileText(f)) << (site ? site->text : std::string());
         }
     };
-    auto read = [&](FileReport& f) {
-        if (f.status.empty()) mender ? mender->Read(f) : ReadOne(f);
+    // Files are read on a pool of threads (with --fix one job: the mender
+    // reads and writes one file at a time) and tallied on this thread in
+    // the walk's order, so the report is the same for any number of jobs.
+    auto read = [&](std::size_t i) {
+        FileReport& f = files[i];
+        if (InterruptSignal() == 0 && f.status.empty()) mender ? mender->Read(f) : ReadOne(f);
     };
+    const int jobs = mender ? 1 : options.jobs;
     json edit = nullptr;
     int editStatus = kExitFound;
     std::size_t readCount = 0;
     if (options.addAliases) {
-        for (; readCount < files.size() && InterruptSignal() == 0; ++readCount) {
-            read(files[readCount]);
-            tally(files[readCount], false);
-        }
+        readCount = MapInOrder(files.size(), jobs, read, [&](std::size_t i) {
+            if (InterruptSignal() != 0) return false;
+            tally(files[i], false);
+            return true;
+        });
         std::map<std::string, std::vector<std::string>> aliases;
         for (const AliasGroup& g : AliasGroups(types)) aliases[Name(g.receiver)] = g.aliases;
         if (InterruptSignal() == 0 && !aliases.empty()) {
@@ -788,11 +805,11 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
         found = disabled = notFound = errors = total = 0;
         for (std::size_t i = 0; i < readCount && InterruptSignal() == 0; ++i) tally(files[i], true);
     } else {
-        for (FileReport& f : files) {
-            if (InterruptSignal() != 0) break;
-            read(f);
-            tally(f, true);
-        }
+        MapInOrder(files.size(), jobs, read, [&](std::size_t i) {
+            if (InterruptSignal() != 0) return false;
+            tally(files[i], true);
+            return true;
+        });
     }
     json summary = {{"files", total},
                     {"found", found},

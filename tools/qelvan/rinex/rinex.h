@@ -25,6 +25,7 @@ struct RinexOptions {
     // dryRun the edit is shown as a diff and nothing is written.
     bool addAliases = false;
     bool dryRun = false;
+    int jobs = 1;  // files read at once; the report is the same for any number
 };
 
 // Reports every file named, and every observation file under each folder
