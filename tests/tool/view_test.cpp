@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -258,6 +260,31 @@ TEST(TextHelpers, ToUtf8ReadsEveryByteAsWindows1252) {
     for (int b = 1; b < 256; ++b)
         texts.insert(qelvan::ToUtf8(std::string(1, static_cast<char>(b))));
     EXPECT_EQ(texts.size(), 255u);
+}
+
+// A path is the file system's text: a UTF-8 name stays as it is natively,
+// and a byte that is no part of valid UTF-8 still gives valid JSON text.
+TEST(TextHelpers, PathsKeepTheirUtf8) {
+    const struct {
+        const char* bytes;
+        const char* posix;
+    } cases[] = {
+        {"obs/hubu0010.24o", "obs/hubu0010.24o"},
+        {"Stra\xC3\x9F" "e/\xC3\xA9t\xC3\xA9.rnx", "Stra\u00DFe/\u00E9t\u00E9.rnx"},
+        {"GR\xE9X.rnx", "GR\u00E9X.rnx"},                  // a lone Windows-1252 byte
+        {"a\xC3", "a\u00C3"},                              // a sequence cut short
+        {"\xC0\xAF", "\u00C0\u00AF"},                      // an overlong '/'
+        {"\xED\xA0\x80", "\u00ED\u00A0\u20AC"},            // a surrogate
+        {"\xF0\x9F\x93\xA1.obs", "\U0001F4E1.obs"},
+    };
+    for (const auto& c : cases) {
+#ifdef _WIN32
+        EXPECT_EQ(qelvan::PathToUtf8(c.bytes), qelvan::ToUtf8(c.bytes)) << c.bytes;
+#else
+        EXPECT_EQ(qelvan::PathToUtf8(c.bytes), c.posix) << c.bytes;
+#endif
+        EXPECT_NO_THROW((void)nlohmann::json(qelvan::PathToUtf8(c.bytes)).dump()) << c.bytes;
+    }
 }
 
 }  // namespace

@@ -108,6 +108,52 @@ std::string ToUtf8(const std::string& bytes) {
     return out;
 }
 
+namespace {
+
+// The length of the valid UTF-8 sequence at text[at], or 0 when none starts
+// there (overlong forms, surrogates and code points past U+10FFFF are not
+// valid).
+std::size_t Utf8SequenceAt(const std::string& text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char c = byte(at);
+    if (c < 0x80) return 1;
+    std::size_t length;
+    unsigned min;
+    unsigned code;
+    if ((c & 0xE0) == 0xC0) length = 2, min = 0x80, code = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0) length = 3, min = 0x800, code = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0) length = 4, min = 0x10000, code = c & 0x07;
+    else return 0;
+    if (text.size() - at < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(at + i) & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+}  // namespace
+
+std::string PathToUtf8(const std::string& path) {
+#ifdef _WIN32
+    return ToUtf8(path);
+#else
+    std::string out;
+    out.reserve(path.size());
+    for (std::size_t at = 0; at < path.size();) {
+        if (const std::size_t n = Utf8SequenceAt(path, at)) {
+            out.append(path, at, n);
+            at += n;
+        } else {
+            out += ToUtf8(path.substr(at, 1));
+            ++at;
+        }
+    }
+    return out;
+#endif
+}
+
 std::string Quoted(const std::string& value) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out = "'";

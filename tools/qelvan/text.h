@@ -38,6 +38,12 @@ std::string ShortestNumber(double value);
 // value. Different bytes give different text.
 std::string ToUtf8(const std::string& bytes);
 
+// JSON text of a file's path, which is the file system's text rather than
+// the catalogue's: on Windows the ANSI code page, as ToUtf8; elsewhere the
+// bytes of a name, valid UTF-8 as they are and any other byte as ToUtf8
+// reads it, so that every path gives valid JSON text.
+std::string PathToUtf8(const std::string& path);
+
 // Text for a message: the value in single quotes, control bytes shown as
 // \xNN so that a finding stays on one line.
 std::string Quoted(const std::string& value);

@@ -153,7 +153,7 @@ nlohmann::ordered_json FindingsJson(const std::vector<Finding>& findings, const 
     nlohmann::ordered_json errors = nlohmann::ordered_json::array(), notes = errors;
     for (const Finding& f : findings) {
         (f.severity == Severity::kNote ? notes : errors)
-            .push_back({{"file", ToUtf8(f.file)},
+            .push_back({{"file", PathToUtf8(f.file)},
                         {"line", f.line > 0 ? nlohmann::ordered_json(f.line)
                                             : nlohmann::ordered_json(nullptr)},
                         {"section", ToUtf8(f.section)},
@@ -164,7 +164,7 @@ nlohmann::ordered_json FindingsJson(const std::vector<Finding>& findings, const 
                         {"fix", ToUtf8(f.fix)}});
     }
     const std::size_t errorCount = errors.size(), noteCount = notes.size();
-    return {{"file", ToUtf8(file)},
+    return {{"file", PathToUtf8(file)},
             {"count", errorCount},
             {"findings", std::move(errors)},
             {"note_count", noteCount},

@@ -29,7 +29,7 @@ int Answer(const Context& ctx, const std::string& file, bool dryRun, const Edit&
         Json changes = Json::array();
         if (status == EditStatus::kChanged)
             for (const std::string& c : edit.changes) changes.push_back(ToUtf8(c));
-        Json doc = {{"file", ToUtf8(file)}, {"status", StatusName(status)}, {"dry_run", dryRun},
+        Json doc = {{"file", PathToUtf8(file)}, {"status", StatusName(status)}, {"dry_run", dryRun},
                     {"changes", changes}, {"reason", reason.empty() ? Json(nullptr) : Json(ToUtf8(reason))}};
         if (dryRun) doc["diff"] = ToUtf8(diff);
         ctx.out << doc.dump(2) << "\n";

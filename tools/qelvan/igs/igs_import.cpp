@@ -520,10 +520,10 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
     if (ctx.json) {
         nlohmann::ordered_json notes = nlohmann::ordered_json::array();
         for (const std::string& note : merge.notes) notes.push_back(ToUtf8(note));
-        ctx.out << nlohmann::ordered_json{{"output", ToUtf8(output)},
+        ctx.out << nlohmann::ordered_json{{"output", PathToUtf8(output)},
                                           {"into", o.into.empty() ? nlohmann::ordered_json(nullptr)
-                                                                  : nlohmann::ordered_json(ToUtf8(o.into))},
-                                          {"table", ToUtf8(o.table)},
+                                                                  : nlohmann::ordered_json(PathToUtf8(o.into))},
+                                          {"table", PathToUtf8(o.table)},
                                           {"newest_change", table.newestChange},
                                           {"receivers_added", added},
                                           {"makers_added", makers},

@@ -301,7 +301,7 @@ json NullOr(const std::string& text, bool present) { return present ? json(ToUtf
 
 json FileJson(const FileReport& f) {
     const bool read = f.header.ok;
-    json j = {{"path", ToUtf8(f.path)},
+    json j = {{"path", PathToUtf8(f.path)},
               {"status", f.status},
               {"rinex_version", NullOr(f.header.version, read)},
               {"marker", NullOr(f.header.marker, read)},
@@ -342,7 +342,7 @@ json FixJson(const FileReport& f) {
     json fixed = json::array();
     for (const HeaderEdit& e : f.fixed) fixed.push_back(EditJson(e));
     j["fixed"] = f.output.empty() ? json::array() : fixed;
-    j["output"] = f.output.empty() ? json(nullptr) : json(ToUtf8(f.output));
+    j["output"] = f.output.empty() ? json(nullptr) : json(PathToUtf8(f.output));
     if (!f.fixError.empty()) {
         j["needed"] = fixed;
         j["error"] = ToUtf8(f.fixError);
@@ -702,7 +702,7 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
         return Fail(ctx, "no RINEX observation files (*.yyo, *.yyd, *.rnx, *.crx, *.obs) in the folders given");
 
     const std::size_t receiverCount = Receivers(true, false).size();
-    const json catalogue = {{"path", ToUtf8(options.catalogue)}, {"receivers", receiverCount}};
+    const json catalogue = {{"path", PathToUtf8(options.catalogue)}, {"receivers", receiverCount}};
     // The file lines stream unless the report is by type; with --add-aliases
     // they follow the edit.
     const bool streaming = !ctx.json && !options.byType;

@@ -538,7 +538,7 @@ json ToJson(const SiteLog& log) {
     json receivers = json::array(), antennas = json::array();
     for (const ReceiverBlock& b : log.receivers) receivers.push_back(ToJson(b));
     for (const AntennaBlock& b : log.antennas) antennas.push_back(ToJson(b));
-    return {{"path", ToUtf8(log.path)},
+    return {{"path", PathToUtf8(log.path)},
             {"station", log.station.empty() ? json(nullptr) : json(ToUtf8(log.station))},
             {"receivers", receivers},
             {"antennas", antennas}};
@@ -549,7 +549,7 @@ json ToJson(const Comparison& c, const SiteLog& log) {
     for (const Difference& d : c.differences)
         differences.push_back(
             {{"field", d.field}, {"header", ToUtf8(d.header)}, {"sitelog", ToUtf8(d.sitelog)}});
-    json j = {{"path", ToUtf8(log.path)},
+    json j = {{"path", PathToUtf8(log.path)},
               {"station", log.station.empty() ? json(nullptr) : json(ToUtf8(log.station))},
               {"receiver_block", c.receiver ? ToJson(*c.receiver) : json(nullptr)},
               {"antenna_block", c.antenna ? ToJson(*c.antenna) : json(nullptr)},
