@@ -57,8 +57,17 @@ RunResult Run(const fs::path& program, const std::vector<std::string>& args, con
     si.hStdOutput = o;
     si.hStdError = e;
     PROCESS_INFORMATION pi{};
-    if (CreateProcessA(program.string().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                       nullptr, nullptr, &si, &pi)) {
+    // Under a loaded Wine a process now and then fails to start at all: try
+    // again a few times, and say why when it never does.
+    bool started = false;
+    DWORD startError = 0;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0) Sleep(200);
+        started = CreateProcessA(program.string().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                 nullptr, nullptr, &si, &pi) != 0;
+        if (!started) startError = GetLastError();
+    }
+    if (started) {
         WaitForSingleObject(pi.hProcess, INFINITE);
         DWORD code = 0;
         if (GetExitCodeProcess(pi.hProcess, &code)) result.status = static_cast<int>(code);
@@ -69,7 +78,7 @@ RunResult Run(const fs::path& program, const std::vector<std::string>& args, con
     CloseHandle(e);
     if (i != INVALID_HANDLE_VALUE) CloseHandle(i);
     result.out = ReadOutput(out);
-    result.err = ReadOutput(err);
+    result.err = started ? ReadOutput(err) : "CreateProcess failed with error " + std::to_string(startError);
     return result;
 }
 

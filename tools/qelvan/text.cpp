@@ -108,6 +108,7 @@ std::string ToUtf8(const std::string& bytes) {
     return out;
 }
 
+#ifndef _WIN32
 namespace {
 
 // The length of the valid UTF-8 sequence at text[at], or 0 when none starts
@@ -134,6 +135,7 @@ std::size_t Utf8SequenceAt(const std::string& text, std::size_t at) {
 }
 
 }  // namespace
+#endif
 
 std::string PathToUtf8(const std::string& path) {
 #ifdef _WIN32
