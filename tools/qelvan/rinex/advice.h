@@ -1,0 +1,73 @@
+// What the rinex command advises for the receiver types it does not find:
+// the receiver a type is surely another spelling of, the aliases to add,
+// once per receiver, and otherwise the command line of a new receiver.
+#pragma once
+
+#include "rinex/convincing.h"
+#include "rinex/resolve.h"
+#include "qelvan32.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qelvan {
+
+// How the library answers one receiver type; when it finds none, the
+// receiver the type is surely another spelling of.
+struct Resolution : TypeResolution {
+    std::optional<ReceiverEntry> convincing;
+};
+
+// The receivers of the loaded catalogue, read once for the convincing rule.
+class KnownCatalogue {
+public:
+    const std::vector<ReceiverEntry>& Entries() { return Load().entries; }
+    const std::vector<KnownReceiver>& Known() { return Load().known; }
+    // Forgets what was read, after the catalogue changed.
+    void Reset() { loaded_.reset(); }
+
+private:
+    struct Lists {
+        std::vector<ReceiverEntry> entries;
+        std::vector<KnownReceiver> known;
+    };
+    const Lists& Load();
+    std::optional<Lists> loaded_;
+};
+
+// The type resolved as a host resolves it and, when not found and not
+// blank, by the convincing rule against the catalogue's receivers.
+Resolution Resolve(const std::string& type, KnownCatalogue& catalogue);
+
+// Why no alias can be made of the type, or "".
+std::string NoAliasReason(const std::string& type);
+
+// Each distinct type, with the files and markers that name it.
+struct TypeReport {
+    std::string type;
+    const Resolution* resolution = nullptr;
+    int files = 0;
+    std::vector<std::string> markers;
+};
+
+// The aliases to add to one receiver: the convincing types, each alias key once.
+struct AliasGroup {
+    ReceiverEntry receiver;
+    std::vector<std::string> aliases;
+};
+
+// The convincing types of a run grouped by receiver, each alias key once.
+std::vector<AliasGroup> AliasGroups(const std::vector<TypeReport>& types);
+
+// The advice for the types not found, once per type, and the lines that add
+// the convincing ones as aliases, once per receiver; "" when every type was
+// found.
+std::string AdviceText(const std::vector<TypeReport>& types, const std::string& dir);
+
+// What to do about a type not found: null when nothing can name it.
+nlohmann::ordered_json AdviceJson(const std::string& type, const Resolution& r, const std::string& dir);
+
+}  // namespace qelvan
