@@ -44,16 +44,6 @@ std::string AddCommand(const std::string& type, const std::string& dir) {
            ShellWord(type.substr(first)) + " --manufacturer " + maker;
 }
 
-std::string NearestText(const std::vector<Suggestion>& nearest) {
-    std::string text;
-    for (std::size_t i = 0; i < nearest.size(); ++i) {
-        const Suggestion& n = nearest[i];
-        text += (i ? ", " : "") + std::to_string(n.id) + " " + Quoted(n.name);
-        if (n.via_alias) text += " (alias " + Quoted(n.matched) + ")";
-    }
-    return text;
-}
-
 json IdName(const ReceiverEntry& e) { return {{"id", e.id}, {"name", ToUtf8(Name(e))}}; }
 
 }  // namespace

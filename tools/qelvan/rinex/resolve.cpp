@@ -50,13 +50,17 @@ std::string ResolutionText(const TypeResolution& r) {
                (!r.alias          ? std::string(" by name")
                 : r.alias->empty() ? std::string(" by an alias")
                                    : " by alias " + Quoted(*r.alias));
-    std::string line = "not found";
-    for (std::size_t i = 0; i < r.nearest.size(); ++i) {
-        const Suggestion& n = r.nearest[i];
-        line += (i ? ", " : "; nearest: ") + std::to_string(n.id) + " " + Quoted(n.name);
-        if (n.via_alias) line += " (alias " + Quoted(n.matched) + ")";
+    return r.nearest.empty() ? std::string("not found") : "not found; nearest: " + NearestText(r.nearest);
+}
+
+std::string NearestText(const std::vector<Suggestion>& nearest) {
+    std::string text;
+    for (std::size_t i = 0; i < nearest.size(); ++i) {
+        const Suggestion& n = nearest[i];
+        text += (i ? ", " : "") + std::to_string(n.id) + " " + Quoted(n.name);
+        if (n.via_alias) text += " (alias " + Quoted(n.matched) + ")";
     }
-    return line;
+    return text;
 }
 
 }  // namespace qelvan

@@ -41,4 +41,8 @@ nlohmann::ordered_json SuggestionsJson(const TypeResolution& r);
 // 12 'NAME', ..." on a miss.
 std::string ResolutionText(const TypeResolution& r);
 
+// "12 'NAME', 7 'OTHER' (alias 'X')": the nearest names, as every message
+// that lists them writes them.
+std::string NearestText(const std::vector<Suggestion>& nearest);
+
 }  // namespace qelvan

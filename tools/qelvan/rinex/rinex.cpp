@@ -41,18 +41,13 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-template <std::size_t N>
-std::string Field(const char (&field)[N]) {
-    return FieldText(field, N);
-}
-
 // The receiver's name as the catalogue writes it, when the type is written
 // otherwise; "" when it stays. A name the library keeps cut to 19
 // characters is the 20-character alias that begins with it. The name must
 // find the same receiver.
 std::string MendTarget(const std::string& type, const Resolution& r) {
     if (r.result == QEL_NOT_FOUND) return "";
-    std::string name = Field(r.entry.name);
+    std::string name = FieldText(r.entry.name);
     if (name.size() == 19) {
         for (const AliasEntry& a : Aliases(r.entry.id)) {
             const std::string alias = FieldText(a.text);
@@ -68,23 +63,6 @@ std::string MendTarget(const std::string& type, const Resolution& r) {
         return "";
     return name;
 }
-
-// The bytes of a string as a source for the header reader.
-class StringSource : public ByteSource {
-public:
-    explicit StringSource(const std::string& bytes) : bytes_(bytes) {}
-    long Read(char* buffer, std::size_t size) override {
-        const std::size_t n = std::min(size, bytes_.size() - at_);
-        std::copy_n(bytes_.data() + at_, n, buffer);
-        at_ += n;
-        return static_cast<long>(n);
-    }
-
-private:
-    const std::string& bytes_;
-    std::size_t at_ = 0;
-};
-
 
 const char* StatusOf(int result) {
     return result == QEL_FOUND ? "found" : result == QEL_DISABLED ? "disabled" : "not found";
@@ -346,8 +324,12 @@ public:
             f.header.error = error;
             return;
         }
-        StringSource source(plain_);
-        f.header = ReadRinexHeader(source);
+        const std::unique_ptr<ByteSource> source = OpenDecoder(plain_, Compression::kPlain, &error);
+        if (!source) {
+            f.header.error = error;
+            return;
+        }
+        f.header = ReadRinexHeader(*source);
     }
 
     // Mends and writes f as read last; kInterrupted stops the run.
@@ -683,7 +665,7 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
                 std::string markers;
                 for (const std::string& m : t.markers) markers += (markers.empty() ? "" : ", ") + m;
                 table.Add({SearchKey(t.type).empty() ? std::string("(blank)") : t.type, StatusOf(r.result),
-                           r.result != QEL_NOT_FOUND ? std::to_string(r.entry.id) + " " + Field(r.entry.name) : "",
+                           r.result != QEL_NOT_FOUND ? std::to_string(r.entry.id) + " " + FieldText(r.entry.name) : "",
                            std::to_string(t.files), markers});
             }
             if (!table.Empty()) ctx.out << table.Render();
