@@ -37,37 +37,14 @@ std::string Resolve(const std::string& path) {
     return p.string();
 }
 
-// Reads the file into bytes; errno tells why when it fails.
-bool ReadAll(const std::string& path, std::string* bytes, bool* missing) {
-    *missing = false;
-    errno = 0;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        *missing = errno == ENOENT;
-        return false;
-    }
-    bytes->clear();
-    char buffer[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->append(buffer, n);
-    const bool ok = std::ferror(f) == 0;
-    const int saved = errno;
-    std::fclose(f);
-    errno = ok ? 0 : (saved != 0 ? saved : EIO);
-    return ok;
-}
-
 bool Stamp(const std::string& path, std::string* bytes, FileStamp* stamp, bool* missing, std::string* error) {
     *stamp = FileStamp{};
-    if (!ReadAll(path, bytes, missing)) {
+    if (!write_os::ReadWhole(path, bytes, &stamp->modified, missing)) {
         if (!*missing) *error = "cannot read '" + path + "': " + std::generic_category().message(errno);
         return false;
     }
-    std::error_code ec;
-    const auto when = fs::last_write_time(path, ec);
     stamp->exists = true;
     stamp->size = bytes->size();
-    stamp->modified = ec ? 0 : static_cast<std::int64_t>(when.time_since_epoch().count());
     stamp->digest = Digest(*bytes);
     return true;
 }
@@ -80,30 +57,10 @@ std::string CannotWrite(const std::string& path, const std::string& reason) {
     return "cannot write '" + path + "': " + reason;
 }
 
-// The temporary file of one write, removed unless it was renamed.
-class TempGuard {
-public:
-    explicit TempGuard(write_os::Temp* temp) : temp_(temp) {}
-    ~TempGuard() {
-        if (!done_) {
-            write_os::CloseQuietly(temp_);
-            write_os::RemoveQuietly(temp_->path);
-        }
-    }
-    TempGuard(const TempGuard&) = delete;
-    TempGuard& operator=(const TempGuard&) = delete;
-    void Done() { done_ = true; }
-
-private:
-    write_os::Temp* temp_;
-    bool done_ = false;
-};
-
 // A new file of a short unused name in folder (empty: the current one), so
 // that the longest name the folder takes still has room for its temporary.
 bool CreateTemp(const std::string& folder, write_os::Temp* temp, std::string* reason) {
-    std::random_device seed;
-    std::mt19937 pick(seed());
+    static thread_local std::mt19937 pick(std::random_device{}());
     static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = ".qelvan-";
@@ -152,52 +109,67 @@ void EditLock::Release() {
     lockFile_.clear();
 }
 
-WriteStatus CheckedWrite(const std::string& path, const std::string& bytes, const WriteOptions& options,
-                         std::string* error) {
+// One file of a batch: its temporary until Commit renames or removes it.
+struct WriteBatch::Item {
+    std::string path, target, folder;
+    write_os::Temp temp;
+    bool checkStamp = false;
+    FileStamp stamp;
+    std::unique_ptr<EditLock> ownLock;
+    bool renamed = false;
+
+    ~Item() {
+        if (renamed) return;
+        write_os::CloseQuietly(&temp);
+        write_os::RemoveQuietly(temp.path);
+    }
+};
+
+WriteBatch::WriteBatch() = default;
+WriteBatch::~WriteBatch() = default;
+
+std::size_t WriteBatch::Size() const { return items_.size(); }
+std::size_t WriteBatch::StagedBytes() const { return bytes_; }
+
+WriteStatus WriteBatch::Stage(const std::string& path, const std::string& bytes, const WriteOptions& options,
+                              std::string* error) {
     InstallInterruptHandlers();
     if (InterruptSignal() != 0) return Interrupted(path, error);
-    const std::string target = Resolve(path);
-    EditLock ownLock;
-    if (options.lock == nullptr && !ownLock.Take(path, error)) return WriteStatus::kFailed;
-
+    auto item = std::make_unique<Item>();
+    item->path = path;
+    item->target = Resolve(path);
+    if (options.lock == nullptr) {
+        item->ownLock = std::make_unique<EditLock>();
+        if (!item->ownLock->Take(path, error)) return WriteStatus::kFailed;
+    }
     if (options.unchangedSince != nullptr) {
-        FileStamp now;
-        if (!TakeStamp(target, &now, error)) return WriteStatus::kFailed;
-        if (!Same(now, *options.unchangedSince)) {
-            *error = "'" + path + "' changed since it was read; nothing was written";
-            return WriteStatus::kFailed;
-        }
+        item->checkStamp = true;
+        item->stamp = *options.unchangedSince;
     }
-
-    const std::string folder = fs::path(target).parent_path().string();
+    item->folder = fs::path(item->target).parent_path().string();
+    // The reason the system gives, or the one a test injects at step.
     std::string reason;
-    write_os::Temp temp;
-    if (!CreateTemp(folder, &temp, &reason)) {
-        *error = CannotWrite(path, reason);
-        return WriteStatus::kFailed;
-    }
-    TempGuard guard(&temp);
-    if (!write_os::KeepMetadata(temp, target, &reason)) {
+    const auto failed = [&](WriteStep step, bool ok) {
+        if (ok && fault) reason = fault(step, path);
+        return !ok || !reason.empty();
+    };
+    if (failed(WriteStep::kCreate, CreateTemp(item->folder, &item->temp, &reason)) ||
+        failed(WriteStep::kMetadata, write_os::KeepMetadata(item->temp, item->target, &reason))) {
         *error = CannotWrite(path, reason);
         return WriteStatus::kFailed;
     }
     for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
         if (InterruptSignal() != 0) return Interrupted(path, error);
-        if (!write_os::WriteAll(temp, bytes.data() + at, std::min(kChunk, bytes.size() - at), &reason)) {
+        if (failed(WriteStep::kWrite, write_os::WriteAll(item->temp, bytes.data() + at,
+                                                         std::min(kChunk, bytes.size() - at), &reason))) {
             *error = CannotWrite(path, reason);
             return WriteStatus::kFailed;
         }
     }
-    if (!write_os::SyncAndClose(&temp, &reason)) {
-        *error = CannotWrite(path, reason);
-        return WriteStatus::kFailed;
-    }
-
-    // What the disk holds is what is checked and what replaces the file.
+    // What the system holds is what is checked and what replaces the file.
     std::string written;
-    bool missing = false;
-    if (!ReadAll(temp.path, &written, &missing)) {
-        *error = CannotWrite(path, std::generic_category().message(errno));
+    if (failed(WriteStep::kReadBack, write_os::ReadBack(item->temp, bytes.size(), &written, &reason))) {
+        *error = CannotWrite(path, reason);
         return WriteStatus::kFailed;
     }
     if (written != bytes) {
@@ -211,18 +183,75 @@ WriteStatus CheckedWrite(const std::string& path, const std::string& bytes, cons
             return WriteStatus::kFailed;
         }
     }
-    if (InterruptSignal() != 0) return Interrupted(path, error);
-
-    const bool noReplace = options.unchangedSince != nullptr && !options.unchangedSince->exists;
-    bool existed = false;
-    if (!write_os::Replace(temp.path, target, noReplace, &existed, &reason)) {
-        *error = existed ? "'" + path + "' appeared since it was read; nothing was written"
-                         : CannotWrite(path, reason);
-        return WriteStatus::kFailed;
-    }
-    guard.Done();
-    write_os::SyncFolder(folder);
+    bytes_ += bytes.size();
+    items_.push_back(std::move(item));
     return WriteStatus::kWritten;
+}
+
+std::vector<WriteBatch::Outcome> WriteBatch::Commit() {
+    std::vector<Outcome> out(items_.size());
+    const auto fail = [&](std::size_t i, const std::string& error) {
+        out[i] = {WriteStatus::kFailed, error};
+    };
+    std::string reason;
+    const auto failed = [&](std::size_t i, WriteStep step, bool ok) {
+        if (ok && fault) reason = fault(step, items_[i]->path);
+        return !ok || !reason.empty();
+    };
+    // Durable first: nothing is renamed until every file's bytes are on the disk.
+    std::vector<const write_os::Temp*> temps;
+    for (const auto& item : items_) temps.push_back(&item->temp);
+    std::vector<bool> synced;
+    write_os::SyncFileSystems(temps, &synced);
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (failed(i, WriteStep::kSync, write_os::SyncAndClose(&items_[i]->temp, synced[i], &reason)))
+            fail(i, CannotWrite(items_[i]->path, reason));
+
+    std::vector<std::string> folders;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        Item& item = *items_[i];
+        if (out[i].status != WriteStatus::kWritten) continue;
+        if (InterruptSignal() != 0) {
+            out[i].status = Interrupted(item.path, &out[i].error);
+            continue;
+        }
+        if (item.checkStamp) {
+            FileStamp now;
+            std::string error;
+            if (!TakeStamp(item.target, &now, &error) || failed(i, WriteStep::kStamp, true)) {
+                fail(i, error.empty() ? CannotWrite(item.path, reason) : error);
+                continue;
+            }
+            if (!Same(now, item.stamp)) {
+                fail(i, "'" + item.path + "' changed since it was read; nothing was written");
+                continue;
+            }
+        }
+        const bool noReplace = item.checkStamp && !item.stamp.exists;
+        bool existed = false;
+        if (failed(i, WriteStep::kReplace,
+                   write_os::Replace(item.temp.path, item.target, noReplace, &existed, &reason))) {
+            fail(i, existed ? "'" + item.path + "' appeared since it was read; nothing was written"
+                            : CannotWrite(item.path, reason));
+            continue;
+        }
+        item.renamed = true;
+        if (std::find(folders.begin(), folders.end(), item.folder) == folders.end()) folders.push_back(item.folder);
+    }
+    for (const std::string& folder : folders) write_os::SyncFolder(folder);
+    items_.clear();  // the temporaries not renamed go
+    bytes_ = 0;
+    return out;
+}
+
+WriteStatus CheckedWrite(const std::string& path, const std::string& bytes, const WriteOptions& options,
+                         std::string* error) {
+    WriteBatch one;
+    const WriteStatus staged = one.Stage(path, bytes, options, error);
+    if (staged != WriteStatus::kWritten) return staged;
+    const WriteBatch::Outcome outcome = one.Commit().front();
+    *error = outcome.error;
+    return outcome.status;
 }
 
 }  // namespace qelvan

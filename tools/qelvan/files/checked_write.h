@@ -1,9 +1,12 @@
 // The one way the tool replaces a file: beside it, checked, locked, and never half done.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace qelvan {
 
@@ -66,5 +69,47 @@ enum class WriteStatus { kWritten, kFailed, kInterrupted };
 // the system's reason.
 WriteStatus CheckedWrite(const std::string& path, const std::string& bytes, const WriteOptions& options,
                          std::string* error);
+
+// The steps of a write where the system can fail it.
+enum class WriteStep { kCreate, kMetadata, kWrite, kReadBack, kSync, kStamp, kReplace };
+
+// Many files written as CheckedWrite writes one, their syncs shared. Stage
+// writes each file's temporary beside its target, reads it back and checks
+// it; Commit makes every staged temporary durable at once (one sync of the
+// file system where it reports failures, else each file's), then replaces
+// each target that is still as it was read, in the order staged, then syncs
+// each folder once. No target is replaced before its new bytes are durable
+// and checked; whatever fails, each target not replaced is as it was and no
+// temporary file is left, also when the batch is dropped uncommitted.
+class WriteBatch {
+public:
+    WriteBatch();
+    ~WriteBatch();
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+
+    // kWritten: staged, with the files staged before it. Else as
+    // CheckedWrite, and nothing is staged. The stamp is copied; the lock
+    // must stay held until Commit.
+    WriteStatus Stage(const std::string& path, const std::string& bytes, const WriteOptions& options,
+                      std::string* error);
+    std::size_t Size() const;
+    std::size_t StagedBytes() const;
+
+    struct Outcome {
+        WriteStatus status = WriteStatus::kWritten;
+        std::string error;  // as CheckedWrite gives it
+    };
+    // One outcome per file staged since the last Commit, in their order.
+    std::vector<Outcome> Commit();
+
+    // For tests: a reason makes that step fail for that path as the system would.
+    std::function<std::string(WriteStep step, const std::string& path)> fault;
+
+private:
+    struct Item;
+    std::vector<std::unique_ptr<Item>> items_;
+    std::size_t bytes_ = 0;
+};
 
 }  // namespace qelvan

@@ -1,13 +1,18 @@
-// POSIX: open with O_EXCL, fchown and fchmod, fsync, link or rename, flock.
+// POSIX: open with O_EXCL, fchown and fchmod, pread, syncfs or fsync, link
+// or rename, flock.
 #include "files/checked_write_os.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/utsname.h>
+#endif
 
 namespace qelvan::write_os {
 namespace {
@@ -19,7 +24,7 @@ int Fd(const Temp& temp) { return static_cast<int>(temp.handle); }
 }  // namespace
 
 bool CreateNew(const std::string& path, Temp* temp, bool* taken, std::string* reason) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     *taken = fd < 0 && errno == EEXIST;
     if (fd < 0) {
         *reason = Reason(errno);
@@ -60,8 +65,57 @@ bool WriteAll(const Temp& temp, const char* data, std::size_t size, std::string*
     return true;
 }
 
-bool SyncAndClose(Temp* temp, std::string* reason) {
-    const bool synced = ::fsync(Fd(*temp)) == 0;
+bool ReadBack(const Temp& temp, std::size_t size, std::string* bytes, std::string* reason) {
+    bytes->resize(size);
+    std::size_t at = 0;
+    while (at < size) {
+        const ssize_t n = ::pread(Fd(temp), &(*bytes)[at], size - at, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            *reason = n < 0 ? Reason(errno) : "the file is shorter than the bytes written";
+            return false;
+        }
+        at += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void SyncFileSystems(const std::vector<const Temp*>& temps, std::vector<bool>* synced) {
+    synced->assign(temps.size(), false);
+#ifdef __linux__
+    // syncfs reports a failed write-back of any file only from Linux 5.8 on.
+    static const bool reports = [] {
+        struct utsname u;
+        int major = 0, minor = 0;
+        return ::uname(&u) == 0 && std::sscanf(u.release, "%d.%d", &major, &minor) == 2 &&
+               (major > 5 || (major == 5 && minor >= 8));
+    }();
+    if (!reports) return;
+    std::vector<dev_t> devices(temps.size());
+    std::vector<bool> known(temps.size(), false);
+    for (std::size_t i = 0; i < temps.size(); ++i) {
+        struct stat st;
+        if (::fstat(Fd(*temps[i]), &st) == 0) {
+            devices[i] = st.st_dev;
+            known[i] = true;
+        }
+    }
+    for (std::size_t i = 0; i < temps.size(); ++i) {
+        if (!known[i] || (*synced)[i]) continue;
+        const bool ok = ::syncfs(Fd(*temps[i])) == 0;
+        for (std::size_t j = i; j < temps.size(); ++j)
+            if (known[j] && devices[j] == devices[i]) (*synced)[j] = ok;
+        known[i] = false;
+        for (std::size_t j = i + 1; j < temps.size(); ++j)
+            if (devices[j] == devices[i]) known[j] = false;
+    }
+#else
+    (void)temps;
+#endif
+}
+
+bool SyncAndClose(Temp* temp, bool alreadySynced, std::string* reason) {
+    const bool synced = alreadySynced || ::fsync(Fd(*temp)) == 0;
     const int syncError = errno;
     const bool closed = ::close(Fd(*temp)) == 0;
     const int closeError = errno;
@@ -105,6 +159,43 @@ bool Replace(const std::string& from, const std::string& to, bool noReplace, boo
         *reason = Reason(errno);
         return false;
     }
+    return true;
+}
+
+bool ReadWhole(const std::string& path, std::string* bytes, std::int64_t* modified, bool* missing) {
+    *missing = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *missing = errno == ENOENT;
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    *modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    // One byte more than its size, so that a file that grows is read to its end.
+    bytes->resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t have = 0;
+    for (;;) {
+        if (have == bytes->size()) bytes->resize(bytes->size() * 2);
+        const ssize_t n = ::read(fd, &(*bytes)[have], bytes->size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+        if (n == 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    bytes->resize(have);
+    ::close(fd);
+    errno = 0;
     return true;
 }
 

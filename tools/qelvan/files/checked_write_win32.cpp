@@ -5,6 +5,11 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
 namespace qelvan::write_os {
 namespace {
 
@@ -25,7 +30,7 @@ HANDLE Handle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 }  // namespace
 
 bool CreateNew(const std::string& path, Temp* temp, bool* taken, std::string* reason) {
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                  nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -55,8 +60,35 @@ bool WriteAll(const Temp& temp, const char* data, std::size_t size, std::string*
     return true;
 }
 
-bool SyncAndClose(Temp* temp, std::string* reason) {
-    const bool flushed = FlushFileBuffers(Handle(temp->handle)) != 0;
+bool ReadBack(const Temp& temp, std::size_t size, std::string* bytes, std::string* reason) {
+    bytes->resize(size);
+    std::size_t at = 0;
+    while (at < size) {
+        const std::size_t left = size - at;
+        const DWORD part = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(static_cast<unsigned long long>(at) & 0xFFFFFFFFu);
+        where.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(at) >> 32);
+        DWORD n = 0;
+        if (!::ReadFile(Handle(temp.handle), &(*bytes)[at], part, &n, &where)) {
+            *reason = Reason(GetLastError());
+            return false;
+        }
+        if (n == 0) {
+            *reason = "the file is shorter than the bytes written";
+            return false;
+        }
+        at += n;
+    }
+    return true;
+}
+
+void SyncFileSystems(const std::vector<const Temp*>& temps, std::vector<bool>* synced) {
+    synced->assign(temps.size(), false);  // each file is flushed on its own
+}
+
+bool SyncAndClose(Temp* temp, bool alreadySynced, std::string* reason) {
+    const bool flushed = alreadySynced || FlushFileBuffers(Handle(temp->handle)) != 0;
     const DWORD flushError = GetLastError();
     const bool closed = CloseHandle(Handle(temp->handle)) != 0;
     const DWORD closeError = GetLastError();
@@ -84,6 +116,28 @@ bool Replace(const std::string& from, const std::string& to, bool noReplace, boo
     *existed = noReplace && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
     *reason = Reason(error);
     return false;
+}
+
+bool ReadWhole(const std::string& path, std::string* bytes, std::int64_t* modified, bool* missing) {
+    *missing = false;
+    errno = 0;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        *missing = errno == ENOENT;
+        return false;
+    }
+    bytes->clear();
+    char buffer[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->append(buffer, n);
+    const bool ok = std::ferror(f) == 0;
+    const int saved = errno;
+    std::fclose(f);
+    std::error_code ec;
+    const auto when = std::filesystem::last_write_time(path, ec);
+    *modified = ec ? 0 : static_cast<std::int64_t>(when.time_since_epoch().count());
+    errno = ok ? 0 : (saved != 0 ? saved : EIO);
+    return ok;
 }
 
 void SyncFolder(const std::string&) {}

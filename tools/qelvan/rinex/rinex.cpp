@@ -293,13 +293,40 @@ void ReadOne(FileReport& f) {
     f.header = ReadRinexHeader(*source);
 }
 
-// One file of a --fix run: read whole, decompressed, mended, compressed
-// back in its form and written.
+// The files of a --fix run: each read whole, decompressed, mended,
+// compressed back in its form and staged; a batch of staged files is
+// written at once, so that they share their syncs.
 class Mender {
 public:
     Mender(const RinexOptions& options, const AntennaCodes* codes, const std::vector<FileReport>& files)
         : options_(options), codes_(codes) {
-        for (const FileReport& f : files) inputs_.insert(Canonical(f.path));
+        for (const FileReport& f : files) canonical_.emplace(f.path, Canonical(f.path));
+        for (const auto& [path, canonical] : canonical_) inputs_.insert(canonical);
+    }
+
+    // The batch is to be written before more is staged.
+    bool Full() const { return batch_.Size() >= kBatchFiles || batch_.StagedBytes() >= kBatchBytes; }
+
+    // A file staged in place is to be written before it is read again.
+    bool Holds(const FileReport& f) const {
+        const auto it = canonical_.find(f.path);
+        return options_.inPlace && it != canonical_.end() && stagedInputs_.count(it->second) != 0;
+    }
+
+    // Writes the files staged: each gets its output or why it was not written.
+    void Commit() {
+        const std::vector<WriteBatch::Outcome> outcomes = batch_.Commit();
+        for (std::size_t i = 0; i < staged_.size(); ++i) {
+            FileReport& f = *staged_[i].file;
+            if (outcomes[i].status == WriteStatus::kWritten)
+                f.output = staged_[i].target;
+            else
+                f.fixError = outcomes[i].status == WriteStatus::kInterrupted ? "interrupted; not written"
+                                                                              : outcomes[i].error;
+        }
+        staged_.clear();
+        stagedTargets_.clear();
+        stagedInputs_.clear();
     }
 
     // Reads f whole and its header from the decompressed bytes.
@@ -309,9 +336,9 @@ public:
             return;
         }
         if (!IsRegular(f)) return;
-        lock_.Release();
+        lock_ = std::make_unique<EditLock>();
         std::string error;
-        if (options_.inPlace && !lock_.Take(f.path, &error)) {
+        if (options_.inPlace && !lock_->Take(f.path, &error)) {
             f.header.error = error;
             return;
         }
@@ -332,7 +359,8 @@ public:
         f.header = ReadRinexHeader(*source);
     }
 
-    // Mends and writes f as read last; kInterrupted stops the run.
+    // Mends and stages f as read last (kWritten: staged, and written with
+    // its batch); kInterrupted stops the run.
     WriteStatus Mend(FileReport& f, const std::string& receiverName) {
         const MendResult mend = MendHeader(plain_, {receiverName, codes_});
         f.fixed = mend.edits;
@@ -362,26 +390,42 @@ public:
         FileStamp none;
         if (options_.inPlace) {
             write.unchangedSince = &stamp_;
-            write.lock = &lock_;
+            write.lock = lock_.get();
         } else {
             target = OutputPath(f);
+            if (stagedTargets_.count(target) != 0) {
+                f.fixError = "'" + target + "' is already there; not written over it";
+                return Done(WriteStatus::kFailed);
+            }
             if (!OutputAllowed(target, &error)) {
                 f.fixError = error;
                 return Done(WriteStatus::kFailed);
             }
             write.unchangedSince = &none;  // a file made there meanwhile stays
         }
-        const WriteStatus status = CheckedWrite(target, out, write, &error);
-        if (status == WriteStatus::kWritten)
-            f.output = target;
-        else
+        const WriteStatus status = batch_.Stage(target, out, write, &error);
+        if (status != WriteStatus::kWritten) {
             f.fixError = error;
+            return Done(status);
+        }
+        stagedTargets_.insert(target);
+        if (options_.inPlace) stagedInputs_.insert(canonical_.at(f.path));
+        staged_.push_back({&f, target, std::move(lock_)});
         return Done(status);
     }
 
 private:
+    static constexpr std::size_t kBatchFiles = 128;
+    static constexpr std::size_t kBatchBytes = std::size_t(64) << 20;
+
+    struct Staged {
+        FileReport* file;
+        std::string target;
+        std::unique_ptr<EditLock> lock;  // held until the batch is written
+    };
+
     WriteStatus Done(WriteStatus status) {
-        lock_.Release();
+        lock_.reset();
         std::string().swap(file_);
         std::string().swap(plain_);
         return status;
@@ -407,32 +451,38 @@ private:
 
     // The folders to the output are made; an input or a file already there
     // is never written over.
+    // A path not there is no input.
     bool OutputAllowed(const std::string& target, std::string* error) {
-        if (inputs_.count(Canonical(target)) != 0) {
-            *error = "its output '" + target + "' is an input; not written";
-            return false;
-        }
         std::error_code ec;
         const fs::file_status st = fs::symlink_status(target, ec);
         if (!ec && fs::exists(st)) {
-            *error = "'" + target + "' is already there; not written over it";
+            *error = inputs_.count(Canonical(target)) != 0
+                         ? "its output '" + target + "' is an input; not written"
+                         : "'" + target + "' is already there; not written over it";
             return false;
         }
         const fs::path folder = fs::path(target).parent_path();
-        if (!folder.empty() && !fs::is_directory(folder, ec)) {
+        if (folder.empty() || folders_.count(folder.string()) != 0) return true;
+        if (!fs::is_directory(folder, ec)) {
             fs::create_directories(folder, ec);
             if (ec) {
                 *error = "cannot make the folder '" + folder.string() + "': " + ec.message();
                 return false;
             }
         }
+        folders_.insert(folder.string());
         return true;
     }
 
     const RinexOptions& options_;
     const AntennaCodes* codes_;
-    std::set<std::string> inputs_;
-    EditLock lock_;
+    std::map<std::string, std::string> canonical_;  // of each input path
+    std::set<std::string> inputs_;                  // their canonical paths
+    std::set<std::string> folders_;                 // output folders known to be there
+    std::unique_ptr<EditLock> lock_;                // of the file read last, in place
+    WriteBatch batch_;
+    std::vector<Staged> staged_;
+    std::set<std::string> stagedTargets_, stagedInputs_;
     std::string file_, plain_;
     FileStamp stamp_;
     Form form_;
@@ -520,6 +570,27 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
     if (options.fix) mender.emplace(options, codes ? &*codes : nullptr, files);
     json list = json::array();
     int total = 0;
+    // Counts what was written of f and reports it.
+    auto emit = [&](FileReport& f) {
+        if (!f.output.empty()) ++fixed;
+        if (!f.fixError.empty()) ++unwritten;
+        std::optional<SiteLogCheck::Result> site;
+        if (siteLogs && f.header.ok) site = siteLogs->Check(f.path, f.header);
+        // By type, the files that name no type are listed on their own.
+        if (ctx.json && (!options.byType || !f.resolution)) {
+            list.push_back(mender ? FixJson(f) : FileJson(f));
+            if (site) list.back()["sitelog"] = site->json;
+        } else if (!ctx.json && (streaming || !f.resolution)) {
+            ctx.out << (mender ? FixText(f) : FileText(f)) << (site ? site->text : std::string());
+        }
+    };
+    // Writes the files staged and reports the files held, in their order.
+    std::vector<FileReport*> held;
+    auto release = [&] {
+        if (mender) mender->Commit();
+        for (FileReport* f : held) emit(*f);
+        held.clear();
+    };
     // Resolves a file read, counts it, and reports it when print.
     auto tally = [&](FileReport& f, bool print) {
         ++total;
@@ -551,27 +622,23 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
         if (codes && f.header.ok && f.header.hasAntenna) f.antenna = CheckAntenna(f.header.antennaField, *codes);
         if (mender && f.header.ok) {
             if (r && !r->mendTo) r->mendTo = MendTarget(f.header.type, *r);
-            const WriteStatus status = mender->Mend(f, r ? *r->mendTo : std::string());
-            if (!f.output.empty()) ++fixed;
-            if (!f.fixError.empty()) ++unwritten;
-            if (status == WriteStatus::kInterrupted) f.fixError = "interrupted; not written";
+            if (mender->Mend(f, r ? *r->mendTo : std::string()) == WriteStatus::kInterrupted)
+                f.fixError = "interrupted; not written";
+            // Its line waits for its batch to be written.
+            held.push_back(&f);
+            if (mender->Full()) release();
+            return;
         }
-        std::optional<SiteLogCheck::Result> site;
-        if (siteLogs && f.header.ok) site = siteLogs->Check(f.path, f.header);
-        // By type, the files that name no type are listed on their own.
-        if (ctx.json && (!options.byType || !f.resolution)) {
-            list.push_back(mender ? FixJson(f) : FileJson(f));
-            if (site) list.back()["sitelog"] = site->json;
-        } else if (!ctx.json && (streaming || !f.resolution)) {
-            ctx.out << (mender ? FixText(f) : FileText(f)) << (site ? site->text : std::string());
-        }
+        emit(f);
     };
-    // Files are read on a pool of threads (with --fix one job: the mender
-    // reads and writes one file at a time) and tallied on this thread in
-    // the walk's order, so the report is the same for any number of jobs.
+    // Reads f in the walk's order; with --fix, the files staged in place
+    // are written first when f is one of them.
     auto read = [&](std::size_t i) {
         FileReport& f = files[i];
-        if (InterruptSignal() == 0 && f.status.empty()) mender ? mender->Read(f) : ReadOne(f);
+        if (InterruptSignal() != 0 || !f.status.empty()) return;
+        if (!mender) return ReadOne(f);
+        if (mender->Holds(f)) release();
+        mender->Read(f);
     };
     const int jobs = mender ? 1 : options.jobs;
     json edit = nullptr;
@@ -612,6 +679,7 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
             return true;
         });
     }
+    release();
     json summary = {{"files", total},
                     {"found", found},
                     {"disabled", disabled},
