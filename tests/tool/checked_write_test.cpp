@@ -199,6 +199,102 @@ TEST_F(CheckedWriteTest, LockKeepsTwoEditsApart) {
     EXPECT_EQ(Write(target, "0=Model12D\n"), WriteStatus::kWritten) << error_;
 }
 
+// A batch whose middle file fails at each step the system can fail in
+// turn: that file keeps every byte and names its path and the reason, the
+// others are written, and no temporary file is left.
+TEST_F(CheckedWriteTest, BatchFailureAtEachStepLosesOnlyThatFile) {
+    using qelvan::WriteStep;
+    struct Case {
+        WriteStep step;
+        const char* what;
+    };
+    for (const Case& c : {Case{WriteStep::kCreate, "create"}, Case{WriteStep::kMetadata, "metadata"},
+                          Case{WriteStep::kWrite, "write"}, Case{WriteStep::kReadBack, "read back"},
+                          Case{WriteStep::kSync, "sync"}, Case{WriteStep::kStamp, "stamp"},
+                          Case{WriteStep::kReplace, "replace"}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> paths;
+        std::vector<FileStamp> stamps(3);
+        for (int i = 0; i < 3; ++i) {
+            paths.push_back(qeltest::Narrow(dir_.Write("f" + std::to_string(i) + ".rnx", "old " + std::to_string(i))));
+            std::string bytes, error;
+            ASSERT_TRUE(qelvan::ReadStamped(paths[i], &bytes, &stamps[i], &error)) << error;
+        }
+        qelvan::WriteBatch batch;
+        batch.fault = [&](WriteStep step, const std::string& path) {
+            return step == c.step && path == paths[1] ? std::string("Input/output error") : std::string();
+        };
+        const bool atStage = c.step < WriteStep::kSync;
+        for (int i = 0; i < 3; ++i) {
+            WriteOptions options;
+            options.unchangedSince = &stamps[i];
+            const WriteStatus status = batch.Stage(paths[i], "new " + std::to_string(i), options, &error_);
+            EXPECT_EQ(status, i == 1 && atStage ? WriteStatus::kFailed : WriteStatus::kWritten) << error_;
+            if (i == 1 && atStage) {
+                EXPECT_EQ(error_, "cannot write '" + paths[1] + "': Input/output error");
+            }
+        }
+        EXPECT_EQ(batch.Size(), atStage ? 2u : 3u);
+        const std::vector<qelvan::WriteBatch::Outcome> outcomes = batch.Commit();
+        ASSERT_EQ(outcomes.size(), atStage ? 2u : 3u);
+        if (!atStage) {
+            EXPECT_EQ(outcomes[1].status, WriteStatus::kFailed);
+            EXPECT_EQ(outcomes[1].error, "cannot write '" + paths[1] + "': Input/output error");
+        }
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            if (i != 1 || atStage) {
+                EXPECT_EQ(outcomes[i].status, WriteStatus::kWritten) << outcomes[i].error;
+            }
+        }
+        EXPECT_EQ(Bytes(paths[0]), "new 0");
+        EXPECT_EQ(Bytes(paths[1]), "old 1");
+        EXPECT_EQ(Bytes(paths[2]), "new 2");
+        EXPECT_EQ(Names(dir_.path()), (List{"f0.rnx", "f1.rnx", "f2.rnx"}));
+    }
+}
+
+// Between staging and the batch's write a file changes, another appears
+// where none was: those two are refused and keep what the other writer
+// left; a batch dropped unwritten leaves every file and no temporary.
+TEST_F(CheckedWriteTest, BatchRefusesFilesChangedBeforeItIsWritten) {
+    const std::string kept = qeltest::Narrow(dir_.Write("kept.rnx", "old")), changed = qeltest::Narrow(dir_.Write("changed.rnx", "old"));
+    const std::string appeared = qeltest::Narrow(dir_.path() / "appeared.rnx"), fresh = qeltest::Narrow(dir_.path() / "fresh.rnx");
+    std::vector<std::string> paths = {kept, changed, appeared, fresh};
+    std::vector<FileStamp> stamps(paths.size());
+    std::string error;
+    for (std::size_t i = 0; i < paths.size(); ++i) ASSERT_TRUE(qelvan::TakeStamp(paths[i], &stamps[i], &error)) << error;
+    {
+        qelvan::WriteBatch dropped;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            WriteOptions options;
+            options.unchangedSince = &stamps[i];
+            ASSERT_EQ(dropped.Stage(paths[i], "new", options, &error_), WriteStatus::kWritten) << error_;
+        }
+        EXPECT_EQ(Names(dir_.path()).size(), 6u) << "four temporaries beside two files";
+    }
+    EXPECT_EQ(Names(dir_.path()), (List{"changed.rnx", "kept.rnx"}));
+
+    qelvan::WriteBatch batch;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        WriteOptions options;
+        options.unchangedSince = &stamps[i];
+        ASSERT_EQ(batch.Stage(paths[i], "new", options, &error_), WriteStatus::kWritten) << error_;
+    }
+    std::ofstream(changed, std::ios::app | std::ios::binary) << " and more";
+    std::ofstream(appeared, std::ios::binary) << "theirs";
+    const std::vector<qelvan::WriteBatch::Outcome> outcomes = batch.Commit();
+    ASSERT_EQ(outcomes.size(), 4u);
+    EXPECT_EQ(outcomes[0].status, WriteStatus::kWritten) << outcomes[0].error;
+    EXPECT_EQ(outcomes[1].error, "'" + changed + "' changed since it was read; nothing was written");
+    EXPECT_EQ(outcomes[2].error, "'" + appeared + "' changed since it was read; nothing was written");
+    EXPECT_EQ(outcomes[3].status, WriteStatus::kWritten) << outcomes[3].error;
+    EXPECT_EQ(Bytes(kept), "new");
+    EXPECT_EQ(Bytes(changed), "old and more");
+    EXPECT_EQ(Bytes(appeared), "theirs");
+    EXPECT_EQ(Bytes(fresh), "new");
+    EXPECT_EQ(Names(dir_.path()), (List{"appeared.rnx", "changed.rnx", "fresh.rnx", "kept.rnx"}));
+}
+
 #ifndef _WIN32
 
 mode_t Mode(const fs::path& p) {
@@ -302,6 +398,38 @@ TEST_F(CheckedWriteTest, ReadOnlyFolderNamesThePathGivenAndTheReason) {
     EXPECT_EQ(Bytes(existing), "old");
     EXPECT_EQ(Names(out), List{"old.ini"});
     chmod(out.c_str(), 0755);
+}
+
+// A signal while a batch is written, once the first file's bytes are
+// durable: no file of the batch is replaced and every temporary goes. In a
+// child: the flag it raises stays.
+TEST_F(CheckedWriteTest, ASignalDuringABatchReplacesNothing) {
+    const std::string a = qeltest::Narrow(dir_.Write("a.rnx", "old a")), b = qeltest::Narrow(dir_.Write("b.rnx", "old b"));
+    const pid_t child = fork();
+    if (child == 0) {
+        qelvan::InstallInterruptHandlers();
+        bool ok = false;
+        {
+            qelvan::WriteBatch batch;
+            std::string error;
+            ok = batch.Stage(a, "new a", {}, &error) == WriteStatus::kWritten &&
+                 batch.Stage(b, "new b", {}, &error) == WriteStatus::kWritten;
+            batch.fault = [&](qelvan::WriteStep step, const std::string& path) {
+                if (step == qelvan::WriteStep::kSync && path == a) std::raise(SIGTERM);  // a second would end it
+                return std::string();
+            };
+            const std::vector<qelvan::WriteBatch::Outcome> outcomes = batch.Commit();
+            ok = ok && outcomes.size() == 2 && outcomes[0].status == WriteStatus::kInterrupted &&
+                 outcomes[1].error == "interrupted; '" + b + "' was not written";
+        }
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the outcomes are not two interruptions";
+    EXPECT_EQ(Bytes(a), "old a");
+    EXPECT_EQ(Bytes(b), "old b");
+    EXPECT_EQ(Names(dir_.path()), (List{"a.rnx", "b.rnx"}));
 }
 
 #endif  // !_WIN32

@@ -147,28 +147,31 @@ WriteStatus WriteBatch::Stage(const std::string& path, const std::string& bytes,
         item->stamp = *options.unchangedSince;
     }
     item->folder = fs::path(item->target).parent_path().string();
-    // The reason the system gives, or the one a test injects at step.
+    // The reason the system gives, or the one a test injects at step
+    // (then the step is not taken).
     std::string reason;
-    const auto failed = [&](WriteStep step, bool ok) {
-        if (ok && fault) reason = fault(step, path);
-        return !ok || !reason.empty();
+    const auto failed = [&](WriteStep step, const std::function<bool()>& call) {
+        if (fault && !(reason = fault(step, path)).empty()) return true;
+        return !call();
     };
-    if (failed(WriteStep::kCreate, CreateTemp(item->folder, &item->temp, &reason)) ||
-        failed(WriteStep::kMetadata, write_os::KeepMetadata(item->temp, item->target, &reason))) {
+    if (failed(WriteStep::kCreate, [&] { return CreateTemp(item->folder, &item->temp, &reason); }) ||
+        failed(WriteStep::kMetadata, [&] { return write_os::KeepMetadata(item->temp, item->target, &reason); })) {
         *error = CannotWrite(path, reason);
         return WriteStatus::kFailed;
     }
     for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
         if (InterruptSignal() != 0) return Interrupted(path, error);
-        if (failed(WriteStep::kWrite, write_os::WriteAll(item->temp, bytes.data() + at,
-                                                         std::min(kChunk, bytes.size() - at), &reason))) {
+        if (failed(WriteStep::kWrite, [&] {
+                return write_os::WriteAll(item->temp, bytes.data() + at, std::min(kChunk, bytes.size() - at),
+                                          &reason);
+            })) {
             *error = CannotWrite(path, reason);
             return WriteStatus::kFailed;
         }
     }
     // What the system holds is what is checked and what replaces the file.
     std::string written;
-    if (failed(WriteStep::kReadBack, write_os::ReadBack(item->temp, bytes.size(), &written, &reason))) {
+    if (failed(WriteStep::kReadBack, [&] { return write_os::ReadBack(item->temp, bytes.size(), &written, &reason); })) {
         *error = CannotWrite(path, reason);
         return WriteStatus::kFailed;
     }
@@ -194,9 +197,9 @@ std::vector<WriteBatch::Outcome> WriteBatch::Commit() {
         out[i] = {WriteStatus::kFailed, error};
     };
     std::string reason;
-    const auto failed = [&](std::size_t i, WriteStep step, bool ok) {
-        if (ok && fault) reason = fault(step, items_[i]->path);
-        return !ok || !reason.empty();
+    const auto failed = [&](std::size_t i, WriteStep step, const std::function<bool()>& call) {
+        if (fault && !(reason = fault(step, items_[i]->path)).empty()) return true;
+        return !call();
     };
     // Durable first: nothing is renamed until every file's bytes are on the disk.
     std::vector<const write_os::Temp*> temps;
@@ -204,7 +207,7 @@ std::vector<WriteBatch::Outcome> WriteBatch::Commit() {
     std::vector<bool> synced;
     write_os::SyncFileSystems(temps, &synced);
     for (std::size_t i = 0; i < items_.size(); ++i)
-        if (failed(i, WriteStep::kSync, write_os::SyncAndClose(&items_[i]->temp, synced[i], &reason)))
+        if (failed(i, WriteStep::kSync, [&] { return write_os::SyncAndClose(&items_[i]->temp, synced[i], &reason); }))
             fail(i, CannotWrite(items_[i]->path, reason));
 
     std::vector<std::string> folders;
@@ -218,7 +221,7 @@ std::vector<WriteBatch::Outcome> WriteBatch::Commit() {
         if (item.checkStamp) {
             FileStamp now;
             std::string error;
-            if (!TakeStamp(item.target, &now, &error) || failed(i, WriteStep::kStamp, true)) {
+            if (failed(i, WriteStep::kStamp, [&] { return TakeStamp(item.target, &now, &error); })) {
                 fail(i, error.empty() ? CannotWrite(item.path, reason) : error);
                 continue;
             }
@@ -230,7 +233,7 @@ std::vector<WriteBatch::Outcome> WriteBatch::Commit() {
         const bool noReplace = item.checkStamp && !item.stamp.exists;
         bool existed = false;
         if (failed(i, WriteStep::kReplace,
-                   write_os::Replace(item.temp.path, item.target, noReplace, &existed, &reason))) {
+                   [&] { return write_os::Replace(item.temp.path, item.target, noReplace, &existed, &reason); })) {
             fail(i, existed ? "'" + item.path + "' appeared since it was read; nothing was written"
                             : CannotWrite(item.path, reason));
             continue;
