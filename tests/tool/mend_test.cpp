@@ -496,6 +496,73 @@ TEST_F(MendFiles, InPlaceReplacesOnlyTheFilesThatNeedIt) {
     EXPECT_EQ(names, (std::set<std::string>{"a.rnx", "b.rnx.gz", "c.rnx"})) << "no temporary file is left";
 }
 
+// Files written in batches: more files than one batch holds, each written
+// once and reported in the walk's order whatever the jobs; a file named
+// twice in place (once through a link) is mended once and then needs
+// nothing; two inputs with one output: the second is not written over the
+// first.
+TEST_F(MendFiles, BatchesKeepOrderAndOneWriteAFile) {
+    constexpr int kFiles = 300;
+    const std::string plain = ObsFile("M12A"), gz = Gzip(ObsFile("makera  model12a"));
+    for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "site/f%03d.rnx%s", i, i % 5 == 0 ? ".gz" : "");
+        Put(name, i % 5 == 0 ? gz : plain);
+    }
+    const std::string site = (in_.path() / "site").string();
+    std::string first;
+    for (const char* jobs : {"1", "9"}) {
+        SCOPED_TRACE(jobs);
+        const fs::path out = out_.path() / jobs;
+        const RunResult r = Fix({"--jobs", jobs, "--output", out.string(), site});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string report = r.out;
+        for (std::size_t at; (at = report.find(out.string())) != std::string::npos;) report.replace(at, out.string().size(), "OUT");
+        if (first.empty()) first = report;
+        EXPECT_EQ(report, first) << "the same report for any jobs";
+        EXPECT_NE(r.out.find(std::to_string(kFiles) + " files: " + std::to_string(kFiles) + " fixed, 0 not written"),
+                  std::string::npos) << r.out;
+        std::size_t at = 0;
+        for (int i = 0; i < kFiles; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "f%03d.rnx%s", i, i % 5 == 0 ? ".gz" : "");
+            const std::size_t line = r.out.find(site + "/" + name + ": fixed ", at);
+            ASSERT_NE(line, std::string::npos) << name << " is not reported in its place";
+            at = line + 1;
+            const std::string bytes = Bytes(out / name);
+            EXPECT_EQ(Parse(i % 5 == 0 ? Gunzip(bytes) : bytes).type, "MAKERA MODEL12A") << name;
+        }
+    }
+    for (const auto& e : fs::recursive_directory_iterator(out_.path()))
+        EXPECT_EQ(e.path().filename().string().rfind(".qelvan-", 0), std::string::npos) << e.path();
+
+    const std::string a = Put("twice/a.rnx", plain);
+    std::string again = a;
+#ifndef _WIN32
+    const fs::path link = in_.path() / "twice" / "link.rnx";
+    fs::create_symlink(a, link);
+    again = link.string();
+#endif
+    RunResult r = Fix({"--in-place", a, again, a});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    ExpectOnlyFieldsChanged(plain, Bytes(a), {4});
+    EXPECT_NE(r.out.find("3 files: 1 fixed, 0 not written"), std::string::npos) << r.out;
+#ifndef _WIN32
+    EXPECT_TRUE(fs::is_symlink(link));
+#endif
+
+    const std::string b = Put("one/x.rnx", plain), c = Put("two/x.rnx", ObsFile("makera  model12a"));
+    const fs::path both = out_.path() / "both";
+    r = Fix({"--output", both.string(), b, c});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find(c + ": not fixed: '" + (both / "x.rnx").string() + "' is already there; not written over it"),
+              std::string::npos) << r.out;
+    ExpectOnlyFieldsChanged(plain, Bytes(both / "x.rnx"), {4});
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(both)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"x.rnx"});
+}
+
 // Every form: natively each is mended in place and stays in its form (gzip
 // at its level); a form the build does not read is an error and stays.
 TEST_F(MendFiles, EveryCompressionStaysItsForm) {
