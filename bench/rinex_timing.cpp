@@ -5,19 +5,26 @@
 // With --tree, writes instead an archive of N headers for timing the whole
 // "qelvan rinex" command (scripts/bench.sh): station folders of daily files,
 // one in five gzip, one in seven naming one of 50 types the catalogue
-// lacks, the others the catalogue's receiver names in turn.
+// lacks, the others the catalogue's receiver names in turn; with --sitelogs,
+// also a site log for each of its stations. With --fix-tree, writes a
+// folder of N headers that "qelvan rinex --fix" mends: each names a
+// catalogue's receiver in lower case (all of them gzip with --gzip).
 // Usage: qelvan_rinex_timing [--files=N] [--build=NAME] [--summary=FILE]
-//        qelvan_rinex_timing --tree=DIR --catalogue=INI [--files=N]
+//        qelvan_rinex_timing --tree=DIR --catalogue=INI [--files=N] [--sitelogs=DIR]
+//        qelvan_rinex_timing --fix-tree=DIR --catalogue=INI [--files=N] [--gzip]
 #include "rinex/header_input.h"
 #include "rinex_fixture.h"
 #include "rinex/rinex_header.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,11 +39,11 @@ using rinexfixture::Line;
 using rinexfixture::Pad;
 
 // A RINEX 3 header of typical size (about 3 KB) naming type, then some data.
-std::string Header(int n, const std::string& type) {
+std::string Header(int n, const std::string& type, const std::string& marker = "") {
     std::string h = Line("     3.04           OBSERVATION DATA    M", "RINEX VERSION / TYPE");
     h += Line("gen 1.0             bench               20240101 000000 UTC", "PGM / RUN BY / DATE");
     for (int i = 0; i < 8; ++i) h += Line("generated header for the benchmark, comment " + std::to_string(i), "COMMENT");
-    h += Line("S" + std::to_string(n), "MARKER NAME");
+    h += Line(marker.empty() ? "S" + std::to_string(n) : marker, "MARKER NAME");
     h += Line("1234M001", "MARKER NUMBER");
     h += Line("OBSERVER            AGENCY", "OBSERVER / AGENCY");
     h += Line(Pad(std::to_string(n), 20) + Pad(type, 20) + "1.0", "REC # / TYPE / VERS");
@@ -67,23 +74,81 @@ std::vector<std::string> ReceiverNames(const std::string& ini) {
     return names;
 }
 
-int WriteTree(const fs::path& dir, int count, const std::string& catalogue) {
+// The receiver of a tree's file i.
+std::string TreeType(int i, const std::vector<std::string>& names) {
+    return i % 7 == 3 ? "Lacking Type " + std::to_string(i % 50) : names[static_cast<std::size_t>(i) % names.size()];
+}
+
+// A site log of station with one receiver and one antenna since 2020,
+// the antenna the headers name.
+std::string SiteLog(const std::string& station, const std::string& type) {
+    return "     " + station + " Site Information Form (site log)\n\n"
+           "1.   Site Identification of the GNSS Monument\n\n"
+           "     Site Name                : generated\n"
+           "     Four Character ID        : " + station + "\n\n"
+           "3.   GNSS Receiver Information\n\n"
+           "3.1  Receiver Type            : " + type + "\n"
+           "     Serial Number            : 1\n"
+           "     Firmware Version         : 1.0\n"
+           "     Date Installed           : 2020-01-01T00:00Z\n"
+           "     Date Removed             : (CCYY-MM-DDThh:mmZ)\n\n"
+           "4.   GNSS Antenna Information\n\n"
+           "4.1  Antenna Type             : ANT1            NONE\n"
+           "     Serial Number            : 123\n"
+           "     Antenna Radome Type      : NONE\n"
+           "     Date Installed           : 2020-01-01T00:00Z\n"
+           "     Date Removed             : (CCYY-MM-DDThh:mmZ)\n\n"
+           "5.   Surveyed Local Ties\n";
+}
+
+int WriteTree(const fs::path& dir, int count, const std::string& catalogue, const std::string& siteLogs) {
     const std::vector<std::string> names = ReceiverNames(catalogue);
     if (names.empty()) {
         std::cerr << "no receiver names in " << catalogue << "\n";
         return 2;
     }
     constexpr int kDays = 100;  // files per station
+    std::map<std::string, std::string> stations;  // each station, its first file's type
     for (int i = 0; i < count; ++i) {
         const int station = i / kDays, day = i % kDays + 1;
-        const std::string type = i % 7 == 3 ? "Lacking Type " + std::to_string(i % 50)
-                                            : names[static_cast<std::size_t>(i) % names.size()];
+        const std::string type = TreeType(i, names);
         char name[32];
         std::snprintf(name, sizeof name, "s%03d%03d0.24o%s", station, day, i % 5 == 0 ? ".gz" : "");
         const fs::path folder = dir / ("station" + std::to_string(station));
         fs::create_directories(folder);
-        const std::string text = Header(i, type);
+        char marker[16];
+        std::snprintf(marker, sizeof marker, "S%03d", station % 1000);  // a four-character station id
+        const std::string text = Header(i, type, marker);
         std::ofstream(folder / name, std::ios::binary) << (i % 5 == 0 ? Gzip(text) : text);
+        stations.emplace(marker, type);
+    }
+    if (siteLogs.empty()) return 0;
+    fs::create_directories(siteLogs);
+    for (const auto& [station, type] : stations)
+        std::ofstream(fs::path(siteLogs) / (station + "_20200101.log"), std::ios::binary) << SiteLog(station, type);
+    return 0;
+}
+
+// Headers each naming one of the catalogue's receivers in lower case, a
+// spelling the catalogue finds and --fix writes as the catalogue does.
+int WriteFixTree(const fs::path& dir, int count, const std::string& catalogue, bool gzip) {
+    std::vector<std::string> names;
+    for (const std::string& name : ReceiverNames(catalogue)) {
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (lower != name) names.push_back(lower);
+    }
+    if (names.empty()) {
+        std::cerr << "no receiver names in " << catalogue << "\n";
+        return 2;
+    }
+    fs::create_directories(dir);
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%05d.24o%s", i, gzip ? ".gz" : "");
+        const std::string text = Header(i, names[static_cast<std::size_t>(i) % names.size()]);
+        std::ofstream(dir / name, std::ios::binary) << (gzip ? Gzip(text) : text);
     }
     return 0;
 }
@@ -118,15 +183,20 @@ double ReadHeaders(const std::vector<std::string>& files, int* ok) {
 
 int main(int argc, char** argv) {
     int count = 10000;
-    std::string summary, build = "native", tree, catalogue;
+    std::string summary, build = "native", tree, catalogue, siteLogs, fixTree;
+    bool gzip = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--tree=", 7) == 0) tree = argv[i] + 7;
+        if (std::strncmp(argv[i], "--fix-tree=", 11) == 0) fixTree = argv[i] + 11;
+        if (std::strncmp(argv[i], "--sitelogs=", 11) == 0) siteLogs = argv[i] + 11;
+        if (std::strcmp(argv[i], "--gzip") == 0) gzip = true;
         if (std::strncmp(argv[i], "--catalogue=", 12) == 0) catalogue = argv[i] + 12;
         if (std::strncmp(argv[i], "--files=", 8) == 0) count = std::atoi(argv[i] + 8);
         else if (std::strncmp(argv[i], "--summary=", 10) == 0) summary = argv[i] + 10;
         else if (std::strncmp(argv[i], "--build=", 8) == 0) build = argv[i] + 8;
     }
-    if (!tree.empty()) return WriteTree(tree, count, catalogue);
+    if (!tree.empty()) return WriteTree(tree, count, catalogue, siteLogs);
+    if (!fixTree.empty()) return WriteFixTree(fixTree, count, catalogue, gzip);
     const fs::path dir = fs::temp_directory_path() / ("qelvan-rinex-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     std::vector<std::string> files;

@@ -12,7 +12,10 @@
 #     host pays at attach;
 #   - docs/load-time.png, load time against receivers for every build;
 #   - "qelvan rinex" over an archive of 20,000 headers on every core against
-#     cat reading every file whole from as many processes.
+#     cat reading every file whole from as many processes, plain, with
+#     --sitelogs and with --fix --output;
+#   - "qelvan rinex --fix" of plain headers against cp of the same files,
+#     and of gzip ones against gzip -dc | gzip -c of each.
 # scripts/deps.sh installs inih (libinih-dev); the benchmarks link it, the
 # library does not.
 # Results go to build/bench/ (results.md holds the tables). Takes a few
@@ -51,33 +54,84 @@ echo "=== qelvan rinex: header reading (native)"
 rm -f "$out/rinex.md"
 build/bench-builds/native/bin/qelvan_rinex_timing --summary="$out/rinex.md"
 
+now() { date +%s%N; }
+# time_pair ROUNDS PREPARE RUN REFERENCE: each round runs PREPARE untimed,
+# then RUN and REFERENCE timed; prints the best of each (ns) and the median
+# of the rounds' ratios.
+time_pair() {
+  local rounds=$1 prepare=$2 run=$3 reference=$4 i t0 t1 t2 ratios=()
+  local best_run=999999999999999 best_ref=999999999999999
+  "$prepare"; "$run"; "$reference"  # warm the page cache and the library
+  for ((i = 0; i < rounds; i++)); do
+    "$prepare"
+    t0=$(now); "$run"; t1=$(now); "$reference"; t2=$(now)
+    ratios+=("$(awk -v a=$((t1 - t0)) -v b=$((t2 - t1)) 'BEGIN { printf "%.3f", a / b }')")
+    (( t1 - t0 < best_run )) && best_run=$((t1 - t0))
+    (( t2 - t1 < best_ref )) && best_ref=$((t2 - t1))
+  done
+  echo "$best_run $best_ref $(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')"
+}
+bin=build/bench-builds/native/bin
+
 echo "=== qelvan rinex: an archive on every core (native)"
-rinex_archive() {  # rinex_archive FILES: one table row to rinex.md
-  local bin=build/bench-builds/native/bin tree cores=$(nproc) rounds=7 i
-  tree=$(mktemp -d)
-  "$bin/qelvan_rinex_timing" --tree="$tree" --files="$1" --catalogue=examples/igs/receiver.ini
+rinex_archive() {  # rinex_archive FILES: table rows to rinex.md, plain, --sitelogs and --fix
+  local tree logs fixed cores=$(nproc) rounds=7 what times
+  tree=$(mktemp -d); logs=$(mktemp -d); fixed=$(mktemp -d)
+  "$bin/qelvan_rinex_timing" --tree="$tree" --files="$1" --catalogue=examples/igs/receiver.ini --sitelogs="$logs"
   local files=()
   mapfile -d '' files < <(find "$tree" -type f -print0 | sort -z)
   local per=$(( (${#files[@]} + cores - 1) / cores ))
-  now() { date +%s%N; }
-  run_rinex() { "$bin/qelvan" --dir examples/igs rinex --jobs "$cores" "$tree" > /dev/null || [ $? -eq 1 ]; }
   run_cat() { printf '%s\0' "${files[@]}" | xargs -0 -P "$cores" -n "$per" cat > /dev/null; }
-  run_rinex; run_cat  # warm the page cache and the library
-  local ratios=() t0 t1 t2 best_rinex=999999999999 best_cat=999999999999
-  for ((i = 0; i < rounds; i++)); do
-    t0=$(now); run_rinex; t1=$(now); run_cat; t2=$(now)
-    ratios+=("$(awk -v a=$((t1 - t0)) -v b=$((t2 - t1)) 'BEGIN { printf "%.3f", a / b }')")
-    (( t1 - t0 < best_rinex )) && best_rinex=$((t1 - t0))
-    (( t2 - t1 < best_cat )) && best_cat=$((t2 - t1))
+  run_rinex() { "$bin/qelvan" --dir examples/igs rinex --jobs "$cores" "$@" "$tree" > /dev/null 2>&1 || [ $? -eq 1 ]; }
+  run_plain() { run_rinex; }
+  run_sitelogs() { run_rinex --sitelogs "$logs"; }
+  run_fix() { run_rinex --fix --output "$fixed/out"; }
+  keep() { :; }
+  fresh() { rm -rf "$fixed/out"; }
+  for what in plain sitelogs fix; do
+    if [ "$what" = fix ]; then times=$(time_pair 3 fresh run_fix run_cat); else times=$(time_pair "$rounds" keep "run_$what" run_cat); fi
+    awk -v n="${#files[@]}" -v c="$cores" -v w="$what" -v rounds="$([ "$what" = fix ] && echo 3 || echo "$rounds")" -v t="$times" 'BEGIN {
+      split(t, v, " ")
+      how = w == "sitelogs" ? " --sitelogs DIR" : w == "fix" ? " --fix --output DIR" : ""
+      printf "| native: qelvan rinex --jobs %d%s, %d headers (1 in 5 gzip, 1 in 7 a type the catalogue lacks) | %.3f s | cat from %d processes: %.3f s | ratio %.2f (median of %d rounds; goal <= 1.5) | %s |\n",
+        c, how, n, v[1] / 1e9, c, v[2] / 1e9, v[3], rounds, (v[3] <= 1.5 ? "met" : "NOT met") }' | tee -a "$out/rinex.md"
   done
-  rm -rf "$tree"
-  local median
-  median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-  awk -v n="${#files[@]}" -v c="$cores" -v r="$best_rinex" -v k="$best_cat" -v m="$median" -v rounds="$rounds" 'BEGIN {
-    printf "| native: qelvan rinex --jobs %d, %d headers (1 in 5 gzip, 1 in 7 a type the catalogue lacks) | %.3f s | cat from %d processes: %.3f s | ratio %.2f (median of %d rounds; goal <= 1.5) | %s |\n",
-      c, n, r / 1e9, c, k / 1e9, m, rounds, (m <= 1.5 ? "met" : "NOT met") }' | tee -a "$out/rinex.md"
+  rm -rf "$tree" "$logs" "$fixed"
 }
 rinex_archive 20000
+
+echo "=== qelvan rinex --fix, one file after another (native)"
+rinex_fix() {  # rinex_fix PLAIN-FILES GZIP-FILES: table rows to rinex.md
+  local work rounds=5 times f
+  work=$(mktemp -d)
+  "$bin/qelvan_rinex_timing" --fix-tree="$work/plain" --files="$1" --catalogue=examples/igs/receiver.ini
+  "$bin/qelvan_rinex_timing" --fix-tree="$work/gzip" --files="$2" --gzip --catalogue=examples/igs/receiver.ini
+  fix() { "$bin/qelvan" --dir examples/igs rinex --jobs 1 --fix "$@" > /dev/null; }
+  fresh() { rm -rf "$work/out" "$work/copy" "$work/in-place"; }
+  fresh_copy() { fresh; cp -r "$work/plain" "$work/in-place"; }
+  fix_output() { fix --output "$work/out" "$work/plain"; }
+  fix_in_place() { fix --in-place "$work/in-place"; }
+  fix_gzip() { fix --output "$work/out" "$work/gzip"; }
+  copy() { cp -r "$work/plain" "$work/copy"; }
+  regzip() {
+    mkdir "$work/copy"
+    for f in "$work"/gzip/*; do gzip -dc "$f" | gzip -c > "$work/copy/${f##*/}"; done
+  }
+  row() {  # row TITLE FILES REFERENCE GOAL ROUNDS TIMES
+    awk -v title="$1" -v n="$2" -v ref="$3" -v goal="$4" -v rounds="$5" -v t="$6" 'BEGIN {
+      split(t, v, " ")
+      printf "| native: qelvan rinex --fix %s, %d headers each mended | %.1f us/file | %s: %.1f us/file | ratio %.2f (median of %d rounds; goal <= %s) | %s |\n",
+        title, n, v[1] / n / 1e3, ref, v[2] / n / 1e3, v[3], rounds, goal, (v[3] <= goal ? "met" : "NOT met") }' | tee -a "$out/rinex.md"
+  }
+  times=$(time_pair "$rounds" fresh fix_output copy)
+  row "--output DIR, plain" "$1" "cp -r of the same files" 2 "$rounds" "$times"
+  times=$(time_pair "$rounds" fresh_copy fix_in_place copy)
+  row "--in-place, plain (a fresh copy each round)" "$1" "cp -r of the same files" 2 "$rounds" "$times"
+  times=$(time_pair 3 fresh fix_gzip regzip)
+  row "--output DIR, gzip" "$2" "gzip -dc | gzip -c of each file" 1.3 3 "$times"
+  rm -rf "$work"
+}
+rinex_fix 3000 1000
 
 echo "=== native, files that say more than they hold"
 build/bench-builds/native/bin/qelvan32_amplification_bench > "$out/amplification.txt" 2>&1 ||
