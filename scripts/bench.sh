@@ -87,7 +87,7 @@ rinex_archive() {  # rinex_archive FILES: table rows to rinex.md, plain, --sitel
   run_sitelogs() { run_rinex --sitelogs "$logs"; }
   run_fix() { run_rinex --fix --output "$fixed/out"; }
   keep() { :; }
-  fresh() { rm -rf "$fixed/out"; }
+  fresh() { rm -rf "$fixed/out"; sync; }
   for what in plain sitelogs fix; do
     if [ "$what" = fix ]; then times=$(time_pair 3 fresh run_fix run_cat); else times=$(time_pair "$rounds" keep "run_$what" run_cat); fi
     awk -v n="${#files[@]}" -v c="$cores" -v w="$what" -v rounds="$([ "$what" = fix ] && echo 3 || echo "$rounds")" -v t="$times" 'BEGIN {
@@ -100,15 +100,16 @@ rinex_archive() {  # rinex_archive FILES: table rows to rinex.md, plain, --sitel
 }
 rinex_archive 20000
 
-echo "=== qelvan rinex --fix, one file after another (native)"
+echo "=== qelvan rinex --fix against cp and gzip (native)"
 rinex_fix() {  # rinex_fix PLAIN-FILES GZIP-FILES: table rows to rinex.md
   local work rounds=5 times f
   work=$(mktemp -d)
   "$bin/qelvan_rinex_timing" --fix-tree="$work/plain" --files="$1" --catalogue=examples/igs/receiver.ini
   "$bin/qelvan_rinex_timing" --fix-tree="$work/gzip" --files="$2" --gzip --catalogue=examples/igs/receiver.ini
-  fix() { "$bin/qelvan" --dir examples/igs rinex --jobs 1 --fix "$@" > /dev/null; }
-  fresh() { rm -rf "$work/out" "$work/copy" "$work/in-place"; }
-  fresh_copy() { fresh; cp -r "$work/plain" "$work/in-place"; }
+  fix() { "$bin/qelvan" --dir examples/igs rinex --fix "$@" > /dev/null; }
+  # What a round leaves, or its copy writes, is on the disk before the next is timed.
+  fresh() { rm -rf "$work/out" "$work/copy" "$work/in-place"; sync; }
+  fresh_copy() { rm -rf "$work/out" "$work/copy" "$work/in-place"; cp -r "$work/plain" "$work/in-place"; sync; }
   fix_output() { fix --output "$work/out" "$work/plain"; }
   fix_in_place() { fix --in-place "$work/in-place"; }
   fix_gzip() { fix --output "$work/out" "$work/gzip"; }

@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -302,6 +303,7 @@ public:
         : options_(options), codes_(codes) {
         for (const FileReport& f : files) canonical_.emplace(f.path, Canonical(f.path));
         for (const auto& [path, canonical] : canonical_) inputs_.insert(canonical);
+        loaded_.resize(files.size());
     }
 
     // The batch is to be written before more is staged.
@@ -318,9 +320,10 @@ public:
         const std::vector<WriteBatch::Outcome> outcomes = batch_.Commit();
         for (std::size_t i = 0; i < staged_.size(); ++i) {
             FileReport& f = *staged_[i].file;
-            if (outcomes[i].status == WriteStatus::kWritten)
+            if (outcomes[i].status == WriteStatus::kWritten) {
                 f.output = staged_[i].target;
-            else
+                if (options_.inPlace) writtenInputs_.insert(canonical_.at(f.path));
+            } else
                 f.fixError = outcomes[i].status == WriteStatus::kInterrupted ? "interrupted; not written"
                                                                               : outcomes[i].error;
         }
@@ -329,34 +332,36 @@ public:
         stagedInputs_.clear();
     }
 
-    // Reads f whole and its header from the decompressed bytes.
-    void Read(FileReport& f) {
-        if (f.path == "-") {
-            f.header.error = "standard input is not mended: give the file's path";
-            return;
+    // Reads files[i] whole ahead of its turn, on any thread, unless the
+    // files read ahead already hold their share of memory.
+    void ReadAhead(std::size_t i, FileReport& f) {
+        if (ahead_.load() >= kAheadBytes) return;
+        Load(f, &loaded_[i]);
+        ahead_ += loaded_[i].plain.size();
+    }
+
+    // Makes files[i] the file to mend: read now unless it was read ahead
+    // and not written by this run since; in place, locked, and then compared
+    // with what was read when its batch is written.
+    void Take(std::size_t i, FileReport& f) {
+        Loaded& l = loaded_[i];
+        if (l.done) ahead_ -= l.plain.size();
+        const auto it = canonical_.find(f.path);
+        if (!l.done || (it != canonical_.end() && writtenInputs_.count(it->second) != 0)) {
+            l = Loaded();
+            f.header = RinexHeader();
+            Load(f, &l);
         }
-        if (!IsRegular(f)) return;
+        plain_ = std::move(l.plain);
+        stamp_ = l.stamp;
+        form_ = l.form;
+        l = Loaded();
         lock_ = std::make_unique<EditLock>();
         std::string error;
-        if (options_.inPlace && !lock_->Take(f.path, &error)) {
+        if (options_.inPlace && f.header.ok && !lock_->Take(f.path, &error)) {
+            f.header = RinexHeader();
             f.header.error = error;
-            return;
         }
-        if (!ReadStamped(f.path, &file_, &stamp_, &error)) {
-            f.header.error = error;
-            return;
-        }
-        form_ = DetectForm(file_);
-        if (!Decompress(file_, &plain_, &error)) {
-            f.header.error = error;
-            return;
-        }
-        const std::unique_ptr<ByteSource> source = OpenDecoder(plain_, Compression::kPlain, &error);
-        if (!source) {
-            f.header.error = error;
-            return;
-        }
-        f.header = ReadRinexHeader(*source);
     }
 
     // Mends and stages f as read last (kWritten: staged, and written with
@@ -417,6 +422,43 @@ public:
 private:
     static constexpr std::size_t kBatchFiles = 128;
     static constexpr std::size_t kBatchBytes = std::size_t(64) << 20;
+    static constexpr std::size_t kAheadBytes = std::size_t(256) << 20;
+
+    // A file read whole: its decompressed text, its stamp and its form.
+    struct Loaded {
+        bool done = false;
+        std::string plain;
+        FileStamp stamp;
+        Form form;
+    };
+
+    // Reads f whole into l and its header from the decompressed bytes.
+    static void Load(FileReport& f, Loaded* l) {
+        l->done = true;
+        if (f.path == "-") {
+            f.header.error = "standard input is not mended: give the file's path";
+            return;
+        }
+        if (!IsRegular(f)) return;
+        std::string file, error;
+        if (!ReadStamped(f.path, &file, &l->stamp, &error)) {
+            f.header.error = error;
+            return;
+        }
+        l->form = DetectForm(file);
+        if (l->form.kind == Compression::kPlain) {
+            l->plain = std::move(file);
+        } else if (!Decompress(file, &l->plain, &error)) {
+            f.header.error = error;
+            return;
+        }
+        const std::unique_ptr<ByteSource> source = OpenDecoder(l->plain, Compression::kPlain, &error);
+        if (!source) {
+            f.header.error = error;
+            return;
+        }
+        f.header = ReadRinexHeader(*source);
+    }
 
     struct Staged {
         FileReport* file;
@@ -426,7 +468,6 @@ private:
 
     WriteStatus Done(WriteStatus status) {
         lock_.reset();
-        std::string().swap(file_);
         std::string().swap(plain_);
         return status;
     }
@@ -479,11 +520,14 @@ private:
     std::map<std::string, std::string> canonical_;  // of each input path
     std::set<std::string> inputs_;                  // their canonical paths
     std::set<std::string> folders_;                 // output folders known to be there
-    std::unique_ptr<EditLock> lock_;                // of the file read last, in place
+    std::unique_ptr<EditLock> lock_;                // of the file taken last, in place
+    std::vector<Loaded> loaded_;                    // of each file read ahead
+    std::atomic<std::size_t> ahead_{0};             // the bytes they hold
     WriteBatch batch_;
     std::vector<Staged> staged_;
     std::set<std::string> stagedTargets_, stagedInputs_;
-    std::string file_, plain_;
+    std::set<std::string> writtenInputs_;  // canonical paths written in place
+    std::string plain_;
     FileStamp stamp_;
     Form form_;
 };
@@ -631,16 +675,26 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
         }
         emit(f);
     };
-    // Reads f in the walk's order; with --fix, the files staged in place
-    // are written first when f is one of them.
+    // Files are read on a pool of threads and tallied on this thread in the
+    // walk's order, so the report is the same for any number of jobs. With
+    // --fix they are read whole ahead and each is mended in its turn; with
+    // --add-aliases their headers first, and whole as each is mended.
     auto read = [&](std::size_t i) {
         FileReport& f = files[i];
         if (InterruptSignal() != 0 || !f.status.empty()) return;
-        if (!mender) return ReadOne(f);
-        if (mender->Holds(f)) release();
-        mender->Read(f);
+        if (mender && !options.addAliases)
+            mender->ReadAhead(i, f);
+        else
+            ReadOne(f);
     };
-    const int jobs = mender ? 1 : options.jobs;
+    // With --fix, files[i] made the file to mend; the files staged in place
+    // are written first when it is one of them.
+    auto take = [&](std::size_t i) {
+        if (!mender || !files[i].status.empty()) return;
+        if (mender->Holds(files[i])) release();
+        mender->Take(i, files[i]);
+    };
+    const int jobs = options.jobs;
     json edit = nullptr;
     int editStatus = kExitFound;
     std::size_t readCount = 0;
@@ -671,10 +725,17 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
         types.clear();
         typeAt.clear();
         found = disabled = notFound = errors = total = 0;
-        for (std::size_t i = 0; i < readCount && InterruptSignal() == 0; ++i) tally(files[i], true);
+        for (std::size_t i = 0; i < readCount && InterruptSignal() == 0; ++i) {
+            if (mender && files[i].header.ok) {
+                files[i].status.clear();
+                take(i);
+            }
+            tally(files[i], true);
+        }
     } else {
         MapInOrder(files.size(), jobs, read, [&](std::size_t i) {
             if (InterruptSignal() != 0) return false;
+            take(i);
             tally(files[i], true);
             return true;
         });
