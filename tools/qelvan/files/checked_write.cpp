@@ -18,9 +18,23 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kChunk = 1 << 20;  // bytes written between two looks at the interrupt flag
 
+// A digest of the bytes, eight at a time, for telling whether a file
+// changed while this process held it; never stored.
 std::uint64_t Digest(const std::string& bytes) {
-    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    std::uint64_t h = 14695981039346656037ull ^ bytes.size();
+    const auto mix = [&h](std::uint64_t word) {
+        h = (h ^ word) * 1099511628211ull;
+        h ^= h >> 31;
+    };
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        mix(word);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+    mix(tail);
     return h;
 }
 
@@ -129,7 +143,6 @@ WriteBatch::WriteBatch() = default;
 WriteBatch::~WriteBatch() = default;
 
 std::size_t WriteBatch::Size() const { return items_.size(); }
-std::size_t WriteBatch::StagedBytes() const { return bytes_; }
 
 WriteStatus WriteBatch::Stage(const std::string& path, const std::string& bytes, const WriteOptions& options,
                               std::string* error) {
@@ -186,7 +199,6 @@ WriteStatus WriteBatch::Stage(const std::string& path, const std::string& bytes,
             return WriteStatus::kFailed;
         }
     }
-    bytes_ += bytes.size();
     items_.push_back(std::move(item));
     return WriteStatus::kWritten;
 }
@@ -243,7 +255,6 @@ std::vector<WriteBatch::Outcome> WriteBatch::Commit() {
     }
     for (const std::string& folder : folders) write_os::SyncFolder(folder);
     items_.clear();  // the temporaries not renamed go
-    bytes_ = 0;
     return out;
 }
 

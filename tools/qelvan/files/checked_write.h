@@ -94,7 +94,6 @@ public:
     WriteStatus Stage(const std::string& path, const std::string& bytes, const WriteOptions& options,
                       std::string* error);
     std::size_t Size() const;
-    std::size_t StagedBytes() const;
 
     struct Outcome {
         WriteStatus status = WriteStatus::kWritten;
@@ -109,7 +108,6 @@ public:
 private:
     struct Item;
     std::vector<std::unique_ptr<Item>> items_;
-    std::size_t bytes_ = 0;
 };
 
 }  // namespace qelvan

@@ -306,8 +306,9 @@ public:
         loaded_.resize(files.size());
     }
 
-    // The batch is to be written before more is staged.
-    bool Full() const { return batch_.Size() >= kBatchFiles || batch_.StagedBytes() >= kBatchBytes; }
+    // The batch is to be written before more is staged: by its files, or by
+    // the text mended for it, so that a batch of big files is written soon.
+    bool Full() const { return batch_.Size() >= kBatchFiles || batchText_ >= kBatchBytes; }
 
     // A file staged in place is to be written before it is read again.
     bool Holds(const FileReport& f) const {
@@ -328,6 +329,7 @@ public:
                                                                               : outcomes[i].error;
         }
         staged_.clear();
+        batchText_ = 0;
         stagedTargets_.clear();
         stagedInputs_.clear();
     }
@@ -414,13 +416,14 @@ public:
             return Done(status);
         }
         stagedTargets_.insert(target);
+        batchText_ += std::max(mend.bytes.size(), out.size());
         if (options_.inPlace) stagedInputs_.insert(canonical_.at(f.path));
         staged_.push_back({&f, target, std::move(lock_)});
         return Done(status);
     }
 
 private:
-    static constexpr std::size_t kBatchFiles = 128;
+    static constexpr std::size_t kBatchFiles = 256;
     static constexpr std::size_t kBatchBytes = std::size_t(64) << 20;
     static constexpr std::size_t kAheadBytes = std::size_t(256) << 20;
 
@@ -525,6 +528,7 @@ private:
     std::atomic<std::size_t> ahead_{0};             // the bytes they hold
     WriteBatch batch_;
     std::vector<Staged> staged_;
+    std::size_t batchText_ = 0;  // the bytes mended or written for the batch
     std::set<std::string> stagedTargets_, stagedInputs_;
     std::set<std::string> writtenInputs_;  // canonical paths written in place
     std::string plain_;
