@@ -270,7 +270,9 @@ TEST_F(CheckedWriteTest, BatchRefusesFilesChangedBeforeItIsWritten) {
             options.unchangedSince = &stamps[i];
             ASSERT_EQ(dropped.Stage(paths[i], "new", options, &error_), WriteStatus::kWritten) << error_;
         }
-        EXPECT_EQ(Names(dir_.path()).size(), 6u) << "four temporaries beside two files";
+        std::size_t temporaries = 0;
+        for (const std::string& name : Names(dir_.path())) temporaries += name.rfind(".qelvan-", 0) == 0;
+        EXPECT_EQ(temporaries, 4u);
     }
     EXPECT_EQ(Names(dir_.path()), (List{"changed.rnx", "kept.rnx"}));
 

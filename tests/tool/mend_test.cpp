@@ -526,7 +526,7 @@ TEST_F(MendFiles, BatchesKeepOrderAndOneWriteAFile) {
         for (int i = 0; i < kFiles; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "f%03d.rnx%s", i, i % 5 == 0 ? ".gz" : "");
-            const std::size_t line = r.out.find(site + "/" + name + ": fixed ", at);
+            const std::size_t line = r.out.find((fs::path(site) / name).string() + ": fixed ", at);
             ASSERT_NE(line, std::string::npos) << name << " is not reported in its place";
             at = line + 1;
             const std::string bytes = Bytes(out / name);
