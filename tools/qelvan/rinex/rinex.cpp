@@ -300,21 +300,14 @@ void ReadOne(FileReport& f) {
 class Mender {
 public:
     Mender(const RinexOptions& options, const AntennaCodes* codes, const std::vector<FileReport>& files)
-        : options_(options), codes_(codes) {
-        for (const FileReport& f : files) canonical_.emplace(f.path, Canonical(f.path));
-        for (const auto& [path, canonical] : canonical_) inputs_.insert(canonical);
-        loaded_.resize(files.size());
-    }
+        : options_(options), codes_(codes), files_(files), canonical_(files.size()), loaded_(files.size()) {}
 
     // The batch is to be written before more is staged: by its files, or by
     // the text mended for it, so that a batch of big files is written soon.
     bool Full() const { return batch_.Size() >= kBatchFiles || batchText_ >= kBatchBytes; }
 
     // A file staged in place is to be written before it is read again.
-    bool Holds(const FileReport& f) const {
-        const auto it = canonical_.find(f.path);
-        return options_.inPlace && it != canonical_.end() && stagedInputs_.count(it->second) != 0;
-    }
+    bool Holds(std::size_t i) { return options_.inPlace && stagedInputs_.count(CanonicalOf(i)) != 0; }
 
     // Writes the files staged: each gets its output or why it was not written.
     void Commit() {
@@ -323,7 +316,7 @@ public:
             FileReport& f = *staged_[i].file;
             if (outcomes[i].status == WriteStatus::kWritten) {
                 f.output = staged_[i].target;
-                if (options_.inPlace) writtenInputs_.insert(canonical_.at(f.path));
+                if (options_.inPlace) writtenInputs_.insert(staged_[i].canonical);
             } else
                 f.fixError = outcomes[i].status == WriteStatus::kInterrupted ? "interrupted; not written"
                                                                               : outcomes[i].error;
@@ -338,6 +331,7 @@ public:
     // files read ahead already hold their share of memory.
     void ReadAhead(std::size_t i, FileReport& f) {
         if (ahead_.load() >= kAheadBytes) return;
+        if (options_.inPlace) CanonicalOf(i);
         Load(f, &loaded_[i]);
         ahead_ += loaded_[i].plain.size();
     }
@@ -348,8 +342,8 @@ public:
     void Take(std::size_t i, FileReport& f) {
         Loaded& l = loaded_[i];
         if (l.done) ahead_ -= l.plain.size();
-        const auto it = canonical_.find(f.path);
-        if (!l.done || (it != canonical_.end() && writtenInputs_.count(it->second) != 0)) {
+        current_ = i;
+        if (!l.done || (options_.inPlace && writtenInputs_.count(CanonicalOf(i)) != 0)) {
             l = Loaded();
             f.header = RinexHeader();
             Load(f, &l);
@@ -417,8 +411,9 @@ public:
         }
         stagedTargets_.insert(target);
         batchText_ += std::max(mend.bytes.size(), out.size());
-        if (options_.inPlace) stagedInputs_.insert(canonical_.at(f.path));
-        staged_.push_back({&f, target, std::move(lock_)});
+        const std::string canonical = options_.inPlace ? CanonicalOf(current_) : std::string();
+        if (options_.inPlace) stagedInputs_.insert(canonical);
+        staged_.push_back({&f, target, canonical, std::move(lock_)});
         return Done(status);
     }
 
@@ -466,6 +461,7 @@ private:
     struct Staged {
         FileReport* file;
         std::string target;
+        std::string canonical;  // of the input, in place
         std::unique_ptr<EditLock> lock;  // held until the batch is written
     };
 
@@ -473,6 +469,12 @@ private:
         lock_.reset();
         std::string().swap(plain_);
         return status;
+    }
+
+    // Of files[i]; for each i on one thread at a time.
+    const std::string& CanonicalOf(std::size_t i) {
+        if (canonical_[i].empty()) canonical_[i] = Canonical(files_[i].path);
+        return canonical_[i];
     }
 
     static std::string Canonical(const std::string& path) {
@@ -500,6 +502,8 @@ private:
         std::error_code ec;
         const fs::file_status st = fs::symlink_status(target, ec);
         if (!ec && fs::exists(st)) {
+            if (inputs_.empty())
+                for (const FileReport& f : files_) inputs_.insert(Canonical(f.path));
             *error = inputs_.count(Canonical(target)) != 0
                          ? "its output '" + target + "' is an input; not written"
                          : "'" + target + "' is already there; not written over it";
@@ -520,8 +524,10 @@ private:
 
     const RinexOptions& options_;
     const AntennaCodes* codes_;
-    std::map<std::string, std::string> canonical_;  // of each input path
-    std::set<std::string> inputs_;                  // their canonical paths
+    const std::vector<FileReport>& files_;
+    std::vector<std::string> canonical_;  // of each input, once asked for
+    std::set<std::string> inputs_;        // all of them, once an output is there already
+    std::size_t current_ = 0;             // the file taken last
     std::set<std::string> folders_;                 // output folders known to be there
     std::unique_ptr<EditLock> lock_;                // of the file taken last, in place
     std::vector<Loaded> loaded_;                    // of each file read ahead
@@ -695,7 +701,7 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
     // are written first when it is one of them.
     auto take = [&](std::size_t i) {
         if (!mender || !files[i].status.empty()) return;
-        if (mender->Holds(files[i])) release();
+        if (mender->Holds(i)) release();
         mender->Take(i, files[i]);
     };
     const int jobs = options.jobs;
