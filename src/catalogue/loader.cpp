@@ -108,33 +108,51 @@ private:
     ProfileSource& source_;
 };
 
-// The row keys of section "Unknown", read at most once per load: every
-// receiver without a row of its own gets the same text for it, and so the
-// same values, since each row starts from its built-in values.
+// The row keys of section "Unknown", read into the catalogue at most once
+// per load: every receiver without a row of its own gets the same text for
+// it, and so the same values, since each row starts from its built-in values.
 class FallbackRows {
 public:
-    // Gives the receiver row r from "Unknown"; false when that row is empty
-    // there too.
-    bool Apply(const Strings& s, Reads& reads, int r, ReceiverRecord& record) {
-        if (!read_[r]) {
-            char key[kKeySize];
-            char value[kValueSize];
-            FormatKey(key, s.parms, r);
-            reads.Text(s.unknown, key, s.empty, value);
-            given_[r] = value[0] != '\0';
-            std::memcpy(rows_[r], DefaultRows[r], sizeof rows_[r]);
-            reads.Took(Field::RowFromUnknown, given_[r] ? SplitNumbers(value, rows_[r], 4) : -1);
-            read_[r] = true;
-        }
-        if (given_[r]) std::memcpy(record.extended.rows[r], rows_[r], sizeof rows_[r]);
-        return given_[r];
+    explicit FallbackRows(Catalogue& c) : c_(c) {}
+
+    // Reads row r of "Unknown" for a receiver that lacks it, unless read.
+    void Need(const Strings& s, Reads& reads, int r) {
+        const unsigned bit = 1u << r;
+        if (read_ & bit) return;
+        read_ |= bit;
+        char key[kKeySize];
+        char value[kValueSize];
+        FormatKey(key, s.parms, r);
+        reads.Text(s.unknown, key, s.empty, value);
+        const bool given = value[0] != '\0';
+        std::memcpy(c_.unknownRowValues[r], DefaultRows[r], sizeof c_.unknownRowValues[r]);
+        reads.Took(Field::RowFromUnknown, given ? SplitNumbers(value, c_.unknownRowValues[r], 4) : -1);
+        if (given) c_.unknownRows = static_cast<unsigned short>(c_.unknownRows | bit);
     }
 
 private:
-    bool read_[10] = {};
-    bool given_[10] = {};
-    double rows_[10][4] = {};
+    Catalogue& c_;
+    unsigned read_ = 0;
 };
+
+// Gives r the count rows of own (bit r for row r) in row order: owner's,
+// when it is an earlier receiver of the same section with the same rows,
+// else a copy of its own. False when no memory is left for the copy.
+bool KeepRows(Catalogue& c, const ReceiverRecord& owner, unsigned own, const double (*rows)[4],
+              int count, ReceiverRecord& r) {
+    if (own == 0) return true;
+    const std::size_t bytes = sizeof rows[0] * static_cast<std::size_t>(count);
+    if (&owner != &r && owner.ownRows == own && std::memcmp(owner.rows, rows, bytes) == 0) {
+        r.rows = owner.rows;
+    } else {
+        double (*kept)[4] = NewRows(c, count);
+        if (kept == nullptr) return false;
+        std::memcpy(kept, rows, bytes);
+        r.rows = kept;
+    }
+    r.ownRows = static_cast<unsigned short>(own);
+    return true;
+}
 
 // value, upper-cased, cut into field; reported as field with the bytes kept.
 void TakeUpperCut(Reads& reads, Field field, char* value, char* out, std::size_t cut) {
@@ -185,17 +203,20 @@ unsigned RowsPresent(const Strings& s, const RowKeys& rowKeys, const SectionKeys
     return rows;
 }
 
-void ReadReceiverSection(const Strings& s, const RowKeys& rowKeys, Reads& reads,
-                         FallbackRows& fallback, SectionKeys& keys, bool firstOfSection,
+// Reads r's section; owner is the first receiver read from it (r itself
+// when r is first). False when no memory is left for r's rows.
+bool ReadReceiverSection(Catalogue& c, const Strings& s, const RowKeys& rowKeys, Reads& reads,
+                         FallbackRows& fallback, SectionKeys& keys, const ReceiverRecord& owner,
                          ReceiverRecord& r) {
     char section[kValueSize];
     char value[kValueSize];
     NameText(r.entry, section);
     const HeldSection held(reads, section);
+    const bool firstOfSection = &owner == &r;
     // The key names once per section: a section that many list entries
     // name would otherwise be listed for each of them.
     if (firstOfSection) keys.listed = reads.source.KeyNames(section, keys.names);
-    const unsigned rows = firstOfSection ? RowsPresent(s, rowKeys, keys) : (1u << 10) - 1;
+    const unsigned present = firstOfSection ? RowsPresent(s, rowKeys, keys) : (1u << 10) - 1;
 
     r.entry.id = reads.Short(section, s.rxId, 255);
     reads.Took(Field::Id, r.entry.id);
@@ -220,20 +241,24 @@ void ReadReceiverSection(const Strings& s, const RowKeys& rowKeys, Reads& reads,
     reads.Took(Field::Parms,
                value[0] != '\0' ? SplitNumbers(value, static_cast<std::size_t>(parms), r.entry.parms, 10) : 0);
 
-    r.extended.receiverId = r.entry.id;
+    double rows[10][4];
+    int count = 0;
+    unsigned own = 0;
     for (int row = 0; row < 10; ++row) {
-        if (rows & (1u << row)) {
+        if (present & (1u << row)) {
             const int n = reads.Text(section, rowKeys.key[row], s.empty, value);
             if (value[0] != '\0') {
-                r.rowGiven[row] = true;
-                reads.Took(Field::Row,
-                           SplitNumbers(value, static_cast<std::size_t>(n), r.extended.rows[row], 4));
+                std::memcpy(rows[count], DefaultRows[row], sizeof rows[count]);
+                reads.Took(Field::Row, SplitNumbers(value, static_cast<std::size_t>(n), rows[count], 4));
+                own |= 1u << row;
+                ++count;
                 continue;
             }
             reads.Took(Field::Row, -1);
         }
-        if (fallback.Apply(s, reads, row, r)) r.rowGiven[row] = true;
+        fallback.Need(s, reads, row);
     }
+    if (!KeepRows(c, owner, own, rows, count, r)) return false;
 
     r.blueBook.receiverId = r.entry.id;
     reads.Text(section, s.bbNgsCode, s.ngsCode, value);
@@ -251,6 +276,7 @@ void ReadReceiverSection(const Strings& s, const RowKeys& rowKeys, Reads& reads,
                                                       : s.typePps;
     reads.Text(section, s.bbType, type, value);
     TakeUpperCut(reads, Field::BlueBookType, value, r.blueBook.type, 22);
+    return true;
 }
 
 // The alias numbers below count whose key some entry of the section may
@@ -416,7 +442,6 @@ void LoadReceivers(Catalogue& c, const LoadTexts& s, ProfileSource& source,
                  CopyCut(r->entry.name, value, sizeof r->entry.name);
                  MakeFieldKey(r->entry.name, sizeof r->entry.name, r->nameKey);
                  std::memcpy(r->entry.parms, DefaultParms, sizeof DefaultParms);
-                 std::memcpy(r->extended.rows, DefaultRows, sizeof DefaultRows);
                  return true;
              });
 
@@ -426,14 +451,18 @@ void LoadReceivers(Catalogue& c, const LoadTexts& s, ProfileSource& source,
     // one reads them and the others share its list: a load costs what the
     // file holds, not what its list entries repeat.
     const RowKeys rowKeys(s);
-    FallbackRows fallback;
+    FallbackRows fallback(c);
     SectionOwners owners;
     SectionKeys keys;
-    for (ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
+    for (ReceiverRecord** link = &c.receivers; *link != nullptr; link = &(*link)->next) {
+        ReceiverRecord* r = *link;
         // Receivers of one section read the same AliasN, so the first of
         // them is the one that reads the aliases, if any.
         const auto owner = owners.Claim(reads, *r);
-        ReadReceiverSection(s, rowKeys, reads, fallback, keys, owner.second, *r);
+        if (!ReadReceiverSection(c, s, rowKeys, reads, fallback, keys, *owner.first, *r)) {
+            *link = nullptr;  // the list ends before the receiver whose rows found no memory
+            return;
+        }
         if (r->entry.aliasCount <= 0) continue;
         if (!owner.second) {
             r->aliases = owner.first->aliases;
@@ -442,6 +471,22 @@ void LoadReceivers(Catalogue& c, const LoadTexts& s, ProfileSource& source,
         }
         ReadAliases(c, s, reads, keys, *r);
     }
+}
+
+bool ExtendedRows(const Catalogue& c, const ReceiverRecord& r, ExtendedObsParms& out) {
+    out.receiverId = r.entry.id;
+    std::memset(out.reserved1, 0, sizeof out.reserved1);
+    const double (*own)[4] = r.rows;
+    for (int row = 0; row < 10; ++row) {
+        const unsigned bit = 1u << row;
+        const double* from = (r.ownRows & bit)       ? *own++
+                             : (c.unknownRows & bit) ? c.unknownRowValues[row]
+                                                     : DefaultRows[row];
+        std::memcpy(out.rows[row], from, sizeof out.rows[row]);
+    }
+    // A receiver lacking every row of its own had each of them read from
+    // "Unknown".
+    return (r.ownRows | c.unknownRows) != 0;
 }
 
 void LoadManufacturers(Catalogue& c, const LoadTexts& s, ProfileSource& source,

@@ -41,6 +41,11 @@ void LinkManufacturers(Catalogue& c, const std::function<void(ReceiverRecord&)>&
 void LoadReceivers(Catalogue& c, platform::Module module, const char* path);
 void LoadManufacturers(Catalogue& c, platform::Module module, const char* path);
 
+// The ten extended rows of r in c: each row its own section gives, else the
+// row of section "Unknown", else the built-in row; receiverId is r's id and
+// the reserved bytes zero. True when some row came from the file.
+bool ExtendedRows(const Catalogue& c, const ReceiverRecord& r, ExtendedObsParms& out);
+
 // The built-in values every receiver starts from.
 extern const double DefaultParms[10];
 extern const double DefaultRows[10][4];

@@ -19,12 +19,17 @@ namespace {
 long g_failAt = 0;       // 0: never fail
 long g_allocations = 0;  // node allocations since the seam was last set
 
+// One zero-filled node of size bytes, or null: a node allocation.
+void* Allocate(NodePool& pool, std::size_t size, std::size_t align) {
+    ++g_allocations;
+    if (g_failAt != 0 && g_allocations == g_failAt) return nullptr;
+    return pool.Take(size, align);
+}
+
 // One zero-filled node (every byte the loader skips reads 0), or null.
 template <class Node>
 Node* AllocateNode(NodePool& pool) {
-    ++g_allocations;
-    if (g_failAt != 0 && g_allocations == g_failAt) return nullptr;
-    return static_cast<Node*>(pool.Take(sizeof(Node), alignof(Node)));
+    return static_cast<Node*>(Allocate(pool, sizeof(Node), alignof(Node)));
 }
 
 }  // namespace
@@ -74,6 +79,12 @@ ReceiverRecord* NewReceiverRecord(Catalogue& c) {
 
 AliasNode* NewAliasNode(Catalogue& c) { return AllocateNode<AliasNode>(c.receiverNodes); }
 
+double (*NewRows(Catalogue& c, int count))[4] {
+    using Row = double[4];
+    return static_cast<Row*>(
+        Allocate(c.receiverNodes, sizeof(Row) * static_cast<std::size_t>(count), alignof(Row)));
+}
+
 ManufacturerNode* NewManufacturerNode(Catalogue& c) {
     return AllocateNode<ManufacturerNode>(c.manufacturerNodes);
 }
@@ -92,6 +103,7 @@ const char* NewFieldKey(Catalogue& c, const char* field, std::size_t width) {
 
 void FreeReceivers(Catalogue& c) {
     c.receivers = nullptr;
+    c.unknownRows = 0;
     c.receiverNodes.Release();
 }
 

@@ -17,17 +17,22 @@ struct AliasNode {
     AliasNode* next;
 };
 
+// A receiver as read. Of its ten extended rows it holds only those its own
+// section gives; the others are the catalogue's rows of "Unknown" or the
+// built-in ones, and ExtendedRows (loader.h) puts the ten together.
 struct ReceiverRecord {
     ReceiverEntry entry;
-    ExtendedObsParms extended;
-    bool rowGiven[10];  // row r was read from the file, not left built in
+    BlueBookEntry blueBook;
     char nameKey[21];   // name key of the whole 20-byte entry.name
     // The aliases are those of an earlier receiver read from the same
-    // section, which owns them: the same keys give the same aliases. (Here,
-    // in what would be padding, so the record keeps its size.)
+    // section, which owns them: the same keys give the same aliases.
     bool sharesAliases;
-    AliasNode* aliases; // in the order of their key numbers; owned unless sharesAliases
-    BlueBookEntry blueBook;
+    unsigned short ownRows;  // bit r: row r was read from the receiver's own section
+    AliasNode* aliases;      // in the order of their key numbers; owned unless sharesAliases
+    // The rows of ownRows in row order, 4 values each, from the receiver
+    // nodes' pool (possibly those of an earlier receiver of the same
+    // section, when they are the same); null when ownRows is 0.
+    const double (*rows)[4];
     ReceiverRecord* next;
 };
 
@@ -70,8 +75,13 @@ struct Catalogue {
     // them; null when it could not be built, and the queries then walk.
     LookupIndex* index = nullptr;
     // Where the nodes of each list come from.
-    NodePool receiverNodes;      // receivers, aliases and alias keys
+    NodePool receiverNodes;      // receivers, their rows, aliases and alias keys
     NodePool manufacturerNodes;
+    // The rows of section "Unknown" (bit r of unknownRows: row r is given
+    // there), for every receiver whose own section lacks them. A load reads
+    // a row there only when a receiver lacks it; the others stay clear.
+    unsigned short unknownRows = 0;
+    double unknownRowValues[10][4] = {};
 };
 
 // The library's catalogue, which the queries answer from.
@@ -85,6 +95,9 @@ extern short& HomeManufacturerId;
 // One zero-filled node for a list of c, or null when none can be had.
 ReceiverRecord* NewReceiverRecord(Catalogue& c);
 AliasNode* NewAliasNode(Catalogue& c);
+// Room for count rows of 4 values kept with c's receivers (zero-filled), or
+// null; one node allocation.
+double (*NewRows(Catalogue& c, int count))[4];
 ManufacturerNode* NewManufacturerNode(Catalogue& c);
 // The name key of an alias's text (width bytes), kept with c's receivers;
 // null when no memory is left for a copy.

@@ -1,4 +1,5 @@
 // Manufacturers, and a receiver's Blue Book descriptors and extended rows.
+#include "catalogue/loader.h"
 #include "catalogue/names.h"
 #include "catalogue/records.h"
 #include "catalogue/index.h"
@@ -35,10 +36,7 @@ QEL_API int QEL_CALL qel_GetBlueBookEntryById(short receiverId, BlueBookEntry* e
 QEL_API int QEL_CALL qel_GetExtendedObsParms(short receiverId, ExtendedObsParms* parms) noexcept {
     const qel::ReceiverRecord* r = qel::FirstReceiverWithId(qel::TheCatalogue, receiverId);
     if (r == nullptr) return QEL_NOT_FOUND;
-    std::memcpy(parms, &r->extended, sizeof r->extended);
-    for (bool given : r->rowGiven) {
-        if (given) return qel::EnabledResult(r->entry);
-    }
+    if (qel::ExtendedRows(qel::TheCatalogue, *r, *parms)) return qel::EnabledResult(r->entry);
     return QEL_NO_ROWS;  // before QEL_DISABLED: it says more about the record
 }
 

@@ -4,6 +4,7 @@
 // that the index answers must give exactly what the walk of the lists in
 // list order gives, record bytes and result code alike.
 #include "bench/generator.h"
+#include "catalogue/loader.h"
 #include "catalogue/records.h"
 #include "catalogue/index.h"
 #include "support/library.h"
@@ -230,12 +231,10 @@ void ExpectEveryAnswerIsTheWalks(const Queries& q, const std::string& where) {
                             r ? &r->blueBook : nullptr, Code(r)))
             << "Blue Book";
         ExtendedObsParms x = Filled<ExtendedObsParms>();
-        bool anyRow = false;
-        if (r) {
-            for (bool given : r->rowGiven) anyRow = anyRow || given;
-        }
+        ExtendedObsParms rows{};
+        const bool anyRow = r != nullptr && qel::ExtendedRows(qel::TheCatalogue, *r, rows);
         EXPECT_TRUE(Answers(qel_GetExtendedObsParms(static_cast<short>(id), &x), x,
-                            r ? &r->extended : nullptr, anyRow ? Code(r) : QEL_NO_ROWS))
+                            r ? &rows : nullptr, anyRow ? Code(r) : QEL_NO_ROWS))
             << "extended rows";
         AliasEntry a = Filled<AliasEntry>();
         QelCursor cursor = nullptr;

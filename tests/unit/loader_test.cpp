@@ -50,6 +50,12 @@ protected:
         for (const AliasNode* a = r->aliases; a; a = a->next) out.push_back(a);
         return out;
     }
+    // The receiver's ten extended rows, and whether some row came from the file.
+    static std::pair<ExtendedObsParms, bool> Rows(const ReceiverRecord& r) {
+        ExtendedObsParms x;
+        const bool given = qel::ExtendedRows(qel::TheCatalogue, r, x);
+        return {x, given};
+    }
     static std::string Field(const char* field, std::size_t width) {
         return std::string(field, width);
     }
@@ -97,10 +103,11 @@ TEST_F(LoaderTest, EmptySectionGivesEveryDefault) {
     EXPECT_EQ(r.entry.manufacturerId, 0);  // "Unknown" matches no manufacturer
     EXPECT_EQ(Field(r.entry.reserved1, 4), std::string(4, '\0'));
     EXPECT_EQ(std::memcmp(r.entry.parms, qel::DefaultParms, sizeof r.entry.parms), 0);
-    EXPECT_EQ(r.extended.receiverId, 255);
-    EXPECT_EQ(Field(r.extended.reserved1, 6), std::string(6, '\0'));
-    EXPECT_EQ(std::memcmp(r.extended.rows, qel::DefaultRows, sizeof r.extended.rows), 0);
-    for (bool given : r.rowGiven) EXPECT_FALSE(given);
+    const auto [extended, rowGiven] = Rows(r);
+    EXPECT_EQ(extended.receiverId, 255);
+    EXPECT_EQ(Field(extended.reserved1, 6), std::string(6, '\0'));
+    EXPECT_EQ(std::memcmp(extended.rows, qel::DefaultRows, sizeof extended.rows), 0);
+    EXPECT_FALSE(rowGiven);
     EXPECT_EQ(r.blueBook.receiverId, 255);
     EXPECT_EQ(Field(r.blueBook.ngsCode, 4), Padded("000", 4));
     EXPECT_EQ(Field(r.blueBook.manufacturer, 20), Padded("UNKNOWN", 20));
@@ -209,22 +216,55 @@ TEST_F(LoaderTest, RowsComeFromTheOwnSectionElseFromUnknown) {
               "[Manufacturers]\n0=M\n"));
     auto rs = Receivers();
     ASSERT_EQ(rs.size(), 2u);
+    // The record keeps the rows its own section gives; "Parms4=" gives none.
     const ReceiverRecord& a = *rs[0];
-    const bool givenA[10] = {false, false, false, true, true, true, true, false, false, false};
-    for (int r = 0; r < 10; ++r) EXPECT_EQ(a.rowGiven[r], givenA[r]) << "A row " << r;
-    EXPECT_EQ(std::vector<double>(a.extended.rows[3], a.extended.rows[3] + 4),
-              (std::vector<double>{1, 2, 3, 4}));
-    EXPECT_EQ(a.extended.rows[4][0], 4);  // empty own value: from "Unknown"
-    EXPECT_EQ(a.extended.rows[4][2], qel::DefaultRows[4][2]);
-    EXPECT_EQ(std::memcmp(a.extended.rows[5], qel::DefaultRows[5], 32), 0);  // ";;": read, unchanged
-    EXPECT_EQ(a.extended.rows[6][0], 9);  // the own value wins
-    EXPECT_EQ(a.extended.rows[6][1], qel::DefaultRows[6][1]);
+    EXPECT_EQ(a.ownRows, (1u << 3) | (1u << 5) | (1u << 6));
+    const auto [ax, aGiven] = Rows(a);
+    EXPECT_TRUE(aGiven);
+    EXPECT_EQ(ax.receiverId, 255);
+    EXPECT_EQ(std::vector<double>(ax.rows[3], ax.rows[3] + 4), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(ax.rows[4][0], 4);  // empty own value: from "Unknown"
+    EXPECT_EQ(ax.rows[4][2], qel::DefaultRows[4][2]);
+    EXPECT_EQ(std::memcmp(ax.rows[5], qel::DefaultRows[5], 32), 0);  // ";;": read, unchanged
+    EXPECT_EQ(ax.rows[6][0], 9);  // the own value wins
+    EXPECT_EQ(ax.rows[6][1], qel::DefaultRows[6][1]);
+    for (int r : {0, 1, 2, 7, 8, 9}) EXPECT_EQ(std::memcmp(ax.rows[r], qel::DefaultRows[r], 32), 0) << r;
     EXPECT_EQ(std::memcmp(a.entry.parms, qel::DefaultParms, 80), 0);  // "Parms" never falls back
 
+    // B gives no row itself: rows 4 and 6 from "Unknown", the others built in.
     const ReceiverRecord& b = *rs[1];
-    const bool givenB[10] = {false, false, false, false, true, false, true, false, false, false};
-    for (int r = 0; r < 10; ++r) EXPECT_EQ(b.rowGiven[r], givenB[r]) << "B row " << r;
-    EXPECT_EQ(b.extended.rows[6][3], 6);
+    EXPECT_EQ(b.ownRows, 0u);
+    const auto [bx, bGiven] = Rows(b);
+    EXPECT_TRUE(bGiven);
+    EXPECT_EQ(std::vector<double>(bx.rows[6], bx.rows[6] + 4), (std::vector<double>{6, 6, 6, 6}));
+    EXPECT_EQ(std::vector<double>(bx.rows[4], bx.rows[4] + 4),
+              (std::vector<double>{4, 4, qel::DefaultRows[4][2], qel::DefaultRows[4][3]}));
+    for (int r : {0, 1, 2, 3, 5, 7, 8, 9}) EXPECT_EQ(std::memcmp(bx.rows[r], qel::DefaultRows[r], 32), 0) << r;
+}
+
+// Rows of "Unknown" are kept once for the catalogue, and whether a receiver
+// answers with them does not depend on which receiver first lacked them.
+TEST_F(LoaderTest, UnknownRowsServeEveryReceiverLackingThem) {
+    Load("[Receivers]\n0=A\n1=B\n2=C\n"
+         "[A]\nParms2=1\nParms7=2\n"
+         "[B]\nParms0=3\n"
+         "[C]\nParms2=5;5;5;5;5\n"
+         "[Unknown]\nParms0=8\nParms2=9\n"
+         "[Manufacturers]\n0=M\n");
+    auto rs = Receivers();
+    ASSERT_EQ(rs.size(), 3u);
+    struct Case {
+        double row0, row2, row7;
+    } cases[] = {{8, 1, 2}, {3, 9, qel::DefaultRows[7][0]}, {8, 5, qel::DefaultRows[7][0]}};
+    for (std::size_t i = 0; i < rs.size(); ++i) {
+        const auto [x, given] = Rows(*rs[i]);
+        EXPECT_TRUE(given) << i;
+        EXPECT_EQ(x.rows[0][0], cases[i].row0) << i;
+        EXPECT_EQ(x.rows[2][0], cases[i].row2) << i;
+        EXPECT_EQ(x.rows[7][0], cases[i].row7) << i;
+        EXPECT_EQ(x.rows[2][1], i == 2 ? 5 : qel::DefaultRows[2][1]) << i;
+        EXPECT_EQ(std::memcmp(x.rows[9], qel::DefaultRows[9], 32), 0) << i;
+    }
 }
 
 TEST_F(LoaderTest, BlueBookDescriptorsFollowTheirDefaultsAndCuts) {
@@ -344,6 +384,61 @@ TEST_F(LoaderTest, AllocationFailureKeepsWhatWasReadSoFar) {
         EXPECT_EQ(got.manufacturers, want.manufacturers) << "allocation " << n << " fails";
     }
     EXPECT_EQ(qel::SetNodeAllocationFailure(0), 8);  // the last load made all 8 nodes
+}
+
+// A receiver's own rows are one node allocation; when it fails, the list
+// ends before that receiver, and every receiver kept answers with its rows
+// whole. Entries naming one section share its rows without an allocation.
+TEST_F(LoaderTest, AllocationFailureOfRowsEndsTheListBeforeTheReceiver) {
+    const std::string ini =
+        "[Receivers]\n0=A\n1=B\n2=a\n3=C\n"
+        "[A]\nRxId=1\nParms1=7;7\nParms8=8\nAliasN=1\nAlias0=x\n"
+        "[B]\nRxId=2\n"
+        "[C]\nRxId=3\nParms2=1\n"
+        "[Unknown]\nParms0=5\n"
+        "[Manufacturers]\n0=M\n";
+    ASSERT_EQ(Load(ini), 0);
+    const auto whole = Receivers();
+    ASSERT_EQ(whole.size(), 4u);
+    EXPECT_EQ(whole[2]->rows, whole[0]->rows);  // "a" is section A
+    EXPECT_EQ(whole[0]->ownRows, (1u << 1) | (1u << 8));
+    std::vector<std::string> wholeRows;
+    for (const ReceiverRecord* r : whole) {
+        const auto x = Rows(*r).first;
+        wholeRows.push_back(std::string(reinterpret_cast<const char*>(&x), sizeof x));
+    }
+
+    // Allocation order: receivers A B a C, A's rows, alias x, C's rows, M.
+    struct Expect {
+        std::vector<std::string> receivers;
+        std::vector<std::string> aliases;
+    } expect[] = {
+        {{}, {}},
+        {{"A"}, {"x"}},
+        {{"A", "B"}, {"x"}},
+        {{"A", "B", "a"}, {"x", "x"}},
+        {{}, {}},
+        {{"A", "B", "a", "C"}, {}},
+        {{"A", "B", "a"}, {"x", "x"}},
+        {{"A", "B", "a", "C"}, {"x", "x"}},
+    };
+    for (int n = 1; n <= 8; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+        qel::SetNodeAllocationFailure(n);
+        Load(ini);
+        Expect got;
+        const auto rs = Receivers();
+        for (std::size_t i = 0; i < rs.size(); ++i) {
+            got.receivers.push_back(rs[i]->entry.name);
+            for (const AliasNode* a : Aliases(rs[i])) got.aliases.push_back(a->entry.text);
+            const auto x = Rows(*rs[i]).first;
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(&x), sizeof x), wholeRows[i]) << i;
+        }
+        EXPECT_EQ(got.receivers, expect[n - 1].receivers);
+        EXPECT_EQ(got.aliases, expect[n - 1].aliases);
+        EXPECT_EQ(Manufacturers().size(), n == 8 ? 0u : 1u);
+    }
+    EXPECT_EQ(qel::SetNodeAllocationFailure(0), 8);
 }
 
 // Many list entries that name one section (in any case) share what is read

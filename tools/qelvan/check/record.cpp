@@ -100,10 +100,8 @@ std::vector<ReceiverView> ViewReceivers(const qel::ProfileFile& file) {
     for (const qel::ReceiverRecord* r = record.Receivers(); r != nullptr; r = r->next) {
         ReceiverView v;
         v.entry = r->entry;
-        v.extended = r->extended;
+        v.rowGiven = qel::ExtendedRows(record.Built(), *r, v.extended);
         v.blueBook = r->blueBook;
-        v.rowGiven = std::find(std::begin(r->rowGiven), std::end(r->rowGiven), true) !=
-                     std::end(r->rowGiven);
         v.nameKey = r->nameKey;
         for (const qel::AliasNode* a = r->aliases; a != nullptr; a = a->next) {
             v.aliases.push_back(a->entry);

@@ -45,6 +45,7 @@ public:
 
     const std::vector<ProfileRead>& Reads() const { return reads_; }
     // What the loader built.
+    const qel::Catalogue& Built() const { return catalogue_; }
     const qel::ReceiverRecord* Receivers() const { return catalogue_.receivers; }
     const qel::ManufacturerNode* Manufacturers() const { return catalogue_.manufacturers; }
     short Home() const { return catalogue_.homeManufacturerId; }

@@ -49,6 +49,7 @@ json IdName(const ReceiverEntry& e) { return {{"id", e.id}, {"name", ToUtf8(Name
 }  // namespace
 
 const KnownCatalogue::Lists& KnownCatalogue::Load() {
+    const std::lock_guard<std::mutex> lock(mutex_);
     if (loaded_) return *loaded_;
     Lists lists;
     lists.entries = Receivers(true, false);
@@ -78,6 +79,38 @@ Resolution Resolve(const std::string& type, KnownCatalogue& catalogue) {
     if (const std::optional<std::size_t> i = ConvincingMatch(type, catalogue.Known(), lookup))
         r.convincing = entries[*i];
     return r;
+}
+
+Resolution& Resolutions::Get(const std::string& type) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto it = slots_.find(type);
+    if (it != slots_.end()) {
+        Slot& slot = *it->second;
+        ready_.wait(lock, [&slot] { return slot.ready; });
+        if (slot.failed) std::rethrow_exception(slot.failed);
+        return slot.resolution;
+    }
+    Slot& slot = *slots_.emplace(type, std::make_unique<Slot>()).first->second;
+    lock.unlock();
+    Resolution resolution;
+    std::exception_ptr failed;
+    try {
+        resolution = Resolve(type, catalogue_);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    lock.lock();
+    slot.resolution = std::move(resolution);
+    slot.failed = failed;
+    slot.ready = true;
+    ready_.notify_all();
+    if (failed) std::rethrow_exception(failed);
+    return slot.resolution;
+}
+
+void Resolutions::Reset() {
+    slots_.clear();
+    catalogue_.Reset();
 }
 
 // Why no alias can be made of the type, or "".

@@ -9,6 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,12 +26,14 @@ struct Resolution : TypeResolution {
     std::optional<ReceiverEntry> convincing;
 };
 
-// The receivers of the loaded catalogue, read once for the convincing rule.
+// The receivers of the loaded catalogue, read once for the convincing rule
+// by whichever thread asks first.
 class KnownCatalogue {
 public:
     const std::vector<ReceiverEntry>& Entries() { return Load().entries; }
     const std::vector<KnownReceiver>& Known() { return Load().known; }
-    // Forgets what was read, after the catalogue changed.
+    // Forgets what was read, after the catalogue changed; not while other
+    // threads use it.
     void Reset() { loaded_.reset(); }
 
 private:
@@ -35,12 +42,39 @@ private:
         std::vector<KnownReceiver> known;
     };
     const Lists& Load();
+    std::mutex mutex_;
     std::optional<Lists> loaded_;
 };
 
 // The type resolved as a host resolves it and, when not found and not
 // blank, by the convincing rule against the catalogue's receivers.
 Resolution Resolve(const std::string& type, KnownCatalogue& catalogue);
+
+// Each distinct type resolved once, by whichever thread asks first: the
+// threads reading files resolve what they read (the nearest names are the
+// costly part) while the reporting thread takes the results. A reference
+// stays valid until Reset; what it holds is the caller's from then on.
+class Resolutions {
+public:
+    explicit Resolutions(KnownCatalogue& catalogue) : catalogue_(catalogue) {}
+    // Waits while another thread resolves the same type; what Resolve threw
+    // there is thrown here too.
+    Resolution& Get(const std::string& type);
+    // Forgets every resolution and what the catalogue read, after the
+    // catalogue changed; not while other threads use it.
+    void Reset();
+
+private:
+    struct Slot {
+        Resolution resolution;
+        bool ready = false;
+        std::exception_ptr failed;
+    };
+    KnownCatalogue& catalogue_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::map<std::string, std::unique_ptr<Slot>> slots_;
+};
 
 // Why no alias can be made of the type, or "".
 std::string NoAliasReason(const std::string& type);

@@ -46,46 +46,36 @@ std::string CannotRead(Compression kind) {
            "decompress it first (" + tool + ") or use a build that has libarchive";
 }
 
-// Input read in pieces from a file, or given whole from memory.
+// Input read in pieces from another source (the raw bytes of a file), or
+// given whole from memory.
 class Input {
 public:
-    explicit Input(std::FILE* file) : file_(file) {}
+    explicit Input(std::unique_ptr<ByteSource> raw) : raw_(std::move(raw)) {}
     explicit Input(std::string_view bytes) : bytes_(bytes) {}
-    ~Input() {
-        if (file_) std::fclose(file_);
-    }
-    Input(const Input&) = delete;
-    Input& operator=(const Input&) = delete;
-    // Up to size bytes into buffer, or -1 on a read error.
+    // Up to size bytes into buffer, or -1 on a read error (Error() says why).
     long Read(char* buffer, std::size_t size) {
-        if (!file_) {
+        if (!raw_) {
             const std::size_t n = std::min(size, bytes_.size());
             std::memcpy(buffer, bytes_.data(), n);
             bytes_.remove_prefix(n);
             return static_cast<long>(n);
         }
-        const std::size_t n = std::fread(buffer, 1, size, file_);
-        return n == 0 && std::ferror(file_) ? -1 : static_cast<long>(n);
+        return raw_->Read(buffer, size);
     }
-    std::FILE* file() const { return file_; }
+    bool streamed() const { return raw_ != nullptr; }
     std::string_view bytes() const { return bytes_; }
+    std::string Error() const { return raw_ ? raw_->Error() : std::string(); }
 
 private:
-    std::FILE* file_ = nullptr;
+    std::unique_ptr<ByteSource> raw_;
     std::string_view bytes_;
 };
 
-std::string ReadError() { return std::string("read error: ") + std::strerror(errno); }
-
+// Memory given as it is.
 class PlainSource : public ByteSource {
 public:
-    template <class T>
-    explicit PlainSource(T from) : in_(from) {}
-    long Read(char* buffer, std::size_t size) override {
-        const long n = in_.Read(buffer, size);
-        if (n < 0) error_ = ReadError();
-        return n;
-    }
+    explicit PlainSource(std::string_view bytes) : in_(bytes) {}
+    long Read(char* buffer, std::size_t size) override { return in_.Read(buffer, size); }
 
 private:
     Input in_;
@@ -97,11 +87,11 @@ private:
 class GzipSource : public ByteSource {
 public:
     template <class T>
-    explicit GzipSource(T from) : in_(from) {
+    explicit GzipSource(T from) : in_(std::move(from)) {
         std::memset(&z_, 0, sizeof z_);
         ok_ = inflateInit2(&z_, 15 + 16) == Z_OK;
         if (!ok_) error_ = "cannot start gzip decompression";
-        if (!in_.file()) {
+        if (!in_.streamed()) {
             rest_ = in_.bytes();
             Take();
         }
@@ -140,13 +130,13 @@ private:
 
     // More input after what is unread; -1 on a read error.
     long Fill() {
-        if (!in_.file()) {
+        if (!in_.streamed()) {
             if (z_.avail_in == 0) Take();
             return 0;
         }
         if (z_.avail_in > 0) std::memmove(buffer_, z_.next_in, z_.avail_in);
         const long n = in_.Read(reinterpret_cast<char*>(buffer_) + z_.avail_in, sizeof buffer_ - z_.avail_in);
-        if (n < 0) return Fail(ReadError());
+        if (n < 0) return Fail(in_.Error());
         z_.next_in = buffer_;
         z_.avail_in += static_cast<uInt>(n);
         return 0;
@@ -189,11 +179,11 @@ int FilterCode(Compression kind) {
 class ArchiveSource : public ByteSource {
 public:
     template <class T>
-    ArchiveSource(T from, Compression kind) : in_(from), kind_(kind), a_(archive_read_new()) {
+    ArchiveSource(T from, Compression kind) : in_(std::move(from)), kind_(kind), a_(archive_read_new()) {
         archive_read_support_filter_all(a_);
         archive_read_support_format_raw(a_);
-        const int rc = in_.file() ? archive_read_open_FILE(a_, in_.file())
-                                  : archive_read_open_memory(a_, in_.bytes().data(), in_.bytes().size());
+        const int rc = in_.streamed() ? archive_read_open(a_, this, nullptr, &ArchiveSource::Pull, nullptr)
+                                      : archive_read_open_memory(a_, in_.bytes().data(), in_.bytes().size());
         archive_entry* entry = nullptr;
         if (rc != ARCHIVE_OK || archive_read_next_header(a_, &entry) != ARCHIVE_OK) {
             Fail();
@@ -217,6 +207,14 @@ public:
     bool ok() const { return ok_; }
 
 private:
+    // libarchive's read callback over a streamed input.
+    static la_ssize_t Pull(archive* a, void* self, const void** buffer) {
+        auto* source = static_cast<ArchiveSource*>(self);
+        *buffer = source->buffer_;
+        const long n = source->in_.Read(source->buffer_, sizeof source->buffer_);
+        if (n < 0) archive_set_error(a, EIO, "%s", source->in_.Error().c_str());
+        return n;
+    }
     void Fail() {
         const char* why = archive_error_string(a_);
         error_ = "the " + Label(kind_) + " data is corrupt or truncated" +
@@ -227,6 +225,7 @@ private:
     Compression kind_;
     archive* a_;
     bool ok_ = true;
+    char buffer_[16384];
 };
 
 la_ssize_t AppendToString(archive*, void* out, const void* buffer, size_t size) {
@@ -304,6 +303,9 @@ bool GzipCompress(std::string_view plain, const Form& form, std::string* out, st
     return true;
 }
 
+std::unique_ptr<ByteSource> Plain(std::unique_ptr<ByteSource> raw) { return raw; }
+std::unique_ptr<ByteSource> Plain(std::string_view bytes) { return std::make_unique<PlainSource>(bytes); }
+
 template <class T>
 std::unique_ptr<ByteSource> Open(T from, Compression kind, std::string* error) {
     if (!CanRead(kind)) {
@@ -311,12 +313,12 @@ std::unique_ptr<ByteSource> Open(T from, Compression kind, std::string* error) {
         return nullptr;
     }
     switch (kind) {
-    case Compression::kPlain: return std::make_unique<PlainSource>(from);
-    case Compression::kGzip: return std::make_unique<GzipSource>(from);
+    case Compression::kPlain: return Plain(std::move(from));
+    case Compression::kGzip: return std::make_unique<GzipSource>(std::move(from));
     default: break;
     }
 #ifdef QELVAN_HAVE_LIBARCHIVE
-    auto source = std::make_unique<ArchiveSource>(from, kind);
+    auto source = std::make_unique<ArchiveSource>(std::move(from), kind);
     if (!source->ok()) {
         *error = source->Error();
         return nullptr;
@@ -367,9 +369,8 @@ bool CanRead(Compression kind) {
 
 bool CanWrite(Compression kind) { return CanRead(kind); }
 
-std::unique_ptr<ByteSource> OpenDecoder(std::FILE* file, Compression kind, std::string* error) {
-    if (!CanRead(kind)) std::fclose(file);  // Open never takes it
-    return Open(file, kind, error);
+std::unique_ptr<ByteSource> OpenDecoder(std::unique_ptr<ByteSource> raw, Compression kind, std::string* error) {
+    return Open(std::move(raw), kind, error);
 }
 
 std::unique_ptr<ByteSource> OpenDecoder(std::string_view bytes, Compression kind, std::string* error) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,10 +61,11 @@ protected:
     std::string error_;
 };
 
-// A source of the bytes before compression of kind, read from file (which
-// it closes) or from bytes (which must outlive it). Null with *error set
-// when this build cannot read that kind or the data cannot be started.
-std::unique_ptr<ByteSource> OpenDecoder(std::FILE* file, Compression kind, std::string* error);
+// A source of the bytes before compression of kind, read from raw (the
+// file's own bytes, which it owns; a plain kind is raw itself) or from bytes
+// (which must outlive it). Null with *error set when this build cannot read
+// that kind or the data cannot be started.
+std::unique_ptr<ByteSource> OpenDecoder(std::unique_ptr<ByteSource> raw, Compression kind, std::string* error);
 std::unique_ptr<ByteSource> OpenDecoder(std::string_view bytes, Compression kind, std::string* error);
 
 }  // namespace qelvan

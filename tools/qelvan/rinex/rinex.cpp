@@ -187,24 +187,32 @@ std::string FileText(const FileReport& f) {
     return line + Details(f);
 }
 
-FileReport Pending(const std::string& path) {
+FileReport Pending(std::string path) {
     FileReport f;
-    f.path = path;
+    f.path = std::move(path);
     return f;
 }
 
-FileReport Failed(const std::string& path, const std::string& why) {
-    FileReport f = Pending(path);
+FileReport Failed(std::string path, const std::string& why) {
+    FileReport f = Pending(std::move(path));
     f.status = "error";
     f.header.error = why;
     return f;
 }
 
+// A file the walk found: its path, and why it cannot be read ("" when it
+// can). Light, so that the walk's sort moves little.
+struct Found {
+    std::string path;
+    std::string error;
+    bool regular = false;  // the folder listing said a regular file, not a link
+};
+
 // The observation files under root, and an error for each folder or entry
 // on the way that cannot be read. Links to folders are not followed.
 // unread: the files whose names are compressed observation file names in a
 // form not read here. Stops early on an interrupt.
-void WalkFolder(const fs::path& root, std::vector<FileReport>* out, std::vector<std::string>* unread) {
+void WalkFolder(const fs::path& root, std::vector<Found>* out, std::vector<std::string>* unread) {
     std::vector<fs::path> folders{root};
     while (!folders.empty() && InterruptSignal() == 0) {
         const fs::path folder = std::move(folders.back());
@@ -227,20 +235,19 @@ void WalkFolder(const fs::path& root, std::vector<FileReport>* out, std::vector<
                 continue;
             }
             if (!link && !typeEc && it->is_regular_file(typeEc)) {
-                out->push_back(Pending(path.string()));
-                out->back().walkedRegular = true;
+                out->push_back({path.string(), "", true});
                 continue;
             }
             const fs::file_status st = fs::status(path, typeEc);
             if (!typeEc && !fs::exists(st)) typeEc = std::make_error_code(std::errc::no_such_file_or_directory);
             if (typeEc)
-                out->push_back(Failed(path.string(), "cannot read it: " + typeEc.message()));
+                out->push_back({path.string(), "cannot read it: " + typeEc.message()});
             else if (fs::is_regular_file(st))
-                out->push_back(Pending(path.string()));
+                out->push_back({path.string(), ""});
             else if (!fs::is_directory(st))
-                out->push_back(Failed(path.string(), "not a regular file"));
+                out->push_back({path.string(), "not a regular file"});
         }
-        if (ec) out->push_back(Failed(folder.string(), "cannot read the folder: " + ec.message()));
+        if (ec) out->push_back({folder.string(), "cannot read the folder: " + ec.message()});
     }
 }
 
@@ -248,6 +255,7 @@ void WalkFolder(const fs::path& root, std::vector<FileReport>* out, std::vector<
 // folder named, in name order.
 std::vector<FileReport> Collect(const std::vector<std::string>& paths, std::vector<std::string>* unread) {
     std::vector<FileReport> files;
+    std::vector<Found> found;
     for (const std::string& path : paths) {
         if (path == "-") {  // standard input: one file
             files.push_back(Pending(path));
@@ -263,13 +271,14 @@ std::vector<FileReport> Collect(const std::vector<std::string>& paths, std::vect
             files.push_back(Pending(path));
             continue;
         }
-        std::vector<FileReport> found;
+        found.clear();
         WalkFolder(path, &found, unread);
-        std::sort(found.begin(), found.end(),
-                  [](const FileReport& a, const FileReport& b) { return a.path < b.path; });
-        for (FileReport& f : found) {
-            f.root = path;
-            files.push_back(std::move(f));
+        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
+        files.reserve(files.size() + found.size());
+        for (Found& f : found) {
+            files.push_back(f.error.empty() ? Pending(std::move(f.path)) : Failed(std::move(f.path), f.error));
+            files.back().walkedRegular = f.regular;
+            files.back().root = path;
         }
     }
     std::sort(unread->begin(), unread->end());
@@ -616,7 +625,7 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
                 << (receiverCount == 1 ? " receiver)\n" : " receivers)\n");
 
     KnownCatalogue known;
-    std::map<std::string, Resolution> resolved;  // many files name the same type
+    Resolutions resolved(known);  // many files name the same type
     std::vector<TypeReport> types;               // in the order first named
     std::map<std::string, std::size_t> typeAt;
     int found = 0, disabled = 0, notFound = 0, errors = 0, fixed = 0, unwritten = 0;
@@ -656,9 +665,7 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
             f.status = "no receiver line";
             ++notFound;
         } else {
-            auto it = resolved.find(f.header.type);
-            if (it == resolved.end()) it = resolved.emplace(f.header.type, Resolve(f.header.type, known)).first;
-            r = &it->second;
+            r = &resolved.Get(f.header.type);
             f.resolution = r;
             const int result = r->result;
             f.status = StatusOf(result);
@@ -696,6 +703,7 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
             mender->ReadAhead(i, f);
         else
             ReadOne(f);
+        if (f.header.ok && f.header.hasReceiver) resolved.Get(f.header.type);
     };
     // With --fix, files[i] made the file to mend; the files staged in place
     // are written first when it is one of them.
@@ -730,8 +738,7 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
             ctx.out << "no alias to add: no type not found is surely another spelling of one receiver\n";
         }
         // The report is of the files as they resolve now.
-        known.Reset();
-        resolved.clear();
+        resolved.Reset();
         types.clear();
         typeAt.clear();
         found = disabled = notFound = errors = total = 0;
