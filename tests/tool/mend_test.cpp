@@ -563,6 +563,25 @@ TEST_F(MendFiles, BatchesKeepOrderAndOneWriteAFile) {
     EXPECT_EQ(names, std::vector<std::string>{"x.rnx"});
 }
 
+// With --add-aliases each file is mended from its own bytes, read again
+// after the edit: its output is its input with its own fields changed.
+TEST_F(MendFiles, AddAliasesThenFixMendsEachFileFromItsOwnBytes) {
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"a.rnx", "M12A"}, {"b.rnx", "makera model-1234567"}, {"c.rnx", "makera  model12a"}};
+    std::vector<std::string> paths;
+    for (const auto& [name, type] : files) paths.push_back(Put(name, ObsFile(type)));
+    std::vector<std::string> args = {"--add-aliases", "--output", out_.path().string()};
+    args.insert(args.end(), paths.begin(), paths.end());
+    const RunResult r = Fix(args);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (const auto& [name, type] : files) {
+        SCOPED_TRACE(name);
+        ExpectOnlyFieldsChanged(ObsFile(type), Bytes(out_.path() / name), {4});
+    }
+    EXPECT_EQ(Parse(Bytes(out_.path() / "b.rnx")).type, "MAKERA MODEL-1234567");
+    EXPECT_NE(r.out.find("3 files: 3 fixed, 0 not written"), std::string::npos) << r.out;
+}
+
 // Every form: natively each is mended in place and stays in its form (gzip
 // at its level); a form the build does not read is an error and stays.
 TEST_F(MendFiles, EveryCompressionStaysItsForm) {
