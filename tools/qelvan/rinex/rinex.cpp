@@ -82,6 +82,8 @@ struct FileReport {
     std::vector<HeaderEdit> fixed;  // the edits, made or (with fixError) needed
     std::string output;             // the file written, "" when none
     std::string fixError;           // why the mended file was not written
+    // With --sitelogs: the check, made where the file was read.
+    std::optional<SiteLogCheck::Result> siteLog;
 };
 
 json EditJson(const HeaderEdit& e) {
@@ -637,8 +639,12 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
     auto emit = [&](FileReport& f) {
         if (!f.output.empty()) ++fixed;
         if (!f.fixError.empty()) ++unwritten;
-        std::optional<SiteLogCheck::Result> site;
-        if (siteLogs && f.header.ok) site = siteLogs->Check(f.path, f.header);
+        // Checked where it was read, unless the catalogue changed since.
+        std::optional<SiteLogCheck::Result>& site = f.siteLog;
+        if (siteLogs && f.header.ok) {
+            if (!site) site = siteLogs->Check(f.path, f.header, ctx.json);
+            siteLogs->Count(*site);
+        }
         // By type, the files that name no type are listed on their own.
         if (ctx.json && (!options.byType || !f.resolution)) {
             list.push_back(mender ? FixJson(f) : FileJson(f));
@@ -704,6 +710,8 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
         else
             ReadOne(f);
         if (f.header.ok && f.header.hasReceiver) resolved.Get(f.header.type);
+        // --add-aliases may change how the types resolve: then the report checks.
+        if (siteLogs && f.header.ok && !options.addAliases) f.siteLog = siteLogs->Check(f.path, f.header, ctx.json);
     };
     // With --fix, files[i] made the file to mend; the files staged in place
     // are written first when it is one of them.

@@ -47,9 +47,16 @@ bool SiteLogCheck::Load(const std::string& dir, std::ostream& err, std::string* 
 }
 
 const TypeResolution& SiteLogCheck::Resolved(const std::string& type) {
-    auto it = resolved_.find(type);
-    if (it == resolved_.end()) it = resolved_.emplace(type, ResolveType(type)).first;
-    return it->second;
+    {
+        const std::lock_guard<std::mutex> lock(resolvedMutex_);
+        auto it = resolved_.find(type);
+        if (it != resolved_.end()) return it->second;
+    }
+    // Resolved outside the lock: two threads may both resolve a type, with
+    // the same answer, and the first kept.
+    TypeResolution r = ResolveType(type);
+    const std::lock_guard<std::mutex> lock(resolvedMutex_);
+    return resolved_.emplace(type, std::move(r)).first->second;
 }
 
 sl::Resolution SiteLogCheck::Relate(const std::string& headerType, const std::string& logType) {
@@ -61,17 +68,17 @@ sl::Resolution SiteLogCheck::Relate(const std::string& headerType, const std::st
     return sl::Resolution::Different;
 }
 
-SiteLogCheck::Result SiteLogCheck::Check(const std::string& path, const RinexHeader& header) {
+SiteLogCheck::Result SiteLogCheck::Check(const std::string& path, const RinexHeader& header, bool asJson) {
     Result r;
     const std::string station =
         sl::StationOfFile(header.marker, std::filesystem::path(path).filename().string());
     const sl::SiteLog* log = sl::ChooseLog(logs_, station);
     if (!log) {
-        ++noLog_;
         r.json = nullptr;
-        r.text = "    site log: none for station " + Quoted(station) + " in " + dir_ + "\n";
+        if (!asJson) r.text = "    site log: none for station " + Quoted(station) + " in " + dir_ + "\n";
         return r;
     }
+    r.hasLog = true;
     sl::Comparison c;
     if (!log->Usable()) {
         c.note = "the site log cannot be used: " + FirstError(*log);
@@ -83,8 +90,10 @@ SiteLogCheck::Result SiteLogCheck::Check(const std::string& path, const RinexHea
             c.note = "the header's TIME OF FIRST OBS does not read as a date";
     }
     r.agrees = c.agrees;
-    ++(c.agrees ? agree_ : disagree_);
-    r.json = sl::ToJson(c, *log);
+    if (asJson) {
+        r.json = sl::ToJson(c, *log);
+        return r;
+    }
     std::string said = c.agrees ? "agrees" : c.note;
     for (const sl::Difference& d : c.differences)
         said += (said.empty() ? "" : "; ") + d.field + ": header " + Quoted(d.header) + ", site log " +
@@ -95,6 +104,10 @@ SiteLogCheck::Result SiteLogCheck::Check(const std::string& path, const RinexHea
     r.text = "    site log " + log->path + " (" + log->station + "): " + said +
              (blocks.empty() ? "" : " (" + blocks + ")") + "\n";
     return r;
+}
+
+void SiteLogCheck::Count(const Result& result) {
+    ++(!result.hasLog ? noLog_ : result.agrees ? agree_ : disagree_);
 }
 
 json SiteLogCheck::SummaryJson() const {

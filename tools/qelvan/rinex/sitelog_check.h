@@ -10,6 +10,7 @@
 
 #include <iosfwd>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,16 @@ public:
     bool Load(const std::string& dir, std::ostream& err, std::string* error);
 
     struct Result {
-        nlohmann::ordered_json json;  // null, or the comparison
-        std::string text;             // one line, ending in a newline
+        nlohmann::ordered_json json;  // null, or the comparison (only when asked for)
+        std::string text;             // one line, ending in a newline (only when JSON is not)
+        bool hasLog = false;          // the station has a log in the folder
         bool agrees = false;
     };
-    // The check of a file whose header read.
-    Result Check(const std::string& path, const RinexHeader& header);
+    // The check of a file whose header read, as JSON or as text. Safe to
+    // call from several threads at once; counts nothing.
+    Result Check(const std::string& path, const RinexHeader& header, bool asJson);
+    // Counts a check's result in the summary, in the report's order.
+    void Count(const Result& result);
 
     // {"agree", "disagree", "no_sitelog"}, and the same as text.
     nlohmann::ordered_json SummaryJson() const;
@@ -40,7 +45,8 @@ private:
 
     std::string dir_;
     std::vector<sitelog::SiteLog> logs_;
-    std::map<std::string, TypeResolution> resolved_;
+    std::mutex resolvedMutex_;
+    std::map<std::string, TypeResolution> resolved_;  // references stay valid
     int agree_ = 0, disagree_ = 0, noLog_ = 0;
 };
 
