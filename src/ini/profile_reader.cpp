@@ -61,15 +61,19 @@ public:
     void Build(std::size_t count, const NameAt& nameAt) {
         Build(count, nameAt, [](std::size_t) {});
     }
+    // The hashes are taken in list order and the table filled in the
+    // order of its slots (OpenTable::InsertGrouped): a list of a catalogue's
+    // sections takes a table larger than the cache.
     template <class NameAt, class First>
     void Build(std::size_t count, const NameAt& nameAt, const First& first) {
         table_.Reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::string_view name = nameAt(i);
-            if (table_.Insert(HashFolded(name), static_cast<std::uint32_t>(i),
-                              [&](std::uint32_t q) { return EqualFolded(nameAt(q), name); }))
-                first(i);
-        }
+        std::vector<OpenTable::Pending> items(count), scratch;
+        for (std::size_t i = 0; i < count; ++i)
+            items[i] = {HashFolded(nameAt(i)), static_cast<std::uint32_t>(i)};
+        table_.InsertGrouped(
+            items, scratch,
+            [&](std::uint32_t p, std::uint32_t q) { return EqualFolded(nameAt(p), nameAt(q)); },
+            [&](std::uint32_t i) { first(i); });
     }
 
     // Position of the first name equal to name, or npos.
