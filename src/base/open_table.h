@@ -56,10 +56,18 @@ public:
     template <class Same>
     void InsertGrouped(const std::vector<Pending>& items, std::vector<Pending>& scratch,
                        const Same& same) {
+        InsertGrouped(items, scratch, same, [](std::uint32_t) {});
+    }
+    // The same, calling entered(position) for each item entered.
+    template <class Same, class Entered>
+    void InsertGrouped(const std::vector<Pending>& items, std::vector<Pending>& scratch,
+                       const Same& same, const Entered& entered) {
         constexpr unsigned kGroupBits = 10;  // 1024 slots, 8 KB
         const std::size_t groups = (mask_ + 1) >> kGroupBits;
         if (groups <= 1) {
-            for (const Pending& item : items) Enter(item, same);
+            for (const Pending& item : items) {
+                if (Enter(item, same)) entered(item.position);
+            }
             return;
         }
         std::vector<std::uint32_t> starts(groups + 1, 0);
@@ -67,7 +75,9 @@ public:
         for (std::size_t g = 1; g <= groups; ++g) starts[g] += starts[g - 1];
         scratch.resize(items.size());
         for (const Pending& item : items) scratch[starts[(item.hash & mask_) >> kGroupBits]++] = item;
-        for (const Pending& item : scratch) Enter(item, same);
+        for (const Pending& item : scratch) {
+            if (Enter(item, same)) entered(item.position);
+        }
     }
 
     // The position p entered under hash for which match(p) holds, or kNone;
@@ -84,8 +94,9 @@ public:
 
 private:
     template <class Same>
-    void Enter(const Pending& item, const Same& same) noexcept {
-        Insert(item.hash, item.position, [&](std::uint32_t q) { return same(q, item.position); });
+    bool Enter(const Pending& item, const Same& same) noexcept {
+        return Insert(item.hash, item.position,
+                      [&](std::uint32_t q) { return same(q, item.position); });
     }
 
     struct Slot {

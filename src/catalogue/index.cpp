@@ -64,21 +64,38 @@ struct LookupIndex {
 namespace {
 
 void Fill(LookupIndex& x, const Catalogue& c) {
-    for (const ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) x.receivers.push_back(r);
+    // One walk of the receiver list takes every hash, in list order, while
+    // each record and its aliases are in cache; each table is then filled
+    // from them in the order of its slots.
+    std::vector<OpenTable::Pending> ids, names, olds, keys, scratch;
+    for (const ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
+        const auto p = static_cast<std::uint32_t>(x.receivers.size());
+        x.receivers.push_back(r);
+        ids.push_back({HashId(r->entry.id), p});
+        names.push_back({HashKey(r->nameKey), p});
+        olds.push_back({HashOldId(OldIdOf(*r)), p});
+        // The receiver's name first, then its aliases in order: the order in
+        // which the walk compares them. Aliases shared with an earlier
+        // receiver were entered with it and can never win here.
+        keys.push_back({names.back().hash, static_cast<std::uint32_t>(x.keys.size())});
+        x.keys.push_back(KeyRef{r->nameKey, p});
+        if (r->sharesAliases) continue;
+        for (const AliasNode* a = r->aliases; a != nullptr; a = a->next) {
+            keys.push_back({HashKey(a->key), static_cast<std::uint32_t>(x.keys.size())});
+            x.keys.push_back(KeyRef{a->key, p});
+        }
+    }
     for (const ManufacturerNode* m = c.manufacturers; m != nullptr; m = m->next) {
         x.manufacturers.push_back(m);
     }
+    // The two lists the queries keep are held at their size.
+    if (x.receivers.capacity() > x.receivers.size() + x.receivers.size() / 8) x.receivers.shrink_to_fit();
+    if (x.keys.capacity() > x.keys.size() + x.keys.size() / 8) x.keys.shrink_to_fit();
     const std::size_t n = x.receivers.size();
-    std::size_t keyCount = n;
-    for (const ReceiverRecord* r : x.receivers) {
-        if (r->sharesAliases) continue;
-        for (const AliasNode* a = r->aliases; a != nullptr; a = a->next) ++keyCount;
-    }
     x.byId.Reserve(n);
     x.byName.Reserve(n);
     x.byOldId.Reserve(n);
-    x.byKey.Reserve(keyCount);
-    x.keys.reserve(keyCount);
+    x.byKey.Reserve(x.keys.size());
     if (g_failNextBuild) {
         g_failNextBuild = false;
         throw std::bad_alloc();
@@ -86,27 +103,7 @@ void Fill(LookupIndex& x, const Catalogue& c) {
     x.manufacturerById.Reserve(x.manufacturers.size());
     x.manufacturerByName.Reserve(x.manufacturers.size());
 
-    // The hashes first, in list order, then each table filled from them
-    // in the order of its slots.
     const auto& rs = x.receivers;
-    std::vector<OpenTable::Pending> ids(n), names(n), olds(n), keys, scratch;
-    keys.reserve(keyCount);
-    for (std::uint32_t p = 0; p < n; ++p) {
-        const ReceiverRecord& r = *rs[p];
-        ids[p] = {HashId(r.entry.id), p};
-        names[p] = {HashKey(r.nameKey), p};
-        olds[p] = {HashOldId(OldIdOf(r)), p};
-        // The receiver's name first, then its aliases in order: the order in
-        // which the walk compares them. Aliases shared with an earlier
-        // receiver were entered with it and can never win here.
-        keys.push_back({names[p].hash, static_cast<std::uint32_t>(x.keys.size())});
-        x.keys.push_back(KeyRef{r.nameKey, p});
-        if (r.sharesAliases) continue;
-        for (const AliasNode* a = r.aliases; a != nullptr; a = a->next) {
-            keys.push_back({HashKey(a->key), static_cast<std::uint32_t>(x.keys.size())});
-            x.keys.push_back(KeyRef{a->key, p});
-        }
-    }
     x.byId.InsertGrouped(ids, scratch, [&](std::uint32_t p, std::uint32_t q) {
         return rs[p]->entry.id == rs[q]->entry.id;
     });

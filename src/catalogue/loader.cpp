@@ -1,5 +1,6 @@
 #include "catalogue/loader.h"
 
+#include "base/open_table.h"
 #include "catalogue/names.h"
 #include "catalogue/numbers.h"
 #include "catalogue/records.h"
@@ -515,21 +516,24 @@ void LinkManufacturers(Catalogue& c, const std::function<void(ReceiverRecord&)>&
         if (linked) linked(r);
     };
     try {
-        // The keys folded to one case, each with the first manufacturer that
-        // has it: one lookup per receiver instead of a walk of the list.
-        auto folded = [](const char* key) {
-            std::string text(key);
-            for (char& ch : text) ch = FoldAscii(ch);
-            return text;
-        };
-        std::unordered_map<std::string, short> first;
-        for (const ManufacturerNode* m = c.manufacturers; m != nullptr; m = m->next) {
-            first.emplace(folded(m->key), m->entry.id);
+        // A table of the manufacturers' keys, each leading to the first
+        // manufacturer that has it: one lookup per receiver instead of a
+        // walk of the list.
+        std::vector<const ManufacturerNode*> ms;
+        for (const ManufacturerNode* m = c.manufacturers; m != nullptr; m = m->next) ms.push_back(m);
+        OpenTable first;
+        first.Reserve(ms.size());
+        for (std::uint32_t p = 0; p < ms.size(); ++p) {
+            first.Insert(MixHash(HashFolded(ms[p]->key)), p,
+                         [&](std::uint32_t q) { return NamesEqual(ms[q]->key, ms[p]->key); });
         }
         for (ReceiverRecord* r = c.receivers; r != nullptr; r = r->next) {
+            // The search key of the name: at most kNameLimit - 1 bytes of it.
             char key[kNameLimit];
-            const auto m = first.find(folded(MakeSearchKey(r->entry.manufacturer, kNameLimit, key)));
-            if (m != first.end()) link(*r, m->second);
+            MakeFieldKey(r->entry.manufacturer, kNameLimit - 1, key);
+            const std::uint32_t m = first.Find(
+                MixHash(HashFolded(key)), [&](std::uint32_t q) { return NamesEqual(ms[q]->key, key); });
+            if (m != OpenTable::kNone) link(*r, ms[m]->entry.id);
         }
     } catch (const std::bad_alloc&) {
         // No memory for the table: the same links, walking the list.

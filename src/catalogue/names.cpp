@@ -6,8 +6,6 @@
 
 namespace qel {
 
-bool IsNameBlank(unsigned char c) { return c == 32 || (c >= 8 && c <= 13); }
-
 char* StripWhitespace(char* text) {
     char* out = text;
     for (const char* in = text; *in != '\0'; ++in) {
@@ -18,11 +16,11 @@ char* StripWhitespace(char* text) {
 }
 
 void MakeFieldKey(const char* field, std::size_t width, char* key) {
-    std::size_t n = 0;
-    while (n < width && field[n] != '\0') ++n;
-    std::memcpy(key, field, n);
-    key[n] = '\0';
-    StripWhitespace(key);
+    std::size_t k = 0;
+    for (std::size_t n = 0; n < width && field[n] != '\0'; ++n) {
+        if (!IsNameBlank(static_cast<unsigned char>(field[n]))) key[k++] = field[n];
+    }
+    key[k] = '\0';
 }
 
 char* MakeSearchKey(const char* text, int limit, char* buffer) {

@@ -12,7 +12,7 @@ namespace qel {
 
 struct ManufacturerNode;
 
-bool IsNameBlank(unsigned char c);
+inline bool IsNameBlank(unsigned char c) { return c == 32 || (c >= 8 && c <= 13); }
 
 // Deletes whitespace in place; returns text.
 char* StripWhitespace(char* text);

@@ -61,15 +61,19 @@ public:
     void Build(std::size_t count, const NameAt& nameAt) {
         Build(count, nameAt, [](std::size_t) {});
     }
+    // The hashes are taken in list order and the table filled in the
+    // order of its slots (OpenTable::InsertGrouped): a list of a catalogue's
+    // sections takes a table larger than the cache.
     template <class NameAt, class First>
     void Build(std::size_t count, const NameAt& nameAt, const First& first) {
         table_.Reserve(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::string_view name = nameAt(i);
-            if (table_.Insert(HashFolded(name), static_cast<std::uint32_t>(i),
-                              [&](std::uint32_t q) { return EqualFolded(nameAt(q), name); }))
-                first(i);
-        }
+        std::vector<OpenTable::Pending> items(count), scratch;
+        for (std::size_t i = 0; i < count; ++i)
+            items[i] = {HashFolded(nameAt(i)), static_cast<std::uint32_t>(i)};
+        table_.InsertGrouped(
+            items, scratch,
+            [&](std::uint32_t p, std::uint32_t q) { return EqualFolded(nameAt(p), nameAt(q)); },
+            [&](std::uint32_t i) { first(i); });
     }
 
     // Position of the first name equal to name, or npos.
@@ -276,7 +280,9 @@ std::size_t LineEnd(const Unit* units, std::size_t i, std::size_t end) {
 // The same for bytes, eight at a time: a byte of x is CR or LF exactly when
 // that byte of x ^ CRs or of x ^ LFs is zero, which the usual
 // "has a zero byte" test finds. The test may also flag a byte above the
-// first zero one, so the exact place is then found byte by byte.
+// first zero one, never one below it, so in memory order (little-endian
+// words) the lowest flag is the first CR or LF; elsewhere the exact place
+// is found byte by byte.
 inline std::size_t LineEnd(const unsigned char* units, std::size_t i, std::size_t end) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
     constexpr std::uint64_t kCrs = 0x0D0D0D0D0D0D0D0Du, kLfs = 0x0A0A0A0A0A0A0A0Au;
@@ -284,7 +290,12 @@ inline std::size_t LineEnd(const unsigned char* units, std::size_t i, std::size_
         std::uint64_t x;
         std::memcpy(&x, units + i, 8);
         const std::uint64_t cr = x ^ kCrs, lf = x ^ kLfs;
-        if ((((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs) break;
+        const std::uint64_t flags = (((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighs;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        if (flags) return i + static_cast<std::size_t>(__builtin_ctzll(flags)) / 8;
+#else
+        if (flags) break;
+#endif
         i += 8;
     }
     while (i < end && units[i] != '\r' && units[i] != '\n') ++i;

@@ -192,6 +192,35 @@ TEST(PortableReaderLoad, FileReadsLikeItsBytes) {
     EXPECT_STREQ(buffer, "\xC3\xA9\x81");
 }
 
+// Line ends are found eight bytes at a time: a value of every length up to
+// two words, ended by LF, CR or CR LF, with bytes next to CR and LF in
+// value inside it (0x0B, 0x0C and 0x0E, 0x01), reads whole, and so does the
+// line after it, in both kinds of reader.
+TEST(PortableReaderLoad, LineEndsAtEveryPlaceOfAWord) {
+    const std::string filler = "a\x0c\x0e\x01b\x0b=c";
+    for (const std::string end : {"\n", "\r", "\r\n"}) {
+        for (std::size_t length = 0; length <= 17; ++length) {
+            std::string value;
+            for (std::size_t i = 0; i < length; ++i) value += filler[i % filler.size()];
+            // What a read gives: the value without blanks at either end.
+            std::string expected = value;
+            while (!expected.empty() && (expected.back() == '\x0b' || expected.back() == '\x0c'))
+                expected.pop_back();
+            const std::string text = "[s]" + end + "k=" + value + end + "j=2" + end;
+            for (ProfileFile::Keep keep : {ProfileFile::Keep::Structure, ProfileFile::Keep::ReadsOnly}) {
+                ProfileFile file;
+                file.LoadFromMemory(text.data(), text.size(), keep);
+                ProfileFile::Cursor cursor(file);
+                char k[32], j[32];
+                cursor.GetString("s", "k", "none", k, sizeof k);
+                cursor.GetString("s", "j", "none", j, sizeof j);
+                EXPECT_EQ(std::string(k), expected) << "length " << length << ", end " << end.size();
+                EXPECT_STREQ(j, "2") << "length " << length << ", end " << end.size();
+            }
+        }
+    }
+}
+
 TEST(PortableReaderLoad, MovedReaderKeepsItsContent) {
     ProfileFile first;
     first.LoadFromMemory("[s]\nk=v\n", 8);

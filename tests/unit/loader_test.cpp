@@ -332,6 +332,22 @@ TEST_F(LoaderTest, ManufacturersAreListedAndLinkedByNameKey) {
     EXPECT_EQ(rs[3]->entry.manufacturerId, 1);  // empty matches the empty entry
 }
 
+// Receivers link to the first manufacturer of their key, and match on the
+// 19 characters a manufacturer field keeps: a maker's name of 20 never
+// matches.
+TEST_F(LoaderTest, ReceiversLinkToTheFirstManufacturerOfTheirKey) {
+    Load("[Receivers]\n0=A\n1=B\n2=C\n"
+         "[A]\nManufacturer=Maker C\n[B]\nManufacturer=ABCDEFGHIJKLMNOPQRST\n"
+         "[C]\nManufacturer=Maker\tD\n"
+         "[Manufacturers]\n0=makerc\n1=MAKER C\n2=ABCDEFGHIJKLMNOPQRST\n"
+         "3=abcdefghijklmnopqrs\n4=Maker  D\n5=MakerD\n");
+    auto rs = Receivers();
+    ASSERT_EQ(rs.size(), 3u);
+    EXPECT_EQ(rs[0]->entry.manufacturerId, 0);
+    EXPECT_EQ(rs[1]->entry.manufacturerId, 3);
+    EXPECT_EQ(rs[2]->entry.manufacturerId, 4);
+}
+
 TEST_F(LoaderTest, InitializeReportsWhetherBothListsHoldEntries) {
     EXPECT_EQ(Load("[Receivers]\n0=A\n[Manufacturers]\n0=M\n"), 0);
     EXPECT_EQ(Load("[Receivers]\n0=A\n"), 1);
