@@ -36,11 +36,15 @@ SiteLog LoadSiteLog(const std::string& path) {
     if (fs::is_directory(st)) return Unreadable(path, "a folder, not a site log");
     std::ifstream in(path, std::ios::binary);
     if (!in) return Unreadable(path, std::string("cannot read it: ") + std::strerror(errno));
-    // One byte more than a log can hold tells a larger file.
-    std::string bytes(kMaxSiteLogBytes + 1, '\0');
-    in.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
+    // Read in pieces up to one byte more than a log can hold, which tells a
+    // larger file: a log is tens of kilobytes, the limit megabytes.
+    std::string bytes;
+    char piece[65536];
+    while (bytes.size() <= kMaxSiteLogBytes && in) {
+        in.read(piece, static_cast<std::streamsize>(std::min(sizeof piece, kMaxSiteLogBytes + 1 - bytes.size())));
+        bytes.append(piece, static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) return Unreadable(path, "cannot read it: a read error");
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
     if (bytes.size() > kMaxSiteLogBytes)
         return Unreadable(path, "not an IGS site log: larger than the " + std::to_string(kMaxSiteLogBytes) +
                                     " bytes a site log could hold");
