@@ -82,7 +82,12 @@ Resolution Resolve(const std::string& type, KnownCatalogue& catalogue) {
 }
 
 Resolution& Resolutions::Get(const std::string& type) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    {  // Most calls find a type resolved before, and share the lock.
+        const std::shared_lock<std::shared_mutex> shared(mutex_);
+        auto it = slots_.find(type);
+        if (it != slots_.end() && it->second->ready && !it->second->failed) return it->second->resolution;
+    }
+    std::unique_lock<std::shared_mutex> lock(mutex_);
     auto it = slots_.find(type);
     if (it != slots_.end()) {
         Slot& slot = *it->second;

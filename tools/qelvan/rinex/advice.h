@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,8 +72,8 @@ private:
         std::exception_ptr failed;
     };
     KnownCatalogue& catalogue_;
-    std::mutex mutex_;
-    std::condition_variable ready_;
+    std::shared_mutex mutex_;
+    std::condition_variable_any ready_;
     std::map<std::string, std::unique_ptr<Slot>> slots_;
 };
 

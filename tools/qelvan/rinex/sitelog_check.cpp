@@ -48,14 +48,14 @@ bool SiteLogCheck::Load(const std::string& dir, std::ostream& err, std::string* 
 
 const TypeResolution& SiteLogCheck::Resolved(const std::string& type) {
     {
-        const std::lock_guard<std::mutex> lock(resolvedMutex_);
+        const std::shared_lock<std::shared_mutex> lock(resolvedMutex_);
         auto it = resolved_.find(type);
         if (it != resolved_.end()) return it->second;
     }
     // Resolved outside the lock: two threads may both resolve a type, with
     // the same answer, and the first kept.
     TypeResolution r = ResolveType(type);
-    const std::lock_guard<std::mutex> lock(resolvedMutex_);
+    const std::lock_guard<std::shared_mutex> lock(resolvedMutex_);
     return resolved_.emplace(type, std::move(r)).first->second;
 }
 

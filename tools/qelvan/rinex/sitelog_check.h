@@ -10,7 +10,7 @@
 
 #include <iosfwd>
 #include <map>
-#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -45,7 +45,7 @@ private:
 
     std::string dir_;
     std::vector<sitelog::SiteLog> logs_;
-    std::mutex resolvedMutex_;
+    std::shared_mutex resolvedMutex_;
     std::map<std::string, TypeResolution> resolved_;  // references stay valid
     int agree_ = 0, disagree_ = 0, noLog_ = 0;
 };

@@ -3,10 +3,13 @@
 #include "base/ascii.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <exception>
 #include <fstream>
+#include <thread>
 
 namespace qelvan::sitelog {
 
@@ -69,7 +72,29 @@ bool LoadSiteLogFolder(const std::string& dir, std::vector<SiteLog>* logs, std::
         return false;
     }
     std::sort(paths.begin(), paths.end());
-    for (const std::string& p : paths) logs->push_back(LoadSiteLog(p));
+    // A network's folder holds hundreds of logs: they are read on a few
+    // threads, each into its place.
+    std::vector<SiteLog> read(paths.size());
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failed;
+    std::atomic<bool> stop{false};
+    auto work = [&] {
+        for (std::size_t i; !stop && (i = next++) < paths.size();) {
+            try {
+                read[i] = LoadSiteLog(paths[i]);
+            } catch (...) {
+                if (!stop.exchange(true)) failed = std::current_exception();
+            }
+        }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), (paths.size() + 15) / 16);
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    if (failed) std::rethrow_exception(failed);
+    for (SiteLog& log : read) logs->push_back(std::move(log));
     return true;
 }
 
