@@ -129,7 +129,7 @@ rinex_fix() {  # rinex_fix PLAIN-FILES GZIP-FILES: table rows to rinex.md
   times=$(time_pair "$rounds" fresh_copy fix_in_place copy)
   row "--in-place, plain (a fresh copy each round)" "$1" "cp -r of the same files" 2 "$rounds" "$times"
   times=$(time_pair 3 fresh fix_gzip regzip)
-  row "--output DIR, gzip" "$2" "gzip -dc | gzip -c of each file" 1.3 3 "$times"
+  row "--output DIR, gzip" "$2" "gzip -dc \\\\| gzip -c of each file" 1.3 3 "$times"
   rm -rf "$work"
 }
 rinex_fix 3000 1000
