@@ -343,4 +343,25 @@ TEST(RinexSiteLogs, FolderThatIsNot) {
     }
 }
 
+// A file named twice with --fix --in-place is read again the second time,
+// after its mend, and checked against its log as it reads then.
+TEST(RinexSiteLogs, FileMendedInPlaceIsCheckedAsReadAgain) {
+    Equipment e;
+    e.antType = "LEIAR25.R4 LEIT";  // the radome one blank after the code: --igs moves it
+    e.radome = "";
+    qeltest::TempDir dir;
+    const std::string path = dir.Write("fyha0930.17o", Header(e)).string();
+    const RunResult r = RunQelvan({"--json", "rinex", "--igs", (ToolData() / "igs" / "rcvr_ant.tab").string(),
+                                   "--sitelogs", (ToolData() / "sitelogs").string(), "--fix", "--in-place", path,
+                                   path});
+    const json doc = Document(r);
+    ASSERT_EQ(doc.value("files", json::array()).size(), 2u) << r.out << r.err;
+    const json& before = doc["files"][0]["sitelog"];
+    const json& after = doc["files"][1]["sitelog"];
+    EXPECT_EQ(before["agrees"], false) << before.dump();
+    EXPECT_EQ(Fields(before), (std::vector<std::string>{"antenna type", "antenna radome"})) << before.dump();
+    EXPECT_EQ(after["agrees"], true) << after.dump();
+    EXPECT_EQ(doc["summary"]["sitelog"], (json{{"agree", 1}, {"disagree", 1}, {"no_sitelog", 0}}));
+}
+
 }  // namespace

@@ -357,6 +357,7 @@ public:
         if (!l.done || (options_.inPlace && writtenInputs_.count(CanonicalOf(i)) != 0)) {
             l = Loaded();
             f.header = RinexHeader();
+            f.siteLog.reset();  // it was made from the header read before
             Load(f, &l);
         }
         plain_ = std::move(l.plain);
@@ -368,6 +369,7 @@ public:
         if (options_.inPlace && f.header.ok && !lock_->Take(f.path, &error)) {
             f.header = RinexHeader();
             f.header.error = error;
+            f.siteLog.reset();
         }
     }
 
