@@ -438,14 +438,14 @@ TEST_F(MendFiles, OutputFolderGetsTheMendedFilesAtTheirPaths) {
     std::map<std::string, json> byName;
     for (const json& f : doc["files"]) byName[fs::path(f["path"].get<std::string>()).filename().string()] = f;
     const json& a = byName["a.rnx"];
-    EXPECT_EQ(a["fixed"], json::parse(R"([{"line":"REC # / TYPE / VERS","old":"M12A","new":"MAKERA MODEL12A"}])"));
+    EXPECT_EQ(a["fixed"], json::parse(R"([{"line":"REC # / TYPE / VERS","old":"M12A","new":"MAKERA MODEL12A","fields":["receiver type"]}])"));
     EXPECT_EQ(a["output"], (out_.path() / "a.rnx").string());
     EXPECT_EQ(byName["b.rnx.gz"]["fixed"].size(), 2u);
     EXPECT_EQ(byName["c.rnx"]["fixed"], json::array());
     EXPECT_EQ(byName["c.rnx"]["output"], nullptr);
     EXPECT_EQ(byName["f.24o"]["status"], "not found");
     EXPECT_EQ(byName["f.24o"]["fixed"],
-              json::parse(R"([{"line":"ANT # / TYPE","old":"LEIAR25.R4 LEIT","new":"LEIAR25.R4      LEIT"}])"));
+              json::parse(R"([{"line":"ANT # / TYPE","old":"LEIAR25.R4 LEIT","new":"LEIAR25.R4      LEIT","fields":["antenna type","antenna radome"]}])"));
     EXPECT_EQ(byName["e.24o.gz"]["antenna"]["radome"], "SCIS");
     EXPECT_EQ(byName["e.24o.gz"]["antenna"]["standard"], false);
     EXPECT_EQ(byName["c.rnx"]["antenna"],

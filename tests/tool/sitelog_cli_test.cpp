@@ -62,16 +62,20 @@ std::string Num(int v, std::size_t width) {
 
 struct Equipment {
     std::string marker = "FYHA";
+    std::string markerNumber = "10126M001";  // "" leaves the line out
     std::string recNumber = "1830135", recType = "LEICA GR25", recVersion = "4.02/6.522";
     std::string antNumber = "10351006", antType = "LEIAR25.R4", radome = "LEIT";
+    std::string delta = "        0.1663        0.0000        0.0000";  // "" leaves the line out
     std::string firstObs = "2017 4 3 15 0 0";  // "" leaves the line out; else y m d h mi s
 };
 
 std::string Header(const Equipment& e) {
     std::string h = Line("     3.04           OBSERVATION DATA    M", "RINEX VERSION / TYPE");
     h += Line(e.marker, "MARKER NAME");
+    if (!e.markerNumber.empty()) h += Line(e.markerNumber, "MARKER NUMBER");
     h += Line(Pad(e.recNumber, 20) + Pad(e.recType, 20) + e.recVersion, "REC # / TYPE / VERS");
     h += Line(Pad(e.antNumber, 20) + Pad(e.antType, 16) + e.radome, "ANT # / TYPE");
+    if (!e.delta.empty()) h += Line(e.delta, "ANTENNA: DELTA H/E/N");
     if (!e.firstObs.empty()) {
         std::istringstream in(e.firstObs);
         int y, mo, d, hh, mi, s;
@@ -295,6 +299,8 @@ TEST(RinexSiteLogs, FolderOfLogs) {
     aaa6.antNumber = "ANT-987654321";
     aaa6.antType = "JAV_GRANT-G3T";
     aaa6.radome = "JVDM";
+    aaa6.markerNumber = "12345M678";
+    aaa6.delta = "        0.0000        0.0000        0.0000";
     aaa6.firstObs = "2024 1 1 0 0 0";
     Equipment hubu;
     hubu.marker = "HUBU";
@@ -344,7 +350,8 @@ TEST(RinexSiteLogs, FolderThatIsNot) {
 }
 
 // A file named twice with --fix --in-place is read again the second time,
-// after its mend, and checked against its log as it reads then.
+// after its mend, and checked against its log as it reads then; the first
+// time it is checked as written, the scan without --fix as read.
 TEST(RinexSiteLogs, FileMendedInPlaceIsCheckedAsReadAgain) {
     Equipment e;
     e.antType = "LEIAR25.R4 LEIT";  // the radome one blank after the code: --igs moves it
@@ -356,12 +363,12 @@ TEST(RinexSiteLogs, FileMendedInPlaceIsCheckedAsReadAgain) {
                                    path});
     const json doc = Document(r);
     ASSERT_EQ(doc.value("files", json::array()).size(), 2u) << r.out << r.err;
-    const json& before = doc["files"][0]["sitelog"];
+    const json& written = doc["files"][0]["sitelog"];
     const json& after = doc["files"][1]["sitelog"];
-    EXPECT_EQ(before["agrees"], false) << before.dump();
-    EXPECT_EQ(Fields(before), (std::vector<std::string>{"antenna type", "antenna radome"})) << before.dump();
+    EXPECT_EQ(doc["files"][0]["fixed"].size(), 1u) << doc["files"][0].dump();
+    EXPECT_EQ(written["agrees"], true) << written.dump();
     EXPECT_EQ(after["agrees"], true) << after.dump();
-    EXPECT_EQ(doc["summary"]["sitelog"], (json{{"agree", 1}, {"disagree", 1}, {"no_sitelog", 0}}));
+    EXPECT_EQ(doc["summary"]["sitelog"], (json{{"agree", 2}, {"disagree", 0}, {"no_sitelog", 0}}));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ _qelvan() {
         word=${COMP_WORDS[i]}
         case $word in
             --dir) dir=${COMP_WORDS[i + 1]}; ((i++)) ;;
-            --format | --igs | --output | --into | --sitelogs | --maker | --manufacturer | --id | --old-id | --alias | --ignore | --jobs) ((i++)) ;;
+            --format | --igs | --output | --into | --sitelogs | --fields | --set | --maker | --manufacturer | --id | --old-id | --alias | --ignore | --jobs) ((i++)) ;;
             -*) ;;
             *) if [[ -z $command ]]; then command=$word
                elif [[ $command == alias && -z $sub ]]; then sub=$word
@@ -21,7 +21,8 @@ _qelvan() {
     case $prev in
         --dir | --sitelogs) mapfile -t COMPREPLY < <(compgen -d -- "$cur"); return ;;
         --format) mapfile -t COMPREPLY < <(compgen -W "json csv ini" -- "$cur"); return ;;
-        --manufacturer | --id | --old-id | --alias | --maker) return ;;
+        --manufacturer | --id | --old-id | --alias | --maker | --set) return ;;
+        --fields) mapfile -t COMPREPLY < <(compgen -W "marker receiver antenna marker-number receiver-number receiver-type receiver-version antenna-number antenna-type antenna-radome antenna-delta" -- "$cur"); return ;;
         --output) [[ $command == rinex ]] && mapfile -t COMPREPLY < <(compgen -d -- "$cur") ||
                       mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
         --igs | --into) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
@@ -37,7 +38,7 @@ _qelvan() {
         find) options+=" --name-only" ;;
         oldid) options+=" --l2" ;;
         export) options+=" --format" ;;
-        rinex) options+=" --igs --fix --output --in-place --sitelogs --by-type --add-aliases --dry-run --jobs" ;;
+        rinex) options+=" --igs --fix --output --in-place --sitelogs --fields --set --by-type --add-aliases --dry-run --jobs" ;;
         sitelog) options+=" --igs" ;;
         check) options+=" --ignore" ;;
         import-igs) options+=" --output --into --force --maker --dry-run" ;;

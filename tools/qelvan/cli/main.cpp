@@ -194,9 +194,20 @@ int main(int argc, char** argv) {
         ->default_str(std::to_string(rinexOptions.jobs));
 
     rinex->add_option("--sitelogs", rinexOptions.siteLogDir,
-                      "a folder of IGS site logs (*.log): also check each header's receiver and antenna "
-                      "against its station's log at the file's first epoch")
+                      "a folder of IGS site logs (*.log): also check each header's marker number, "
+                      "receiver, antenna and eccentricities against its station's log over the file's "
+                      "span; with --fix, write them from the log")
         ->option_text("DIR");
+    rinex->add_option("--fields", rinexOptions.fields,
+                      "with --fix --sitelogs: the fields written from the logs, comma-separated (marker, "
+                      "receiver, antenna, or a field: marker-number, receiver-number, receiver-type, "
+                      "receiver-version, antenna-number, antenna-type, antenna-radome, antenna-delta); "
+                      "default all")
+        ->option_text("LIST");
+    rinex->add_option("--set", rinexOptions.sets,
+                      "with --fix: write VALUE into FIELD of every file (a field's name as for --fields; "
+                      "antenna-delta takes up,east,north); repeatable")
+        ->option_text("FIELD=VALUE");
 
     rinex->add_flag("--by-type", rinexOptions.byType,
                     "one row per distinct receiver type: its status, receiver, files and markers");

@@ -6,6 +6,7 @@
 #include "rinex/mend.h"
 #include "rinex/rinex_header.h"
 #include "rinex/sitelog_check.h"
+#include "rinex/span.h"
 
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ struct FileReport {
     std::string root;    // the folder PATH it was found under; "" for a file named
     std::string status;  // "found", "disabled", "not found", "no receiver line", "error"
     RinexHeader header;
+    FileSpan span;  // of a header that read
     const Resolution* resolution = nullptr;
     std::optional<bool> standard;
     bool walkedRegular = false;  // the walk saw a regular file, not a link: not looked at again
@@ -26,8 +28,10 @@ struct FileReport {
     std::vector<HeaderEdit> fixed;  // the edits, made or (with fixError) needed
     std::string output;             // the file written, "" when none
     std::string fixError;           // why the mended file was not written
-    // With --sitelogs: the check, made where the file was read.
+    // With --sitelogs: the check, made where the file was read; with --fix,
+    // of the header as written, and siteLogAsRead of the header as read.
     std::optional<SiteLogCheck::Result> siteLog;
+    std::optional<SiteLogCheck::Result> siteLogAsRead;
 };
 
 }  // namespace qelvan

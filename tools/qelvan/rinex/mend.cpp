@@ -1,5 +1,6 @@
 #include "rinex/mend.h"
 
+#include "rinex/header_fields.h"
 #include "rinex/rinex_header.h"
 
 #include <cstddef>
@@ -81,16 +82,11 @@ AntennaCheck CheckAntenna(std::string_view field, const AntennaCodes& codes) {
     return c;
 }
 
-MendResult MendHeader(std::string_view plain, const MendRequest& request) {
-    MendResult result;
-    struct Change {
-        std::size_t at;  // where the field starts in plain
-        std::string field;
-    };
-    std::vector<Change> changes;
+std::vector<FieldWrite> NameMendWrites(std::string_view plain, const MendRequest& request) {
+    std::vector<FieldWrite> writes;
     bool receiverSeen = false, antennaSeen = false;
     std::size_t begin = 0;
-    for (int number = 1; begin < plain.size(); ++number) {
+    while (begin < plain.size()) {
         std::size_t end = plain.find('\n', begin);
         const std::size_t next = end == std::string_view::npos ? plain.size() : end + 1;
         if (end == std::string_view::npos) end = plain.size();
@@ -99,27 +95,28 @@ MendResult MendHeader(std::string_view plain, const MendRequest& request) {
         const std::string_view label = HeaderLabel(line);
         if (label == "END OF HEADER") break;
         const std::string_view field = line.size() > 60 ? line.substr(kFieldBegin, kFieldWidth) : std::string_view();
-        std::string now;
         if (label == "REC # / TYPE / VERS" && !receiverSeen) {
             receiverSeen = true;
             if (!request.receiverName.empty() && request.receiverName.size() <= kFieldWidth)
-                now = Pad(request.receiverName, kFieldWidth);
+                writes.push_back({"REC # / TYPE / VERS", kFieldBegin, kFieldWidth, request.receiverName,
+                                  {FieldId::kReceiverType}});
         } else if (label == "ANT # / TYPE" && !antennaSeen) {
             antennaSeen = true;
-            if (request.codes != nullptr) now = CheckAntenna(field, *request.codes).mended;
-        }
-        if (!now.empty() && now != field) {
-            result.edits.push_back({std::string(label), number, std::string(TrimRight(field)),
-                                    std::string(TrimRight(now))});
-            changes.push_back({begin + kFieldBegin, now});
+            if (request.codes != nullptr) {
+                std::string mended = CheckAntenna(field, *request.codes).mended;
+                if (!mended.empty())
+                    writes.push_back({"ANT # / TYPE", kFieldBegin, kFieldWidth, std::move(mended),
+                                      {FieldId::kAntennaType, FieldId::kAntennaRadome}});
+            }
         }
         begin = next;
     }
-    if (!changes.empty()) {
-        result.bytes.assign(plain);
-        for (const Change& c : changes) result.bytes.replace(c.at, kFieldWidth, c.field);
-    }
-    return result;
+    return writes;
+}
+
+MendResult MendHeader(std::string_view plain, const MendRequest& request) {
+    FieldsResult written = WriteFields(plain, NameMendWrites(plain, request));
+    return {std::move(written.edits), std::move(written.bytes)};
 }
 
 }  // namespace qelvan

@@ -30,10 +30,12 @@ struct AntennaCheck {
 AntennaCheck CheckAntenna(std::string_view field, const AntennaCodes& codes);
 
 struct HeaderEdit {
-    std::string line;  // its label: "REC # / TYPE / VERS" or "ANT # / TYPE"
+    std::string line;  // its label: "REC # / TYPE / VERS", "ANT # / TYPE", ...
     int number = 0;    // its line number, counted as the header reader counts
-    std::string old;   // columns 21-40 before, trailing blanks removed
+    std::string old;   // the columns written before, trailing blanks removed
     std::string now;   // and after
+    std::vector<std::string> fields;  // the names of the fields in those columns
+    bool added = false;               // the line was not there: it is added
 };
 
 struct MendRequest {
@@ -48,6 +50,12 @@ struct MendResult {
     std::vector<HeaderEdit> edits;  // in line order; none: bytes is empty
     std::string bytes;              // the whole text with the edits made
 };
+
+struct FieldWrite;
+
+// The writes of the mend: columns 21-40 of the first REC # / TYPE / VERS
+// and of the first ANT # / TYPE line of plain's header, where they change.
+std::vector<FieldWrite> NameMendWrites(std::string_view plain, const MendRequest& request);
 
 // Edits the first REC # / TYPE / VERS and the first ANT # / TYPE line of
 // the header (labels in columns 61-80, lines up to END OF HEADER, ended by

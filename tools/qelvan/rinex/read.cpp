@@ -5,6 +5,7 @@
 
 #include "qelvan32.h"
 #include "rinex/header_input.h"
+#include "rinex/span.h"
 #include "text.h"
 #include "view/catalogue.h"
 
@@ -56,6 +57,18 @@ void ReadHeader(FileReport& f) {
         return;
     }
     f.header = ReadRinexHeader(*source);
+    if (f.header.ok) f.span = SpanOf(f.header, fs::path(f.path).filename().string(), {}, &f.header.warnings);
+}
+
+RinexHeader ReadHeaderOf(std::string_view plain) {
+    std::string error;
+    const std::unique_ptr<ByteSource> source = OpenDecoder(plain, Compression::kPlain, &error);
+    if (!source) {
+        RinexHeader h;
+        h.error = error;
+        return h;
+    }
+    return ReadRinexHeader(*source);
 }
 
 void ReadWhole(FileReport& f, WholeFile* w) {
@@ -77,12 +90,9 @@ void ReadWhole(FileReport& f, WholeFile* w) {
         f.header.error = error;
         return;
     }
-    const std::unique_ptr<ByteSource> source = OpenDecoder(w->plain, Compression::kPlain, &error);
-    if (!source) {
-        f.header.error = error;
-        return;
-    }
-    f.header = ReadRinexHeader(*source);
+    f.header = ReadHeaderOf(w->plain);
+    if (f.header.ok)
+        f.span = SpanOf(f.header, fs::path(f.path).filename().string(), w->plain, &f.header.warnings);
 }
 
 void ReadAhead::Read(std::size_t i, FileReport& f) {
@@ -97,6 +107,7 @@ WholeFile ReadAhead::Take(std::size_t i, FileReport& f, bool readAgain) {
         w = WholeFile();
         f.header = RinexHeader();
         f.siteLog.reset();  // it was made from the header read before
+        f.span = FileSpan();
         ReadWhole(f, &w);
     }
     WholeFile taken = std::move(w);

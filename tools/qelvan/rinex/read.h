@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qelvan {
@@ -34,6 +35,9 @@ struct WholeFile {
 // Reads f whole into *w and its header from the decompressed bytes; a file
 // is read whole to be mended, so standard input is refused.
 void ReadWhole(FileReport& f, WholeFile* w);
+
+// The header of a file's decompressed text.
+RinexHeader ReadHeaderOf(std::string_view plain);
 
 // The files of a --fix run read whole ahead of their turn, on any thread,
 // within a share of memory.

@@ -14,13 +14,17 @@ using json = nlohmann::ordered_json;
 namespace {
 
 json EditJson(const HeaderEdit& e) {
-    return {{"line", e.line}, {"old", ToUtf8(e.old)}, {"new", ToUtf8(e.now)}};
+    json j = {{"line", e.line}, {"old", e.added ? json(nullptr) : json(ToUtf8(e.old))}, {"new", ToUtf8(e.now)}};
+    if (!e.fields.empty()) j["fields"] = e.fields;
+    if (e.added) j["added"] = true;
+    return j;
 }
 
 std::string EditText(const std::vector<HeaderEdit>& edits) {
     std::string text;
     for (const HeaderEdit& e : edits)
-        text += (text.empty() ? "" : ", ") + e.line + " " + Quoted(e.old) + " -> " + Quoted(e.now);
+        text += (text.empty() ? "" : ", ") + e.line +
+                (e.added ? " added " + Quoted(e.now) : " " + Quoted(e.old) + " -> " + Quoted(e.now));
     return text;
 }
 
@@ -131,6 +135,8 @@ std::string FixText(const FileReport& f) {
                 (f.header.receiverMisplaced.empty() ? std::string("there is none") : f.header.receiverMisplaced) + "\n";
     else if (f.status == "not found")
         line += path + "receiver " + Quoted(f.header.type) + " not found in the catalogue; its line stays\n";
+    // The lines that follow (the site log's) are under their file's line.
+    if (line.empty() && f.siteLog) line = path + "not changed\n";
     return line;
 }
 

@@ -10,11 +10,13 @@
 #include "qelvan32.h"
 #include "rinex/advice.h"
 #include "rinex/file_report.h"
+#include "rinex/header_fields.h"
 #include "rinex/mend.h"
 #include "rinex/ordered_pool.h"
 #include "rinex/read.h"
 #include "rinex/report.h"
 #include "rinex/sitelog_check.h"
+#include "rinex/sitelog_mend.h"
 #include "rinex/walk.h"
 #include "rinex/writer.h"
 #include "view/catalogue.h"
@@ -43,6 +45,9 @@ std::string OptionsError(const RinexOptions& options) {
                                : "--fix needs --output DIR or --in-place";
     if (!options.fix && (options.inPlace || !options.outputDir.empty()))
         return "--output and --in-place go with --fix";
+    if (!options.fields.empty() && (!options.fix || options.siteLogDir.empty()))
+        return "--fields goes with --fix --sitelogs DIR";
+    if (!options.sets.empty() && !options.fix) return "--set goes with --fix";
     if (!options.outputDir.empty()) {
         std::error_code ec;
         const fs::file_status st = fs::status(options.outputDir, ec);
@@ -75,8 +80,8 @@ bool LoadIgsCodes(const std::string& path, IgsCodes* igs, std::string* error) {
 class RinexRun {
 public:
     RinexRun(const Context& ctx, const RinexOptions& options, std::vector<FileReport>& files, const IgsCodes& igs,
-             SiteLogCheck* siteLogs)
-        : ctx_(ctx), options_(options), files_(files), igs_(igs), siteLogs_(siteLogs),
+             SiteLogCheck* siteLogs, const FieldChoice& fields)
+        : ctx_(ctx), options_(options), files_(files), igs_(igs), siteLogs_(siteLogs), fields_(fields),
           receivers_(Receivers(true, false).size()), resolved_(known_) {
         if (options.fix) {
             ahead_.emplace(files.size());
@@ -123,7 +128,8 @@ private:
         }
         if (f.header.ok && f.header.hasReceiver) resolved_.Get(f.header.type);
         // --add-aliases may change how the types resolve: then the report checks.
-        if (siteLogs_ && f.header.ok && !options_.addAliases) f.siteLog = siteLogs_->Check(f.path, f.header, ctx_.json);
+        if (siteLogs_ && f.header.ok && !options_.addAliases)
+            f.siteLog = siteLogs_->Check(f.path, f.header, f.span, ctx_.json);
     }
 
     // With --fix, files[i] made the file to mend; the files staged in place
@@ -161,17 +167,35 @@ private:
     }
 
     // Mends the file taken last and stages its new bytes; its line waits
-    // for its batch to be written.
+    // for its batch to be written. Each field is written once: by --set,
+    // else from the site log, else by the name mend.
     void Mend(FileReport& f, Resolution* r) {
         if (r && !r->mendTo) r->mendTo = MendTarget(f.header.type, *r);
         const AntennaCodes* codes = igs_.codes ? &*igs_.codes : nullptr;
-        const MendResult mend = MendHeader(taken_.plain, {r ? *r->mendTo : std::string(), codes});
+        std::string refusal;
+        std::vector<FieldWrite> fromLog;
+        if (siteLogs_) {
+            if (!f.siteLog) f.siteLog = siteLogs_->Check(f.path, f.header, f.span, ctx_.json);
+            fromLog = siteLogs_->Writes(*f.siteLog, fields_.ids, &refusal);
+        }
+        const std::vector<FieldWrite> byName = NameMendWrites(taken_.plain, {r ? *r->mendTo : std::string(), codes});
+        const FieldsResult mend = WriteFields(taken_.plain, EachFieldOnce({fields_.sets, fromLog, byName}));
         f.fixed = mend.edits;
+        if (refusal.empty()) refusal = mend.error;
         WriteStatus status = WriteStatus::kWritten;
-        if (mend.edits.empty())
+        if (!refusal.empty()) {
+            f.fixError = refusal + "; not written";
             writer_->Pass();
-        else
+        } else if (mend.edits.empty()) {
+            writer_->Pass();
+        } else {
             status = writer_->Write(f, mend.bytes);
+            // Checked as written; as read should the write not be made.
+            if (siteLogs_ && f.fixError.empty()) {
+                f.siteLogAsRead = std::move(f.siteLog);
+                f.siteLog = siteLogs_->Check(f.path, ReadHeaderOf(mend.bytes), f.span, ctx_.json);
+            }
+        }
         taken_ = WholeFile();
         if (status == WriteStatus::kInterrupted) f.fixError = "interrupted; not written";
         held_.push_back(&f);
@@ -190,7 +214,8 @@ private:
         tally_.CountWritten(f);
         // Checked where it was read, unless the catalogue changed since.
         if (siteLogs_ && f.header.ok) {
-            if (!f.siteLog) f.siteLog = siteLogs_->Check(f.path, f.header, ctx_.json);
+            if (f.siteLogAsRead && f.output.empty()) f.siteLog = std::move(f.siteLogAsRead);
+            if (!f.siteLog) f.siteLog = siteLogs_->Check(f.path, f.header, f.span, ctx_.json);
             siteLogs_->Count(*f.siteLog);
         }
         // The file lines stream unless the report is by type, where the
@@ -261,6 +286,7 @@ private:
     std::vector<FileReport>& files_;
     const IgsCodes& igs_;
     SiteLogCheck* siteLogs_;  // with --sitelogs
+    const FieldChoice& fields_;
     const std::size_t receivers_;
     KnownCatalogue known_;
     Resolutions resolved_;  // many files name the same type
@@ -282,6 +308,8 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
     std::optional<SiteLogCheck> siteLogs;
     std::string error;
     if (!LoadIgsCodes(options.igsTable, &igs, &error)) return Fail(ctx, error);
+    FieldChoice fields;
+    if (!ChooseFields(options.fields, options.sets, &fields, &error)) return Fail(ctx, error);
     if (!options.siteLogDir.empty() && !siteLogs.emplace().Load(options.siteLogDir, ctx.err, &error))
         return Fail(ctx, error);
     // From here an interrupt ends the walk, or the reading after the line
@@ -292,7 +320,7 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
     if (!unread.empty()) ctx.err << UnreadWarning(unread);
     if (files.empty() && InterruptSignal() == 0)
         return Fail(ctx, "no RINEX observation files (*.yyo, *.yyd, *.rnx, *.crx, *.obs) in the folders given");
-    RinexRun run(ctx, options, files, igs, siteLogs ? &*siteLogs : nullptr);
+    RinexRun run(ctx, options, files, igs, siteLogs ? &*siteLogs : nullptr, fields);
     return run.Report();
 }
 

@@ -17,6 +17,11 @@ struct RinexOptions {
     // empty, or a folder of IGS site logs to check each header's equipment
     // against; a file that disagrees makes the status 1
     std::string siteLogDir;
+    // With fix and siteLogDir: the header fields written from the logs, a
+    // comma-separated list of the fields' and groups' names; "" for all.
+    std::string fields;
+    // With fix: FIELD=VALUE, written into every file as a log's value is.
+    std::vector<std::string> sets;
     std::string catalogue;  // the receiver.ini the library read
     std::string dir;        // the --dir given, for the command lines advised
     bool byType = false;    // one row per distinct receiver type
@@ -43,7 +48,10 @@ struct RinexOptions {
 // radome is out of columns 37-40, is written mended in its own compression:
 // under outputDir at its path below the PATH it was found under (never over
 // a file there or an input), or in place. A file that needs no change is
-// not written.
+// not written. With siteLogDir, the fields of the header fields table that
+// differ from the log's blocks in force over the file's span are written
+// too, and the values of sets; a value that does not fit its columns
+// leaves the file unwritten.
 int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const RinexOptions& options);
 
 }  // namespace qelvan

@@ -107,6 +107,7 @@ public:
     bool Line(std::string_view line) {
         ++number_;
         if (number_ == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+        h_.text.append(line).push_back('\n');
         for (char c : line) {
             const auto u = static_cast<unsigned char>(c);
             if (c == '\t')
@@ -158,6 +159,9 @@ public:
         } else if (label == "TIME OF FIRST OBS" && !h_.hasFirstObs) {
             h_.hasFirstObs = true;
             h_.firstObs = ReadEpoch(line);
+        } else if (label == "TIME OF LAST OBS" && !h_.hasLastObs) {
+            h_.hasLastObs = true;
+            h_.lastObs = ReadEpoch(line);
         }
         return true;
     }

@@ -47,6 +47,11 @@ struct RinexHeader {
     std::string antennaRadome;  // columns 37-40, the radome code, trimmed
     bool hasFirstObs = false;   // a TIME OF FIRST OBS line, read or not
     std::optional<RinexEpoch> firstObs;  // nullopt: no line, or one that does not read
+    bool hasLastObs = false;    // likewise TIME OF LAST OBS
+    std::optional<RinexEpoch> lastObs;
+    // The header's lines through END OF HEADER, each ended by LF (a CR
+    // before it and a byte-order mark dropped), as the header fields read them.
+    std::string text;
 };
 
 // True for the names of RINEX observation files, in any case: *.yyo, *.yyd,

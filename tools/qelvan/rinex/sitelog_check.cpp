@@ -5,10 +5,13 @@
 // as text.
 #include "rinex/sitelog_check.h"
 
+#include "rinex/read.h"
 #include "sitelog/load.h"
 #include "text.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <ostream>
 
 namespace qelvan {
@@ -18,19 +21,20 @@ namespace sl = sitelog;
 
 namespace {
 
-sl::HeaderEquipment Equipment(const RinexHeader& h) {
-    sl::HeaderEquipment e;
-    e.receiverNumber = h.number;
-    e.receiverType = h.type;
-    e.receiverVersion = h.firmware;
-    e.antennaNumber = h.antennaNumber;
-    e.antennaType = h.antennaType;
-    e.antennaRadome = h.antennaRadome;
-    if (h.firstObs) {
-        const RinexEpoch& t = *h.firstObs;
-        e.firstObs = sl::SecondsFromCivil(t.year, t.month, t.day, t.hour, t.minute, t.second);
-    }
-    return e;
+// The receiver's name as the catalogue writes it when type resolves, else type.
+std::string CatalogueName(const std::string& type, const TypeResolution& resolved) {
+    if (!resolved.Found()) return type;
+    Resolution r;
+    static_cast<TypeResolution&>(r) = resolved;
+    const std::string name = MendTarget(type, r);
+    return name.empty() ? type : name;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 }  // namespace
@@ -39,6 +43,8 @@ bool SiteLogCheck::Load(const std::string& dir, std::ostream& err, std::string* 
     dir_ = dir;
     if (!sl::LoadSiteLogFolder(dir, &logs_, error)) return false;
     if (logs_.empty()) err << "qelvan: warning: --sitelogs " << dir << ": no site logs (*.log) in the folder\n";
+    for (const sl::SiteLog& log : logs_)
+        if (log.Usable()) extras_[log.path] = ReadLogExtras(ReadBytes(log.path));
     for (const sl::SiteLog& log : logs_)
         if (!log.Usable())
             err << "qelvan: warning: " << log.path << ": cannot be used as a site log: " << FirstError(log)
@@ -68,7 +74,8 @@ sl::Resolution SiteLogCheck::Relate(const std::string& headerType, const std::st
     return sl::Resolution::Different;
 }
 
-SiteLogCheck::Result SiteLogCheck::Check(const std::string& path, const RinexHeader& header, bool asJson) {
+SiteLogCheck::Result SiteLogCheck::Check(const std::string& path, const RinexHeader& header, const FileSpan& span,
+                                         bool asJson) {
     Result r;
     const std::string station =
         sl::StationOfFile(header.marker, std::filesystem::path(path).filename().string());
@@ -83,15 +90,22 @@ SiteLogCheck::Result SiteLogCheck::Check(const std::string& path, const RinexHea
     if (!log->Usable()) {
         c.note = "the site log cannot be used: " + FirstError(*log);
     } else {
-        const sl::HeaderEquipment equipment = Equipment(header);
-        c = sl::Compare(*log, equipment,
-                        [this](const std::string& h, const std::string& l) { return Relate(h, l); });
-        if (header.hasFirstObs && !equipment.firstObs)
-            c.note = "the header's TIME OF FIRST OBS does not read as a date";
+        static const LogExtras kNone;
+        const auto extras = extras_.find(log->path);
+        r.fields = CompareFields(*log, extras == extras_.end() ? kNone : extras->second, header.text, span,
+                                 [this](const std::string& h, const std::string& l) { return Relate(h, l); });
+        c = AsSiteLogComparison(r.fields);
+        if (header.hasFirstObs && !span.first) c.note = "the header's TIME OF FIRST OBS does not read as a date";
     }
     r.agrees = c.agrees;
+    const std::string spanNote = SpanNote(span);
     if (asJson) {
         r.json = sl::ToJson(c, *log);
+        if (span.first)
+            r.json["span"] = {{"first", sl::FormatSeconds(*span.first)},
+                              {"last", span.last ? json(sl::FormatSeconds(*span.last)) : json(nullptr)},
+                              {"last_from", span.last ? json(span.lastFrom) : json(nullptr)}};
+        if (!spanNote.empty()) r.json["span"]["note"] = spanNote;
         return r;
     }
     std::string said = c.agrees ? "agrees" : c.note;
@@ -103,7 +117,15 @@ SiteLogCheck::Result SiteLogCheck::Check(const std::string& path, const RinexHea
     if (c.antenna) blocks += (blocks.empty() ? "" : ", ") + c.antenna->block;
     r.text = "    site log " + log->path + " (" + log->station + "): " + said +
              (blocks.empty() ? "" : " (" + blocks + ")") + "\n";
+    if (!spanNote.empty()) r.text += "    site log: note: " + spanNote + "\n";
     return r;
+}
+
+std::vector<FieldWrite> SiteLogCheck::Writes(const Result& result, const std::vector<FieldId>& fields,
+                                             std::string* error) {
+    return LogWrites(result.fields, fields,
+                     [this](const std::string& type) { return CatalogueName(type, Resolved(type)); },
+                     error);
 }
 
 void SiteLogCheck::Count(const Result& result) {

@@ -1,9 +1,12 @@
 // "qelvan rinex --sitelogs": each file's header checked against the site
-// log of its station, at the file's first epoch.
+// log of its station over the file's span, and what a mend from it writes.
 #pragma once
 
+#include "rinex/header_fields.h"
 #include "rinex/rinex_header.h"
 #include "rinex/resolve.h"
+#include "rinex/sitelog_mend.h"
+#include "rinex/span.h"
 #include "sitelog/sitelog.h"
 
 #include <nlohmann/json.hpp>
@@ -27,10 +30,14 @@ public:
         std::string text;             // one line, ending in a newline (only when JSON is not)
         bool hasLog = false;          // the station has a log in the folder
         bool agrees = false;
+        FieldComparison fields;  // with a usable log
     };
-    // The check of a file whose header read, as JSON or as text. Safe to
-    // call from several threads at once; counts nothing.
-    Result Check(const std::string& path, const RinexHeader& header, bool asJson);
+    // The check of a file whose header read, over its span, as JSON or as
+    // text. Safe to call from several threads at once; counts nothing.
+    Result Check(const std::string& path, const RinexHeader& header, const FileSpan& span, bool asJson);
+    // The writes that mend the fields among fields that differ in result;
+    // *error names a field whose value does not fit.
+    std::vector<FieldWrite> Writes(const Result& result, const std::vector<FieldId>& fields, std::string* error);
     // Counts a check's result in the summary, in the report's order.
     void Count(const Result& result);
 
@@ -45,6 +52,7 @@ private:
 
     std::string dir_;
     std::vector<sitelog::SiteLog> logs_;
+    std::map<std::string, LogExtras> extras_;  // of each usable log, by its path
     std::shared_mutex resolvedMutex_;
     std::map<std::string, TypeResolution> resolved_;  // references stay valid
     int agree_ = 0, disagree_ = 0, noLog_ = 0;

@@ -1,0 +1,214 @@
+#include "rinex/sitelog_mend.h"
+
+#include "rinex/rinex_header.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+namespace qelvan {
+
+namespace sl = sitelog;
+
+namespace {
+
+std::string TrimmedText(std::string_view s) { return std::string(Trim(s)); }
+
+// The value after a log line's colon, blanks around removed.
+std::string ValueOf(const std::string& line) {
+    const std::size_t colon = line.find(':');
+    return colon == std::string::npos ? std::string() : TrimmedText(std::string_view(line).substr(colon + 1));
+}
+
+// A number with or without a trailing unit ("0.1663 m"); nullopt for a
+// placeholder "(F8.4)" or nothing.
+std::optional<double> Metres(const std::string& value) {
+    if (value.empty() || value[0] == '(') return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(value.c_str(), &end);
+    if (end == value.c_str()) return std::nullopt;
+    const std::string rest = TrimmedText(end);
+    if (!rest.empty() && rest != "m") return std::nullopt;
+    return v;
+}
+
+std::string NumbersText(const std::array<double, 3>& n) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.4f %.4f %.4f", n[0], n[1], n[2]);
+    return text;
+}
+
+// The earliest installation or removal of blocks after first, up to last.
+template <typename Block>
+std::optional<sl::Seconds> ChangeInside(const std::vector<Block>& blocks, sl::Seconds first, sl::Seconds last) {
+    std::optional<sl::Seconds> at;
+    auto see = [&](sl::Seconds t) {
+        if (t > first && t <= last && (!at || t < *at)) at = t;
+    };
+    for (const Block& b : blocks) {
+        see(b.installed.at);
+        if (b.removed) see(b.removed->at);
+    }
+    return at;
+}
+
+}  // namespace
+
+LogExtras ReadLogExtras(const std::string& bytes) {
+    LogExtras extras;
+    std::string block;
+    std::size_t begin = 0;
+    while (begin < bytes.size()) {
+        std::size_t end = bytes.find('\n', begin);
+        if (end == std::string::npos) end = bytes.size();
+        std::string line = bytes.substr(begin, end - begin);
+        begin = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // "4.2  Antenna Type : ..." starts an antenna block; another numbered line ends it.
+        if (!line.empty() && line[0] >= '0' && line[0] <= '9') {
+            const std::size_t blank = line.find_first_of(" \t");
+            const std::string id = line.substr(0, blank);
+            block = id.size() > 2 && id.compare(0, 2, "4.") == 0 && id[2] >= '0' && id[2] <= '9' ? id : "";
+        }
+        if (line.find("IERS DOMES Number") != std::string::npos && extras.domes.empty()) {
+            const std::string v = ValueOf(line);
+            if (!v.empty() && v[0] != '(') extras.domes = v;
+        }
+        if (block.empty()) continue;
+        static const char* const kEcc[3] = {"Marker->ARP Up Ecc", "Marker->ARP East Ecc", "Marker->ARP North Ecc"};
+        for (int i = 0; i < 3; ++i)
+            if (line.find(kEcc[i]) != std::string::npos) extras.eccentricities[block][i] = Metres(ValueOf(line));
+    }
+    return extras;
+}
+
+FieldComparison CompareFields(const sl::SiteLog& log, const LogExtras& extras, std::string_view headerText,
+                              const FileSpan& span, const TypeRelation& relate) {
+    FieldComparison c;
+    if (!span.first) {
+        c.note = "the header has no TIME OF FIRST OBS";
+        return c;
+    }
+    const sl::Seconds t = *span.first;
+    std::vector<std::string> missing;
+    if (const sl::ReceiverBlock* r = sl::ReceiverAt(log, t))
+        c.receiver = *r;
+    else
+        missing.push_back(log.receivers.empty() ? "no receiver block" : "no receiver block in force");
+    if (const sl::AntennaBlock* a = sl::AntennaAt(log, t))
+        c.antenna = *a;
+    else
+        missing.push_back(log.antennas.empty() ? "no antenna block" : "no antenna block in force");
+    if (!missing.empty()) {
+        c.note = missing[0] + (missing.size() > 1 ? " and " + missing[1] : std::string()) + " at " +
+                 sl::FormatSeconds(t);
+        std::optional<sl::Seconds> first;
+        if (!c.receiver && !log.receivers.empty()) first = log.receivers.front().installed.at;
+        if (!c.antenna && !log.antennas.empty() && (!first || log.antennas.front().installed.at < *first))
+            first = log.antennas.front().installed.at;
+        if (first && t < *first) c.note += ", before the first installation (" + sl::FormatSeconds(*first) + ")";
+    }
+    if (span.last) {
+        const std::optional<sl::Seconds> receiver = ChangeInside(log.receivers, t, *span.last);
+        const std::optional<sl::Seconds> antenna = ChangeInside(log.antennas, t, *span.last);
+        if (receiver || antenna) {
+            const bool first = receiver && (!antenna || *receiver <= *antenna);
+            c.changedInside = true;
+            c.note = std::string(first ? "the receiver" : "the antenna") + " changed at " +
+                     sl::FormatSeconds(first ? *receiver : *antenna) + ", inside the file";
+        }
+    }
+    // Each field of the table with the log's value for it.
+    for (const HeaderField& field : HeaderFields()) {
+        std::string logValue;
+        std::optional<std::array<double, 3>> logNumbers;
+        switch (field.id) {
+            case FieldId::kMarkerNumber: logValue = extras.domes; break;
+            case FieldId::kReceiverNumber: if (c.receiver) logValue = c.receiver->serial; break;
+            case FieldId::kReceiverType: if (c.receiver) logValue = c.receiver->type; break;
+            case FieldId::kReceiverVersion: if (c.receiver) logValue = c.receiver->firmware; break;
+            case FieldId::kAntennaNumber: if (c.antenna) logValue = c.antenna->serial; break;
+            case FieldId::kAntennaType: if (c.antenna) logValue = c.antenna->type; break;
+            case FieldId::kAntennaRadome: if (c.antenna) logValue = c.antenna->radome; break;
+            case FieldId::kAntennaDelta: break;
+        }
+        const FieldValue header = ReadField(headerText, field);
+        if (field.id == FieldId::kAntennaDelta) {
+            if (!c.antenna) continue;
+            const auto it = extras.eccentricities.find(c.antenna->block);
+            if (it == extras.eccentricities.end()) continue;
+            // Up, east and north: a part the log leaves out is the header's.
+            const std::optional<std::array<double, 3>> inHeader = ReadNumbers(header.text);
+            std::array<double, 3> numbers{};
+            bool complete = true;
+            for (std::size_t i = 0; i < 3; ++i) {
+                if (it->second[i])
+                    numbers[i] = *it->second[i];
+                else if (inHeader)
+                    numbers[i] = (*inHeader)[i];
+                else
+                    complete = false;
+            }
+            const bool any = it->second[0] || it->second[1] || it->second[2];
+            if (!any || !complete || (inHeader && NumbersAgree(*inHeader, numbers))) continue;
+            c.differences.push_back({&field, header.text, NumbersText(numbers)});
+            continue;
+        }
+        const std::string l = TrimmedText(logValue);
+        if (l.empty() || l[0] == '(') continue;
+        const std::string fits = TrimmedText(std::string_view(l).substr(0, std::min(l.size(), field.width)));
+        bool same = header.text == fits;
+        if (field.id == FieldId::kReceiverType && relate) {
+            const sl::Resolution how = relate(header.text, fits);
+            same = how == sl::Resolution::Same || (how == sl::Resolution::Unresolved && same);
+        }
+        if (!same) c.differences.push_back({&field, header.text, l});
+    }
+    c.agrees = c.receiver && c.antenna && !c.changedInside && c.differences.empty();
+    return c;
+}
+
+sl::Comparison AsSiteLogComparison(const FieldComparison& c) {
+    sl::Comparison s;
+    s.receiver = c.receiver;
+    s.antenna = c.antenna;
+    for (const FieldDifference& d : c.differences) s.differences.push_back({d.field->name, d.header, d.sitelog});
+    s.agrees = c.agrees;
+    s.note = c.note;
+    return s;
+}
+
+std::vector<FieldWrite> LogWrites(const FieldComparison& c, const std::vector<FieldId>& fields,
+                                  const std::function<std::string(const std::string&)>& receiverName,
+                                  std::string* error) {
+    std::vector<FieldWrite> writes;
+    if (c.changedInside) return writes;
+    for (const FieldDifference& d : c.differences) {
+        if (std::find(fields.begin(), fields.end(), d.field->id) == fields.end()) continue;
+        // A field of a block not in force is not in the differences.
+        const std::string value = d.field->id == FieldId::kReceiverType ? receiverName(d.sitelog) : d.sitelog;
+        std::optional<FieldWrite> w = WriteOf(*d.field, value, error);
+        if (!w) return {};
+        writes.push_back(std::move(*w));
+    }
+    return writes;
+}
+
+std::vector<FieldWrite> EachFieldOnce(const std::vector<std::vector<FieldWrite>>& byPrecedence) {
+    std::vector<FieldWrite> writes;
+    std::set<FieldId> taken;
+    for (const std::vector<FieldWrite>& list : byPrecedence) {
+        std::set<FieldId> now;
+        for (const FieldWrite& w : list) {
+            if (std::any_of(w.fields.begin(), w.fields.end(), [&](FieldId id) { return taken.count(id) != 0; }))
+                continue;
+            writes.push_back(w);
+            now.insert(w.fields.begin(), w.fields.end());
+        }
+        taken.insert(now.begin(), now.end());
+    }
+    return writes;
+}
+
+}  // namespace qelvan
