@@ -296,9 +296,12 @@ FieldsResult WriteFields(std::string_view plain, const std::vector<FieldWrite>& 
             if (!e.added && e.number > a) ++e.number;
     std::sort(result.edits.begin(), result.edits.end(),
               [](const HeaderEdit& a, const HeaderEdit& b) { return a.number < b.number; });
-    // Applied from the end, so that each offset still holds; an added line
-    // goes in before its line end (stable order: the end first).
-    std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.at > b.at; });
+    // Applied from the end, so that each offset still holds: at one offset
+    // the line that starts there is replaced before an added line goes in
+    // before it, and an added line's text before its line end.
+    std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) {
+        return a.at != b.at ? a.at > b.at : a.length > b.length;
+    });
     result.bytes.assign(plain);
     for (const Change& c : changes) result.bytes.replace(c.at, c.length, c.text);
     return result;
