@@ -190,7 +190,8 @@ rinex_startup() {  # rinex_startup FILES: a table row to rinex-startup.md
   rm -rf "$dir"
 }
 if want startup; then rinex_startup 460; fi
-cat "$out"/rinex-{headers,archive,fix,startup}.md > "$out/rinex.md" 2>/dev/null || true
+rinex_rows() { cat "$out"/rinex-{headers,headers-win32,archive,fix,startup}.md > "$out/rinex.md" 2>/dev/null || true; }
+rinex_rows
 
 if want amplification; then
   echo "=== native, files that say more than they hold"
@@ -218,9 +219,11 @@ wine_timing() {  # wine_timing BUILD-DIR NAME TITLE SIZES
 }
 root=$PWD
 echo "=== qelvan rinex: header reading (Windows build under Wine)"
+rm -f "$out/rinex-headers-win32.md"
 (cd build/bench-builds/win32/bin &&
   wine qelvan_rinex_timing.exe --build="Windows build under Wine" \
-    --summary="$root/$out/rinex.md" > "$root/$out/rinex-win32.log" 2>&1) || cat "$out/rinex-win32.log"
+    --summary="$root/$out/rinex-headers-win32.md" > "$root/$out/rinex-win32.log" 2>&1) || cat "$out/rinex-win32.log"
+rinex_rows
 echo "=== Windows DLL under Wine, system profile functions"
 wine_timing win32 win32-system "Windows DLL under Wine, system profile functions" 100,300,1000
 echo "=== Windows DLL under Wine, portable reader"
