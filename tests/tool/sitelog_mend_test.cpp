@@ -432,6 +432,50 @@ TEST(SiteLogMend, TextRefusalsFieldsAndSets) {
     }
 }
 
+// A type that is a catalogue name with its version glued to it: the name
+// written and the version moved to columns 41-60 when they are blank or
+// hold it already; else the file is said and left.
+TEST(SiteLogMend, VersionGluedToTheType) {
+    struct Case {
+        std::string type, firmware;
+        std::string type2, firmware2;  // as written; "" when the file is not written
+        std::string said;              // a part of its line
+    };
+    const std::vector<Case> cases = {
+        {"TRIMBLE NETR9 5.45", "", "TRIMBLE NETR9", "5.45", "'TRIMBLE NETR9 5.45' -> 'TRIMBLE NETR9       5.45'"},
+        {"TRIMBLE NETR9 5.45", "5.45", "TRIMBLE NETR9", "5.45", "'TRIMBLE NETR9 5.45' -> 'TRIMBLE NETR9'"},
+        {"trimble netr9 v5.4.1", "", "TRIMBLE NETR9", "v5.4.1", "-> 'TRIMBLE NETR9       v5.4.1'"},
+        {"TRIMBLE NETR9 5.45", "5.40", "", "",
+         "receiver 'TRIMBLE NETR9 5.45' is 'TRIMBLE NETR9' with its version glued to it; not mended: the type ends "
+         "in the version '5.45', but columns 41-60 hold '5.40'"},
+        {"TRIMBLE NETR9 545", "", "", "", "receiver 'TRIMBLE NETR9 545' not found in the catalogue; its line stays"},
+        {"TRIMBLE NETR9 5.", "", "", "", "not found in the catalogue; its line stays"},
+        {"NOSUCH NETR9 5.45", "", "", "", "not found in the catalogue; its line stays"},
+    };
+    qeltest::TempDir in, out;
+    std::vector<std::string> args = {"rinex", "--fix", "--output", out.path().string()};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Fyha f;
+        f.recType = cases[i].type;
+        f.recVersion = cases[i].firmware;
+        args.push_back(in.Write("f" + std::to_string(i) + ".17o", File(f)).string());
+    }
+    const RunResult r = Qelvan(args);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.type + " / " + c.firmware);
+        const std::string name = "f" + std::to_string(i) + ".17o";
+        const std::size_t line = r.out.find((in.path() / name).string() + ": ");
+        ASSERT_NE(line, std::string::npos) << r.out;
+        EXPECT_NE(r.out.substr(line, r.out.find('\n', line) - line).find(c.said), std::string::npos) << r.out;
+        EXPECT_EQ(fs::exists(out.path() / name), !c.type2.empty());
+        if (c.type2.empty()) continue;
+        const qelvan::RinexHeader h = Parse(Bytes(out.path() / name));
+        EXPECT_EQ(h.type, c.type2);
+        EXPECT_EQ(h.firmware, c.firmware2);
+    }
+}
+
 // ---- The span -----------------------------------------------------------------------
 
 // Against FYHA's receivers 3.3 (to 2016-12-20T08:55Z) and 3.4: the span's

@@ -28,6 +28,7 @@ struct FileReport {
     std::vector<HeaderEdit> fixed;  // the edits, made or (with fixError) needed
     std::string output;             // the file written, "" when none
     std::string fixError;           // why the mended file was not written
+    std::string fixNote;            // why a mend that was looked for is not made
     // With --sitelogs: the check, made where the file was read; with --fix,
     // of the header as written, and siteLogAsRead of the header as read.
     std::optional<SiteLogCheck::Result> siteLog;

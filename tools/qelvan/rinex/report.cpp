@@ -74,6 +74,7 @@ json FixJson(const FileReport& f) {
     for (const HeaderEdit& e : f.fixed) fixed.push_back(EditJson(e));
     j["fixed"] = f.output.empty() ? json::array() : fixed;
     j["output"] = f.output.empty() ? json(nullptr) : json(PathToUtf8(f.output));
+    if (!f.fixNote.empty()) j["note"] = ToUtf8(f.fixNote);
     if (!f.fixError.empty()) {
         j["needed"] = fixed;
         j["error"] = ToUtf8(f.fixError);
@@ -120,6 +121,14 @@ std::string ReadText(const FileReport& f) {
     return line + Details(f);
 }
 
+// Whether the file was written with its receiver type changed.
+bool TypeWritten(const FileReport& f) {
+    if (f.output.empty()) return false;
+    for (const HeaderEdit& e : f.fixed)
+        if (std::find(e.fields.begin(), e.fields.end(), "receiver type") != e.fields.end()) return true;
+    return false;
+}
+
 std::string FixText(const FileReport& f) {
     const std::string path = f.path + ": ";
     if (f.status == "error") return path + "error: " + f.header.error + "\n";
@@ -133,7 +142,9 @@ std::string FixText(const FileReport& f) {
     if (!f.header.hasReceiver)
         line += path + "receiver line not mended: " +
                 (f.header.receiverMisplaced.empty() ? std::string("there is none") : f.header.receiverMisplaced) + "\n";
-    else if (f.status == "not found")
+    else if (!f.fixNote.empty())
+        line += path + f.fixNote + "\n";
+    else if (f.status == "not found" && !TypeWritten(f))
         line += path + "receiver " + Quoted(f.header.type) + " not found in the catalogue; its line stays\n";
     // The lines that follow (the site log's) are under their file's line.
     if (line.empty() && f.siteLog) line = path + "not changed\n";

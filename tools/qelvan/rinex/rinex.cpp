@@ -10,6 +10,7 @@
 #include "qelvan32.h"
 #include "rinex/advice.h"
 #include "rinex/file_report.h"
+#include "rinex/glued_version.h"
 #include "rinex/header_fields.h"
 #include "rinex/mend.h"
 #include "rinex/ordered_pool.h"
@@ -179,7 +180,8 @@ private:
             fromLog = siteLogs_->Writes(*f.siteLog, fields_.ids, &refusal);
         }
         const std::vector<FieldWrite> byName = NameMendWrites(taken_.plain, {r ? *r->mendTo : std::string(), codes});
-        const FieldsResult mend = WriteFields(taken_.plain, EachFieldOnce({fields_.sets, fromLog, byName}));
+        const std::vector<FieldWrite> unglued = r && !r->Found() ? Unglued(f) : std::vector<FieldWrite>();
+        const FieldsResult mend = WriteFields(taken_.plain, EachFieldOnce({fields_.sets, fromLog, unglued, byName}));
         f.fixed = mend.edits;
         if (refusal.empty()) refusal = mend.error;
         WriteStatus status = WriteStatus::kWritten;
@@ -200,6 +202,22 @@ private:
         if (status == WriteStatus::kInterrupted) f.fixError = "interrupted; not written";
         held_.push_back(&f);
         if (writer_->Full()) Release();
+    }
+
+    // A type not found that is a catalogue name with its version glued to
+    // it: the name and the version in their columns.
+    std::vector<FieldWrite> Unglued(FileReport& f) {
+        const std::optional<GluedVersion> glued = SplitGluedVersion(f.header.type);
+        if (!glued) return {};
+        Resolution& named = resolved_.Get(glued->name);
+        if (!named.Found()) return {};
+        if (!named.mendTo) named.mendTo = MendTarget(glued->name, named);
+        const std::string name = named.mendTo->empty() ? glued->name : *named.mendTo;
+        std::string why;
+        std::vector<FieldWrite> writes = GluedVersionWrites(*glued, name, f.header.firmware, &why);
+        if (!why.empty())
+            f.fixNote = "receiver '" + f.header.type + "' is '" + name + "' with its version glued to it; not mended: " + why;
+        return writes;
     }
 
     // Writes the files staged and reports the files held, in their order.
