@@ -8,10 +8,15 @@
 // lacks, the others the catalogue's receiver names in turn; with --sitelogs,
 // also a site log for each of its stations. With --fix-tree, writes a
 // folder of N headers that "qelvan rinex --fix" mends: each names a
-// catalogue's receiver in lower case (all of them gzip with --gzip).
+// catalogue's receiver in lower case (all of them gzip with --gzip). With
+// --sitelog-fix-tree, writes N plain headers of 50 stations and a site log
+// for each that differs from every header in its marker number, receiver
+// serial and firmware, antenna serial and eccentricities, so that
+// "qelvan rinex --fix --sitelogs" writes them all.
 // Usage: qelvan_rinex_timing [--files=N] [--build=NAME] [--summary=FILE]
 //        qelvan_rinex_timing --tree=DIR --catalogue=INI [--files=N] [--sitelogs=DIR]
 //        qelvan_rinex_timing --fix-tree=DIR --catalogue=INI [--files=N] [--gzip]
+//        qelvan_rinex_timing --sitelog-fix-tree=DIR --sitelogs=DIR --catalogue=INI [--files=N]
 #include "rinex/header_input.h"
 #include "rinex_fixture.h"
 #include "rinex/rinex_header.h"
@@ -153,6 +158,60 @@ int WriteFixTree(const fs::path& dir, int count, const std::string& catalogue, b
     return 0;
 }
 
+// A station's log: its DOMES number, one receiver and one antenna since
+// 2020, with the serials, firmware and eccentricities the headers lack.
+std::string FullSiteLog(const std::string& station, int n, const std::string& type) {
+    const std::string id = std::to_string(n);
+    return "     " + station + " Site Information Form (site log)\n\n"
+           "1.   Site Identification of the GNSS Monument\n\n"
+           "     Site Name                : generated\n"
+           "     Four Character ID        : " + station + "\n"
+           "     IERS DOMES Number        : 10" + std::to_string(100 + n) + "M001\n\n"
+           "3.   GNSS Receiver Information\n\n"
+           "3.1  Receiver Type            : " + type + "\n"
+           "     Serial Number            : R" + id + "\n"
+           "     Firmware Version         : 2.0." + id + "\n"
+           "     Date Installed           : 2020-01-01T00:00Z\n"
+           "     Date Removed             : (CCYY-MM-DDThh:mmZ)\n\n"
+           "4.   GNSS Antenna Information\n\n"
+           "4.1  Antenna Type             : ANT1            NONE\n"
+           "     Serial Number            : A" + id + "\n"
+           "     Marker->ARP Up Ecc. (m)  : 0.0600 m\n"
+           "     Marker->ARP North Ecc(m) : 0.0000\n"
+           "     Marker->ARP East Ecc(m)  : 0.0000\n"
+           "     Antenna Radome Type      : NONE\n"
+           "     Date Installed           : 2020-01-01T00:00Z\n"
+           "     Date Removed             : (CCYY-MM-DDThh:mmZ)\n\n"
+           "5.   Surveyed Local Ties\n";
+}
+
+int WriteSiteLogFixTree(const fs::path& dir, int count, const std::string& catalogue, const std::string& siteLogs) {
+    const std::vector<std::string> names = ReceiverNames(catalogue);
+    if (names.empty() || siteLogs.empty()) {
+        std::cerr << "no receiver names in " << catalogue << ", or no --sitelogs folder\n";
+        return 2;
+    }
+    constexpr int kStations = 50;
+    const int perStation = (count + kStations - 1) / kStations;
+    fs::create_directories(siteLogs);
+    for (int station = 0; station < kStations; ++station) {
+        char marker[16];
+        std::snprintf(marker, sizeof marker, "S%03d", station);
+        const std::string type = names[static_cast<std::size_t>(station) % names.size()];
+        std::ofstream(fs::path(siteLogs) / (std::string(marker) + "_20200101.log"), std::ios::binary)
+            << FullSiteLog(marker, station, type);
+        const fs::path folder = dir / ("station" + std::to_string(station));
+        fs::create_directories(folder);
+        for (int day = 0; day < perStation && station * perStation + day < count; ++day) {
+            char name[32];
+            std::snprintf(name, sizeof name, "s%03d%03d0.24o", station, day % 366 + 1);
+            std::ofstream(folder / (std::to_string(day / 366) + name), std::ios::binary)
+                << Header(station * perStation + day, type, marker);
+        }
+    }
+    return 0;
+}
+
 double OpenAndRead8K(const std::vector<std::string>& files) {
     static char buffer[8192];
     std::size_t bytes = 0;
@@ -183,11 +242,12 @@ double ReadHeaders(const std::vector<std::string>& files, int* ok) {
 
 int main(int argc, char** argv) {
     int count = 10000;
-    std::string summary, build = "native", tree, catalogue, siteLogs, fixTree;
+    std::string summary, build = "native", tree, catalogue, siteLogs, fixTree, siteLogFixTree;
     bool gzip = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--tree=", 7) == 0) tree = argv[i] + 7;
         if (std::strncmp(argv[i], "--fix-tree=", 11) == 0) fixTree = argv[i] + 11;
+        if (std::strncmp(argv[i], "--sitelog-fix-tree=", 19) == 0) siteLogFixTree = argv[i] + 19;
         if (std::strncmp(argv[i], "--sitelogs=", 11) == 0) siteLogs = argv[i] + 11;
         if (std::strcmp(argv[i], "--gzip") == 0) gzip = true;
         if (std::strncmp(argv[i], "--catalogue=", 12) == 0) catalogue = argv[i] + 12;
@@ -197,6 +257,7 @@ int main(int argc, char** argv) {
     }
     if (!tree.empty()) return WriteTree(tree, count, catalogue, siteLogs);
     if (!fixTree.empty()) return WriteFixTree(fixTree, count, catalogue, gzip);
+    if (!siteLogFixTree.empty()) return WriteSiteLogFixTree(siteLogFixTree, count, catalogue, siteLogs);
     const fs::path dir = fs::temp_directory_path() / ("qelvan-rinex-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     std::vector<std::string> files;

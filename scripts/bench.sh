@@ -16,6 +16,9 @@
 #     --sitelogs and with --fix --output;
 #   - "qelvan rinex --fix" of plain headers against cp of the same files,
 #     and of gzip ones against gzip -dc | gzip -c of each;
+#   - "qelvan rinex --fix --sitelogs --output" over 20,000 headers of 50
+#     stations, every one's site-log fields written, against cp -r of the
+#     same tree followed by sync (a durable copy);
 #   - "qelvan rinex --jobs 1" over a few hundred small real headers, start-up
 #     included, against the peer's header reader (Debian's librtklib1).
 # scripts/deps.sh installs inih (libinih-dev) and librtklib1; the benchmarks
@@ -24,14 +27,14 @@
 # minutes, most of them in the Windows build's system profile functions.
 # Usage: scripts/bench.sh [SECTION...]
 #   with no SECTION every one runs; else only those named, out of
-#   google rounds headers archive fix startup amplification wine
+#   google rounds headers archive fix sitelogfix startup amplification wine
 #   (results.md then holds the tables of every section run so far)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 out=build/bench
 mkdir -p "$out"
-sections=(google rounds headers archive fix startup amplification wine)
+sections=(google rounds headers archive fix sitelogfix startup amplification wine)
 wanted=("$@")
 for s in "${wanted[@]}"; do
   [[ " ${sections[*]} " == *" $s "* ]] || { echo "bench.sh: no section '$s' (${sections[*]})" >&2; exit 2; }
@@ -154,6 +157,29 @@ rinex_fix() {  # rinex_fix PLAIN-FILES GZIP-FILES: table rows to rinex-fix.md
 }
 if want fix; then rm -f "$out/rinex-fix.md"; rinex_fix 3000 1000; fi
 
+rinex_sitelog_fix() {  # rinex_sitelog_fix FILES: a table row to rinex-sitelog-fix.md
+  echo "=== qelvan rinex --fix --sitelogs --output against cp -r and sync (native)"
+  local work rounds=3 times
+  work=$(mktemp -d)
+  "$bin/qelvan_rinex_timing" --sitelog-fix-tree="$work/tree" --sitelogs="$work/logs" --files="$1" \
+    --catalogue=examples/igs/receiver.ini
+  fresh() { rm -rf "$work/out" "$work/copy"; sync; }
+  fix_sitelogs() {
+    "$bin/qelvan" --dir examples/igs rinex --jobs "$(nproc)" --sitelogs "$work/logs" --fix --output "$work/out" \
+      "$work/tree" > /dev/null
+  }
+  durable_copy() { cp -r "$work/tree" "$work/copy" && sync -f "$work/copy"; }
+  times=$(time_pair "$rounds" fresh fix_sitelogs durable_copy)
+  # Every file was written, and agrees with its log as written.
+  [ "$(find "$work/out" -type f | wc -l)" -eq "$1" ] || { echo "not every file was written"; exit 1; }
+  awk -v n="$1" -v rounds="$rounds" -v t="$times" 'BEGIN {
+    split(t, v, " ")
+    printf "| native: qelvan rinex --fix --sitelogs DIR --output DIR, %d headers of 50 stations, each with its site-log fields written | %.3f s | cp -r of the same tree and sync: %.3f s | ratio %.2f (median of %d rounds; goal <= 2.0) | %s |\n",
+      n, v[1] / 1e9, v[2] / 1e9, v[3], rounds, (v[3] <= 2.0 ? "met" : "NOT met") }' | tee "$out/rinex-sitelog-fix.md"
+  rm -rf "$work"
+}
+if want sitelogfix; then rinex_sitelog_fix 20000; fi
+
 # One thread from start to end: every run starts the program, so what a run
 # pays before its first file (libraries, the catalogue's load) counts as
 # much as what each file costs. The headers are the project's real ones,
@@ -190,7 +216,7 @@ rinex_startup() {  # rinex_startup FILES: a table row to rinex-startup.md
   rm -rf "$dir"
 }
 if want startup; then rinex_startup 460; fi
-rinex_rows() { cat "$out"/rinex-{headers,headers-win32,archive,fix,startup}.md > "$out/rinex.md" 2>/dev/null || true; }
+rinex_rows() { cat "$out"/rinex-{headers,headers-win32,archive,fix,sitelog-fix,startup}.md > "$out/rinex.md" 2>/dev/null || true; }
 rinex_rows
 
 if want amplification; then

@@ -49,23 +49,43 @@ struct LineAt {
     int number = 0;
 };
 
-// The first line of each label in the header, up to END OF HEADER.
-std::map<std::string, LineAt, std::less<>> Lines(std::string_view text) {
-    std::map<std::string, LineAt, std::less<>> lines;
-    std::size_t begin = 0;
-    for (int number = 1; begin < text.size(); ++number) {
-        std::size_t end = text.find('\n', begin);
-        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-        if (end == std::string_view::npos) end = text.size();
-        std::size_t contentEnd = end;
-        if (contentEnd > begin && text[contentEnd - 1] == '\r') --contentEnd;
-        const std::string_view label = HeaderLabel(text.substr(begin, contentEnd - begin));
-        lines.emplace(std::string(label), LineAt{begin, contentEnd, next, number});
-        if (label == "END OF HEADER") break;
-        begin = next;
+// The labels whose lines the fields are in or are added after.
+constexpr const char* kLabels[] = {"MARKER NAME", "MARKER NUMBER", "REC # / TYPE / VERS", "ANT # / TYPE",
+                                   "ANTENNA: DELTA H/E/N"};
+constexpr std::size_t kLabelCount = sizeof kLabels / sizeof kLabels[0];
+
+// The first line of each of kLabels in the header, up to END OF HEADER.
+class HeaderLines {
+public:
+    explicit HeaderLines(std::string_view text) {
+        std::size_t begin = 0;
+        for (int number = 1; begin < text.size(); ++number) {
+            std::size_t end = text.find('\n', begin);
+            const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+            if (end == std::string_view::npos) end = text.size();
+            std::size_t contentEnd = end;
+            if (contentEnd > begin && text[contentEnd - 1] == '\r') --contentEnd;
+            const std::string_view label = HeaderLabel(text.substr(begin, contentEnd - begin));
+            if (label == "END OF HEADER") break;
+            for (std::size_t i = 0; i < kLabelCount; ++i)
+                if (!found_[i] && label == kLabels[i]) {
+                    found_[i] = true;
+                    at_[i] = LineAt{begin, contentEnd, next, number};
+                }
+            begin = next;
+        }
     }
-    return lines;
-}
+    // The line of label; nullptr when the header has none.
+    const LineAt* Find(std::string_view label) const {
+        for (std::size_t i = 0; i < kLabelCount; ++i)
+            if (label == kLabels[i]) return found_[i] ? &at_[i] : nullptr;
+        return nullptr;
+    }
+
+private:
+    std::array<LineAt, kLabelCount> at_{};
+    std::array<bool, kLabelCount> found_{};
+};
 
 std::string Padded(std::string_view s, std::size_t width) {
     std::string out(s.substr(0, std::min(s.size(), width)));
@@ -204,17 +224,23 @@ bool ChooseFields(const std::string& list, const std::vector<std::string>& sets,
     return true;
 }
 
+std::array<FieldValue, kFieldCount> ReadFields(std::string_view text) {
+    const HeaderLines lines(text);
+    std::array<FieldValue, kFieldCount> values;
+    for (const HeaderField& field : kFields)
+        if (const LineAt* at = lines.Find(field.label))
+            values[static_cast<std::size_t>(field.id)] = {
+                true, std::string(Trim(Columns(text.substr(at->begin, at->end - at->begin), field.begin, field.width)))};
+    return values;
+}
+
 FieldValue ReadField(std::string_view text, const HeaderField& field) {
-    const auto lines = Lines(text);
-    const auto it = lines.find(field.label);
-    if (it == lines.end()) return {};
-    const LineAt& at = it->second;
-    return {true, std::string(Trim(Columns(text.substr(at.begin, at.end - at.begin), field.begin, field.width)))};
+    return ReadFields(text)[static_cast<std::size_t>(field.id)];
 }
 
 FieldsResult WriteFields(std::string_view plain, const std::vector<FieldWrite>& writes) {
     FieldsResult result;
-    const auto lines = Lines(plain);
+    const HeaderLines lines(plain);
     // Each line's writes, by the line's label, in column order.
     std::map<std::string, std::vector<const FieldWrite*>> byLine;
     for (const FieldWrite& w : writes) {
@@ -238,9 +264,8 @@ FieldsResult WriteFields(std::string_view plain, const std::vector<FieldWrite>& 
         std::size_t at = 0, length = 0;
         int number = 0;
         bool added = false;
-        const auto it = lines.find(label);
-        if (it != lines.end()) {
-            const LineAt& l = it->second;
+        if (const LineAt* found = lines.Find(label)) {
+            const LineAt& l = *found;
             line = std::string(plain.substr(l.begin, l.end - l.begin));
             at = l.begin;
             length = l.end - l.begin;
@@ -249,13 +274,13 @@ FieldsResult WriteFields(std::string_view plain, const std::vector<FieldWrite>& 
             const AddedLine* rule = nullptr;
             for (const AddedLine& a : kAddable)
                 if (label == a.label) rule = &a;
-            const auto after = rule ? lines.find(rule->after) : lines.end();
-            if (after == lines.end()) {
+            const LineAt* after = rule ? lines.Find(rule->after) : nullptr;
+            if (after == nullptr) {
                 result.error = "the header has no " + label + " line" +
                                (rule ? std::string(" and no ") + rule->after + " line to add it after" : "");
                 return result;
             }
-            const LineAt& l = after->second;
+            const LineAt& l = *after;
             const std::string_view lineEnd = plain.substr(l.end, l.next - l.end);
             line = Padded("", kLabelColumn) + label;
             line.resize(kLineWidth, ' ');

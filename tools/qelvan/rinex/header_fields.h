@@ -90,6 +90,8 @@ struct FieldValue {
 };
 // text: the header's lines (RinexHeader::text, or the whole file's text).
 FieldValue ReadField(std::string_view text, const HeaderField& field);
+// Every field of the table, in its order, in one reading.
+std::array<FieldValue, kFieldCount> ReadFields(std::string_view text);
 
 struct FieldsResult {
     std::vector<HeaderEdit> edits;  // in line order; none: bytes is empty

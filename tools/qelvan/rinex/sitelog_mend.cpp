@@ -120,6 +120,7 @@ FieldComparison CompareFields(const sl::SiteLog& log, const LogExtras& extras, s
         }
     }
     // Each field of the table with the log's value for it.
+    const std::array<FieldValue, kFieldCount> values = ReadFields(headerText);
     for (const HeaderField& field : HeaderFields()) {
         std::string logValue;
         std::optional<std::array<double, 3>> logNumbers;
@@ -133,7 +134,7 @@ FieldComparison CompareFields(const sl::SiteLog& log, const LogExtras& extras, s
             case FieldId::kAntennaRadome: if (c.antenna) logValue = c.antenna->radome; break;
             case FieldId::kAntennaDelta: break;
         }
-        const FieldValue header = ReadField(headerText, field);
+        const FieldValue& header = values[static_cast<std::size_t>(field.id)];
         if (field.id == FieldId::kAntennaDelta) {
             if (!c.antenna) continue;
             const auto it = extras.eccentricities.find(c.antenna->block);
