@@ -784,7 +784,10 @@ TEST(SiteLogJson, FieldNames) {
     EXPECT_TRUE(j["receivers"][3]["removed"].is_null());
     EXPECT_EQ(j["antennas"][1].dump(),
               R"({"block":"4.2","type":"LEIAR25.R4","radome":"LEIT","serial":"10351006",)"
-              R"("installed":"2014-11-24T13:30Z","removed":null})");
+              R"("installed":"2014-11-24T13:30Z","removed":null,"up":0.1663,"east":0.0,"north":0.0})");
+    EXPECT_EQ(j["nine_character_id"], nullptr);
+    EXPECT_EQ(j["domes"], "10126M001");
+    EXPECT_EQ(j["prepared"], "2016-12-20");
     ASSERT_EQ(fyha.findings.size(), 2u);
     EXPECT_EQ(
         sl::ToJson(fyha.findings[0]).dump(),
