@@ -555,19 +555,21 @@ StationChoice ChooseStationLog(const std::vector<SiteLog>& logs, const std::stri
     StationChoice c;
     c.station = StationOfFile(marker, fileName);
     c.nine = NineCharacterIdOfFile(marker, fileName);
-    if (!c.nine.empty()) {
-        c.log = Newest(logs, [&](const SiteLog& log) { return log.nineCharacterId == c.nine; });
-        if (c.log) return c;
-    }
     auto ofStation = [&](const SiteLog& log) {
         return !log.station.empty() && qel::EqualFolded(log.station, c.station);
     };
     std::set<std::string> stations;  // the distinct 9-character ids of the logs of the 4-character id
     for (const SiteLog& log : logs)
         if (ofStation(log) && !log.nineCharacterId.empty()) stations.insert(log.nineCharacterId);
+    const bool found = !c.nine.empty() && stations.count(c.nine);
+    if (found && stations.size() > 1) {
+        c.log = Newest(logs, [&](const SiteLog& log) { return log.nineCharacterId == c.nine; });
+        return c;
+    }
+    // One station: its logs with the 9-character id and those without any.
     if (stations.size() <= 1) {
         c.log = Newest(logs, ofStation);
-        if (c.log && !c.nine.empty())
+        if (c.log && !c.nine.empty() && !found)
             c.warning = "the file's 9-character id " + c.nine + " is in no site log; its log is chosen by the " +
                         "4-character id " + c.station;
         return c;

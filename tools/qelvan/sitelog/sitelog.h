@@ -122,12 +122,14 @@ std::string StationOfFile(const std::string& marker, const std::string& fileName
 // same 4-character station; empty when neither.
 std::string NineCharacterIdOfFile(const std::string& marker, const std::string& fileName);
 
-// The log of a RINEX file's station among a folder's logs. The file's
-// 9-character id picks the newest log with that id; without one, or when
-// no log has it, its 4-character id picks the newest log of the station,
-// but only when the logs with that id are of one station (at most one
-// distinct 9-character id among them); otherwise the file has no log and
-// the candidates say which logs share the id.
+// The log of a RINEX file's station among a folder's logs. The logs with
+// the file's 4-character id are of one station when at most one distinct
+// 9-character id is among them: the newest of them is chosen (logs without
+// a 9-character id are that station's too). Of several stations, the
+// file's 9-character id picks the newest log with that id; without one, or
+// when no log has it, the file has no log and the candidates say which
+// logs share the id. A warning says when the file's 9-character id is in
+// no log and its 4-character id decided.
 struct StationChoice {
     std::string station;  // the file's 4-character id
     std::string nine;     // its 9-character id; empty when it has none
