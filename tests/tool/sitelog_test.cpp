@@ -484,6 +484,48 @@ TEST(SiteLogRead, EveryPrefixOfARealLog) {
     EXPECT_TRUE(sl::ParseSiteLog(bytes, "fyha_20161220.log").Usable());
 }
 
+// Section 1's ids and each antenna's eccentricities, which logs write with
+// or without their unit; times to the second.
+TEST(SiteLogRead, IdsEccentricitiesAndTimes) {
+    struct Case {
+        std::string up;                // as written
+        std::optional<double> metres;  // nullopt: none read
+        bool warned;
+    };
+    const std::vector<Case> cases = {
+        {"0.1663 m", 0.1663, false}, {"0.1663", 0.1663, false}, {"-0.0020m", -0.002, false},
+        {"+1.5 M", 1.5, false},      {"(F8.4)", std::nullopt, false}, {"", std::nullopt, false},
+        {"0,1663", std::nullopt, true}, {"16.6 cm", std::nullopt, true}, {"1e-3", std::nullopt, true},
+        {"nan", std::nullopt, true},  {"m", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.up);
+        const std::string antenna = BlockStart("4.1", "Antenna Type", Code("ANTA", "NONE")) +
+                                    Field("Marker->ARP Up Ecc. (m)", c.up) +
+                                    Field("Marker->ARP North Ecc(m)", "0.001 m") +
+                                    Field("Marker->ARP East Ecc(m)", "0.0000") +
+                                    Field("Date Installed", "2020-01-01T00:00:30Z") + "\n";
+        const sl::SiteLog log = sl::ParseSiteLog(
+            Log(Four("TEST") + Nine("test00abc") + Field("IERS DOMES Number", "12345M001"), kOneReceiver, antenna),
+            "test.log");
+        EXPECT_EQ(log.nineCharacterId, "TEST00ABC");
+        EXPECT_EQ(log.domes, "12345M001");
+        ASSERT_TRUE(log.prepared);
+        EXPECT_EQ(log.prepared->text, "2024-01-01");
+        ASSERT_EQ(log.antennas.size(), 1u) << Messages(log);
+        EXPECT_EQ(log.antennas[0].up, c.metres);
+        EXPECT_EQ(log.antennas[0].north, 0.001);
+        EXPECT_EQ(log.antennas[0].east, 0.0);
+        EXPECT_EQ(log.antennas[0].installed.at, At(2020, 1, 1, 0, 0, 30));
+        EXPECT_EQ(Count(log, false), c.warned ? 1 : 0) << Messages(log);
+        if (c.warned) {
+            EXPECT_NE(Messages(log).find("4.1: Marker->ARP Up Ecc. '" + c.up + "' is not a length in metres"),
+                      std::string::npos)
+                << Messages(log);
+        }
+    }
+}
+
 // ---- The log of a station ---------------------------------------------------------
 
 TEST(SiteLogChoice, NewestLogOfTheStation) {
