@@ -187,6 +187,10 @@ TEST(GeodesyMlRead, Quirks) {
          "4.1|ANTA|SCIS|AN-1|none|none|none|2020-01-01T00:00Z|open", ""},
         {"the newest form's date", Doc(forms + Site("TEST") + bare), "TEST", "", "2023-01-24", kReceiverRow,
          kAntennaRow, ""},
+        {"a date prepared that does not read",
+         Doc("<geo:formInformation>" + E("datePrepared", "yesterday") + "</geo:formInformation>\n" + Site("TEST") +
+             bare),
+         "TEST", "", "", kReceiverRow, kAntennaRow, "line 4: Date Prepared 'yesterday' is not CCYY-MM-DD"},
         {"nineCharacterID", Doc(Site("HOUZ", E("nineCharacterID", "houz00glp")) + bare), "HOUZ", "HOUZ00GLP", "",
          kReceiverRow, kAntennaRow, ""},
         {"nine from monument, receiver and country",

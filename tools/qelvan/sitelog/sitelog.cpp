@@ -212,14 +212,15 @@ private:
 
     // The 9-character id, the DOMES number and the date prepared.
     void Ids() {
-        if (log_.station.empty()) return;
-        if (const RawField* nine = Id("nine character id")) {
-            const std::string id = UpperText(Value(nine->value));
-            if (IsNineCharacterId(id) && id.compare(0, 4, log_.station) == 0) log_.nineCharacterId = id;
-        }
+        const RawField* nine = Id("nine character id");
+        const std::string id = nine ? UpperText(Value(nine->value)) : std::string();
         const std::string file = UpperText(BaseName(log_.path));
-        if (log_.nineCharacterId.empty() && file.size() > 9 && IsNineCharacterId(file.substr(0, 9)) &&
-            (file[9] == '_' || file[9] == '.') && file.compare(0, 4, log_.station) == 0)
+        auto ofStation = [&](const std::string& nineId) {
+            return !log_.station.empty() && IsNineCharacterId(nineId) && nineId.compare(0, 4, log_.station) == 0;
+        };
+        if (ofStation(id))
+            log_.nineCharacterId = id;
+        else if (file.size() > 9 && (file[9] == '_' || file[9] == '.') && ofStation(file.substr(0, 9)))
             log_.nineCharacterId = file.substr(0, 9);
         if (const RawField* domes = Id("iers domes number")) log_.domes = Value(domes->value);
         if (const RawField* prepared = Id("date prepared")) {
