@@ -142,7 +142,8 @@ TEST(SiteLogCommand, UnknownTypesAndCodes) {
     qeltest::TempDir dir;
     std::string log = ReadAll(RealLog(kAaa6));
     for (auto [from, to] : {std::pair<std::string, std::string>{"JAVAD TRE_3 DELTA", "JAVAD TRE_3 DELTX"},
-                            {"JAV_GRANT-G3T   JVDM", "JAV_GRANT-NOPE  QQQQ"}})
+                            {"JAV_GRANT-G3T   JVDM", "JAV_GRANT-NOPE  QQQQ"},
+                            {"Antenna Radome Type      : JVDM", "Antenna Radome Type      : QQQQ"}})
         for (std::size_t at; (at = log.find(from)) != std::string::npos;) log.replace(at, from.size(), to);
     const fs::path path = dir.Write("AAA600USA_20240418.log", log);
     const RunResult r = RunQelvan({"--json", "sitelog", "--igs", (ToolData() / "igs" / "rcvr_ant.tab").string(),

@@ -436,7 +436,7 @@ TEST(SiteLogRead, BadInput) {
          receivers(Receiver("3.1", "(A20)", "S", "F", "2021-01-01T00:00Z", kOpen)), true,
          "3.1: no Receiver Type"},
         {"two radomes", twoRadomes, true,
-         "4.1: Antenna Radome Type 'DOMB' differs from the radome 'DOMA' in Antenna Type"},
+         "4.1: Antenna Radome Type 'DOMB' differs from the radome 'DOMA' in Antenna Type; the radome is 'DOMB'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -453,8 +453,8 @@ TEST(SiteLogRead, BadInput) {
             }
         }
     }
-    // Of two radomes, the one in the antenna's code is taken.
-    EXPECT_EQ(sl::ParseSiteLog(twoRadomes, "test.log").antennas.at(0).radome, "DOMA");
+    // Of two radomes, the one in its own field is taken.
+    EXPECT_EQ(sl::ParseSiteLog(twoRadomes, "test.log").antennas.at(0).radome, "DOMB");
 }
 
 // Every prefix of a real log reads: until the heading of section 4 it is

@@ -327,11 +327,11 @@ private:
                                        ? Trim(code.substr(kAntennaCodeWidth, kRadomeCodeWidth))
                                        : std::string();
         const std::string field = b.Text("antenna radome type");
-        a.radome = inType.empty() ? field : inType;
+        a.radome = field.empty() ? inType : field;
         if (!inType.empty() && !field.empty() && inType != field)
             Warning(b.Find("antenna radome type")->line,
                     b.id + ": Antenna Radome Type " + Quoted(field) + " differs from the radome " +
-                        Quoted(inType) + " in Antenna Type; the radome is " + Quoted(inType));
+                        Quoted(inType) + " in Antenna Type; the radome is " + Quoted(field));
         a.serial = b.Text("serial number");
         Eccentricity(b, "marker->arp up ecc", "Up", a.up);
         Eccentricity(b, "marker->arp north ecc", "North", a.north);

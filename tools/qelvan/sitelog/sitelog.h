@@ -62,7 +62,7 @@ struct AntennaBlock {
     std::string block;  // "4.2"
     int line = 0;
     std::string type;    // columns 1-16 of "Antenna Type", trimmed
-    std::string radome;  // columns 17-20, or "Antenna Radome Type" when those are blank
+    std::string radome;  // "Antenna Radome Type", or columns 17-20 of "Antenna Type" when it is empty
     std::string serial;
     // Marker->ARP eccentricities in metres, written with or without a
     // trailing "m"; nullopt where the log gives none.
