@@ -345,7 +345,6 @@ TEST(SiteLogStation, NineCharacterIdOfFile) {
 }
 
 TEST(SiteLogStation, ChosenByTheIds) {
-    SKIP_WITHOUT_GEODESYML();
     std::vector<sl::SiteLog> logs = {
         sl::ParseSiteLog(TextLog(Ids("HOUZ", "HOUZ00GLP")), "houz00glp_20240101.log"),
         sl::ParseSiteLog(TextLog(Ids("HOUZ", "HOUZ01GLP")), "other.log"),
@@ -362,7 +361,7 @@ TEST(SiteLogStation, ChosenByTheIds) {
     struct Case {
         const char *marker, *file;
         std::string log;  // "none"
-        const char* warning;
+        std::string warning;
         std::vector<const char*> candidates;
         const char* note;
     };
@@ -381,8 +380,13 @@ TEST(SiteLogStation, ChosenByTheIds) {
         {"FYHA", "x.24o", "fyha_20161220.log", "", {}, ""},
         {"AAA600USA", "x.24o", "AAA600USA_20240418.log", "", {}, ""},
         // The station's logs are of one 9-character id: the newer form, with or without it.
-        {"BRUX00BEL", "x.24o", "brux_20240501.log", "", {}, ""},
-        {"YAR3", "x.24o", Data("yar3_20140709.xml").string(), "", {}, ""},
+        {"BRUX00BEL", "x.24o", "brux_20240501.log",
+         sl::ReadsGeodesyMl() ? ""
+                              : "the file's 9-character id BRUX00BEL is in no site log; its log is chosen by the "
+                                "4-character id BRUX",
+         {}, ""},
+        {"YAR3", "x.24o", sl::ReadsGeodesyMl() ? Data("yar3_20140709.xml").string() : "yar3_20100101.log", "", {},
+         ""},
         {"ZZZZ00ZZZ", "x.24o", "none", "", {}, ""},
     };
     for (const Case& c : cases) {
