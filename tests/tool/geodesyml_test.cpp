@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -281,6 +283,20 @@ TEST(GeodesyMlRead, NotASiteLog) {
         ASSERT_EQ(log.findings.size(), 1u) << Messages(log);
         EXPECT_TRUE(log.findings[0].error);
         EXPECT_NE(sl::FindingText(log.findings[0]).find(c.error), std::string::npos) << Messages(log);
+    }
+}
+
+// A file cut anywhere is an error that names XML, never a crash or a log
+// of part of the blocks read as whole.
+TEST(GeodesyMlRead, EveryPrefixOfARealFile) {
+    SKIP_WITHOUT_GEODESYML();
+    std::ifstream in(Data("BRUX00BEL.xml"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 80000u);
+    for (std::size_t n = 0; n < bytes.size(); n += 211) {
+        const sl::SiteLog log = sl::ParseGeodesyMl(bytes.substr(0, n), "BRUX00BEL.xml");
+        ASSERT_FALSE(log.Usable()) << n;
+        EXPECT_NE(sl::FirstError(log).find("not a GeodesyML site log"), std::string::npos) << n;
     }
 }
 
