@@ -222,8 +222,9 @@ TEST(GeodesyMlRead, Quirks) {
          "TEST", "", "", kReceiverRow, "4.1|ANTA|||none|none|none|2020-01-01|open",
          "4.1: Marker->ARP Up Ecc. '12 cm' is not a length in metres"},
         {"UTF-8 as the text form's code page",
-         Doc(Site("TEST") + Receiver(E("igsModelCode", "M") + E("manufacturerSerialNumber", "S\xC3\xB8-\xE2\x82\xAC") +
-                                     E("dateInstalled", "2020-01-01")) +
+         Doc(Site("TEST") +
+             Receiver(E("igsModelCode", "M") + E("manufacturerSerialNumber", "S\xC3\xB8-\xE2\x82\xAC") +
+                      E("dateInstalled", "2020-01-01")) +
              kAntenna),
          "TEST", "", "", "3.1|M|S\xF8-\x80||2020-01-01|open", kAntennaRow, ""},
         {"no equipment", Doc(Site("TEST")), "TEST", "", "", "", "", "section 3 lists no receiver"},

@@ -465,7 +465,8 @@ TEST(RinexSiteLogs, NineCharacterStations) {
     logs.Write(kAaa6, aaa6);  // AAA600USA by its file name
     std::string other = aaa6;
     other.replace(other.find("Four Character ID        : AAA6"), 31, "Nine Character ID        : AAA601USA");
-    for (std::size_t at; (at = other.find("JV1234AB5678")) != std::string::npos;) other.replace(at, 12, "JV0000000001");
+    for (std::size_t at; (at = other.find("JV1234AB5678")) != std::string::npos;)
+        other.replace(at, 12, "JV0000000001");
     logs.Write("second_site.log", other);
     logs.Write(kFyha, ReadAll(RealLog(kFyha)));
 

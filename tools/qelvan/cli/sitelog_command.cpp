@@ -76,7 +76,8 @@ int ReportSiteLogs(const Context& ctx, const std::vector<std::string>& paths, co
     for (const std::string& path : paths) {
         const sl::SiteLog log = sl::LoadSiteLog(path);
         json j = sl::ToJson(log);
-        std::string text = log.path + ": " + Station(log) + ", " + Count(log.receivers.size(), "receiver block") + ", " +
+        std::string text = log.path + ": " + Station(log) + ", " +
+                           Count(log.receivers.size(), "receiver block") + ", " +
                            Count(log.antennas.size(), "antenna block") +
                            (log.Usable() ? "" : "; cannot be used") + "\n";
         if (!log.Usable()) {

@@ -172,7 +172,8 @@ bool ScanText(const std::string& bytes, RawLog& raw) {
 // "0.1663", "0.1663 m", "-0.002m": metres. False for other text.
 bool ReadMetres(const std::string& text, double& metres) {
     std::string number = Trim(text);
-    if (!number.empty() && (number.back() == 'm' || number.back() == 'M')) number = Trim(number.substr(0, number.size() - 1));
+    if (!number.empty() && (number.back() == 'm' || number.back() == 'M'))
+        number = Trim(number.substr(0, number.size() - 1));
     const char* first = number.data();
     const char* last = first + number.size();
     if (first != last && *first == '+') ++first;
