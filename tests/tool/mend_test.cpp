@@ -496,6 +496,50 @@ TEST_F(MendFiles, InPlaceReplacesOnlyTheFilesThatNeedIt) {
     EXPECT_EQ(names, (std::set<std::string>{"a.rnx", "b.rnx.gz", "c.rnx"})) << "no temporary file is left";
 }
 
+// A type is mended only into a name that finds the very same receiver again
+// and that a header can hold: receivers without RxId all share 255, and a
+// name may hold a control byte.
+TEST_F(MendFiles, OnlyIntoANameThatFindsTheSameReceiver) {
+    catalogue_.Write("receiver.ini",
+                     "[Manufacturers]\n0=MakerA\n\n[Receivers]\n0=Early\n1=Late\n2=Model\t12\n\n"
+                     "[Early]\nManufacturer=MakerA\nL2=Yes\nAliasN=1\nAlias0=Late\n\n"
+                     "[Late]\nManufacturer=MakerA\nL2=No\nAliasN=1\nAlias0=LateAlias\n\n"
+                     "[Model\t12]\nRxId=20\nManufacturer=MakerA\nAliasN=1\nAlias0=M12T\n");
+    struct Case {
+        const char* type;
+        const char* now;  // the type after the mend, nullptr when it stays
+    };
+    const Case cases[] = {
+        {"LateAlias", nullptr},  // finds Late; 'Late' would find Early, which shares its id
+        {"latealias", nullptr},
+        {"early", "Early"},      // 'Early' finds the same record
+        {"M12T", nullptr},       // the name holds a tab
+    };
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        paths.push_back(Put("f" + std::to_string(i) + ".rnx", ObsFile(cases[i].type)));
+    std::vector<std::string> args = {"--output", out_.path().string()};
+    args.insert(args.end(), paths.begin(), paths.end());
+    int status = -1;
+    const json doc = FixJson(args, &status);
+    EXPECT_EQ(status, 0) << doc.dump(1);
+    ASSERT_EQ(doc["files"].size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.type);
+        const json& f = doc["files"][i];
+        EXPECT_EQ(f["status"], "found");
+        const fs::path written = out_.path() / ("f" + std::to_string(i) + ".rnx");
+        if (c.now == nullptr) {
+            EXPECT_EQ(f["fixed"], json::array());
+            EXPECT_FALSE(fs::exists(written));
+        } else {
+            ASSERT_TRUE(fs::exists(written));
+            EXPECT_EQ(Parse(Bytes(written)).type, c.now);
+        }
+    }
+}
+
 // Files written in batches: more files than one batch holds, each written
 // once and reported in the walk's order whatever the jobs; a file named
 // twice in place (once through a link) is mended once and then needs

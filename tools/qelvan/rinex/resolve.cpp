@@ -3,6 +3,8 @@
 #include "view/catalogue.h"
 #include "text.h"
 
+#include <cstring>
+
 namespace qelvan {
 
 using json = nlohmann::ordered_json;
@@ -61,6 +63,28 @@ std::string NearestText(const std::vector<Suggestion>& nearest) {
         if (n.via_alias) text += " (alias " + Quoted(n.matched) + ")";
     }
     return text;
+}
+
+std::string MendTarget(const std::string& type, const TypeResolution& r) {
+    if (!r.Found()) return "";
+    const std::string name = FieldText(r.entry.name);
+    std::vector<std::string> candidates{name};
+    if (name.size() == 19)
+        for (const AliasEntry& a : Aliases(r.entry.id)) {
+            const std::string alias = FieldText(a.text);
+            if (alias.size() == 20 && alias.compare(0, 19, name) == 0) candidates.insert(candidates.begin(), alias);
+        }
+    for (const std::string& c : candidates) {
+        if (c == type) return "";
+        if (c.size() > sizeof r.entry.name || HasControlByte(c)) continue;
+        // The lookup a host makes with the mended header must give this very
+        // record: an id is no proof, every receiver without one shares 255.
+        ReceiverEntry back;
+        if (qel_GetReceiverEntryByNameOrAlias(c.c_str(), &back) != QEL_NOT_FOUND &&
+            std::memcmp(&back, &r.entry, sizeof back) == 0)
+            return c;
+    }
+    return "";
 }
 
 }  // namespace qelvan

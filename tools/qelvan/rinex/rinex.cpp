@@ -42,29 +42,6 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-// The receiver's name as the catalogue writes it, when the type is written
-// otherwise; "" when it stays. A name the library keeps cut to 19
-// characters is the 20-character alias that begins with it. The name must
-// find the same receiver.
-std::string MendTarget(const std::string& type, const Resolution& r) {
-    if (r.result == QEL_NOT_FOUND) return "";
-    std::string name = FieldText(r.entry.name);
-    if (name.size() == 19) {
-        for (const AliasEntry& a : Aliases(r.entry.id)) {
-            const std::string alias = FieldText(a.text);
-            if (alias.size() == 20 && alias.compare(0, 19, name) == 0) {
-                name = alias;
-                break;
-            }
-        }
-    }
-    if (name == type || name.size() > 20) return "";
-    ReceiverEntry back;
-    if (qel_GetReceiverEntryByNameOrAlias(name.c_str(), &back) == QEL_NOT_FOUND || back.id != r.entry.id)
-        return "";
-    return name;
-}
-
 const char* StatusOf(int result) {
     return result == QEL_FOUND ? "found" : result == QEL_DISABLED ? "disabled" : "not found";
 }

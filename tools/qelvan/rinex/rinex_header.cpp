@@ -1,6 +1,7 @@
 #include "rinex/rinex_header.h"
 
 #include "base/ascii.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -112,7 +113,7 @@ public:
             if (c == '\t')
                 return Fail(At(number_, "a tab: header fields sit in fixed columns, so a tab "
                                         "makes them unreadable; write blanks instead"));
-            if (u < 32 || u == 127) {
+            if (IsControlByte(u)) {
                 char hex[8];
                 std::snprintf(hex, sizeof hex, "0x%02X", u);
                 return Fail(expectVersion_ && number_ <= 3
