@@ -411,8 +411,19 @@ TEST_F(EditCommand, ImportIgsInPlaceWritesWhatOutputWouldAndMapsMakers) {
     r = RunTool({"import-igs", table, "--into", file});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Bytes(), Bytes(copy));
-    EXPECT_NE(RunTool({"import-igs", table, "--into", file}).out.find(": 0 receivers and 0 makers added"),
-              std::string::npos);
+    // Run again: nothing to add, so nothing is written, in place or elsewhere.
+    const auto merged = fs::last_write_time(File());
+    const std::string other = qeltest::Narrow(dir_.path() / "other.ini");
+    for (const std::vector<std::string>& more : {std::vector<std::string>{}, {"--output", other}, {"--dry-run"}}) {
+        std::vector<std::string> args = {"import-igs", table, "--into", file};
+        args.insert(args.end(), more.begin(), more.end());
+        r = RunTool(args);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find("nothing written: 0 receivers and 0 makers to add"), std::string::npos) << r.out;
+        EXPECT_EQ(Bytes(), Bytes(copy));
+        EXPECT_EQ(fs::last_write_time(File()), merged);
+        EXPECT_FALSE(fs::exists(other));
+    }
 
     std::ofstream(File(), std::ios::binary) << original_;
     r = RunTool({"import-igs", table, "--into", file, "--maker", "LEICA=makerb"});
