@@ -193,10 +193,16 @@ TEST(AntennaCheck, EveryLayoutOfCodeAndRadome) {
         {"TRM59800.00     ", "TRM59800.00", "", false, "", "blank"},
         {"XYZ12345        SCIS", "XYZ12345", "SCIS", false, "", "'XYZ12345' is not an IGS antenna code"},
         {"XYZ12345 SCIS", "XYZ12345", "SCIS", false, "", "not an IGS antenna code"},
-        {"TRM59800.00 ABCD", "TRM59800.00", "ABCD", false, "", "'ABCD' is not an IGS radome code"},
+        {"TRM59800.00 ABCD", "TRM59800.00 ABCD", "", false, "", "'TRM59800.00 ABCD' is not an IGS antenna code"},
         {"TRM59800.00     ABCD", "TRM59800.00", "ABCD", false, "", "not an IGS radome code"},
         {" TRM59800.00    SCIS", "TRM59800.00", "SCIS", false, "", "does not start in column 21"},
         {"", "", "", false, "", "the antenna type is blank"},
+        // Two words in columns 21-36 whose second is no radome code: one type.
+        {"ITT 3750323-1", "ITT 3750323-1", "", false, "", "antenna 'ITT 3750323-1' is not an IGS antenna code"},
+        {"Topcon CR-G5", "Topcon CR-G5", "", false, "", "the radome is blank"},
+        {"UNKNOWN EXT", "UNKNOWN EXT", "", false, "", "antenna 'UNKNOWN EXT'"},
+        {"Antenna type", "Antenna type", "", false, "", "antenna 'Antenna type'"},
+        {"TRM59800.00     ABC", "TRM59800.00", "ABC", false, "", "radome 'ABC' is not an IGS radome code"},
     };
     const qelvan::AntennaCodes codes = SmallCodes();
     for (const Case& c : cases) {
@@ -210,6 +216,7 @@ TEST(AntennaCheck, EveryLayoutOfCodeAndRadome) {
         std::string all;
         for (const std::string& f : a.findings) all += f + "|";
         EXPECT_NE(all.find(c.finding), std::string::npos) << all;
+        EXPECT_EQ(all.find("column 37, not 37"), std::string::npos) << all;
     }
 }
 

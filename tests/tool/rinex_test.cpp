@@ -215,6 +215,10 @@ const std::vector<std::pair<std::string, std::pair<std::string, std::string>>>& 
         c.push_back({"binary.rnx", {std::string("\x7F" "ELF\x01\x01\x00\x00\x00garbage\n", 17), "not a RINEX file (binary"}});
         c.push_back({"control.rnx", {VersionLine("3.04") + std::string("\x01\x02\n") + good, "line 2: a control byte 0x01"}});
         c.push_back({"empty.rnx", {"", "the file is empty"}});
+        std::string shifted = good;
+        shifted.insert(60, "    ");  // an 84-byte first line
+        c.push_back({"shifted.rnx", {shifted, "line 1: 84 bytes, longer than the 80 columns of a header line, so its "
+                                              "label 'RINEX VERSION / TYPE' starts in column 65, not 61"}});
         c.push_back({"crinex.crx", {Line("3.0", "CRINEX VERS   / TYPE") + Line("x", "COMMENT"), "CRINEX PROG / DATE"}});
         return c;
     }();

@@ -131,7 +131,7 @@ public:
                 h_.receiverMisplaced.empty())
                 h_.receiverMisplaced = warning;
         }
-        if (expectVersion_) return VersionLine(line, label);
+        if (expectVersion_) return VersionLine(line, label, shifted, warning);
         if (label == "END OF HEADER") {
             h_.ok = true;
             return false;
@@ -188,7 +188,9 @@ private:
         return false;
     }
 
-    bool VersionLine(std::string_view line, std::string_view label) {
+    // shifted and warning: the label found out of its columns on this line,
+    // and what LineWarning says of it.
+    bool VersionLine(std::string_view line, std::string_view label, const char* shifted, const std::string& warning) {
         if (number_ == 1 && label == "CRINEX VERS   / TYPE") {
             h_.compact = true;
             return true;
@@ -198,6 +200,8 @@ private:
                 return Fail(At(2, "a compact RINEX file needs CRINEX PROG / DATE here"));
             return true;
         }
+        if (label != "RINEX VERSION / TYPE" && shifted != nullptr && std::strcmp(shifted, "RINEX VERSION / TYPE") == 0)
+            return Fail(warning);
         if (label != "RINEX VERSION / TYPE")
             return Fail(h_.compact ? At(number_, "no RINEX VERSION / TYPE line after the CRINEX lines")
                                    : "not a RINEX file (the first line is no RINEX VERSION / TYPE line)");
