@@ -68,12 +68,13 @@ std::string NearestText(const std::vector<Suggestion>& nearest) {
 std::string MendTarget(const std::string& type, const TypeResolution& r) {
     if (!r.Found()) return "";
     const std::string name = FieldText(r.entry.name);
-    std::vector<std::string> candidates{name};
+    std::vector<std::string> candidates;  // the whole name's aliases first, then the name
     if (name.size() == 19)
         for (const AliasEntry& a : Aliases(r.entry.id)) {
             const std::string alias = FieldText(a.text);
-            if (alias.size() == 20 && alias.compare(0, 19, name) == 0) candidates.insert(candidates.begin(), alias);
+            if (alias.size() == 20 && alias.compare(0, 19, name) == 0) candidates.push_back(alias);
         }
+    candidates.push_back(name);
     for (const std::string& c : candidates) {
         if (c == type) return "";
         if (c.size() > sizeof r.entry.name || HasControlByte(c)) continue;
