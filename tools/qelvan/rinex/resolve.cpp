@@ -3,6 +3,8 @@
 #include "view/catalogue.h"
 #include "text.h"
 
+#include "catalogue/limits.h"
+
 #include <cstring>
 
 namespace qelvan {
@@ -69,15 +71,16 @@ std::string MendTarget(const std::string& type, const TypeResolution& r) {
     if (!r.Found()) return "";
     const std::string name = FieldText(r.entry.name);
     std::vector<std::string> candidates;  // the whole name's aliases first, then the name
-    if (name.size() == 19)
+    constexpr std::size_t kWhole = qel::kNameLimit;  // a name field's width: the header's 20 columns
+    if (name.size() == kWhole - 1)
         for (const AliasEntry& a : Aliases(r.entry.id)) {
             const std::string alias = FieldText(a.text);
-            if (alias.size() == 20 && alias.compare(0, 19, name) == 0) candidates.push_back(alias);
+            if (alias.size() == kWhole && alias.compare(0, kWhole - 1, name) == 0) candidates.push_back(alias);
         }
     candidates.push_back(name);
     for (const std::string& c : candidates) {
         if (c == type) return "";
-        if (c.size() > sizeof r.entry.name || HasControlByte(c)) continue;
+        if (c.size() > kWhole || HasControlByte(c)) continue;
         // The lookup a host makes with the mended header must give this very
         // record: an id is no proof, every receiver without one shares 255.
         ReceiverEntry back;
