@@ -194,9 +194,9 @@ int main(int argc, char** argv) {
         ->default_str(std::to_string(rinexOptions.jobs));
 
     rinex->add_option("--sitelogs", rinexOptions.siteLogDir,
-                      "a folder of IGS site logs (*.log): also check each header's marker number, "
-                      "receiver, antenna and eccentricities against its station's log over the file's "
-                      "span; with --fix, write them from the log")
+                      "a folder of IGS site logs (*.log, GeodesyML *.xml): also check each header's marker "
+                      "number, receiver, antenna and eccentricities against its station's log over the "
+                      "file's span; with --fix, write them from the log")
         ->option_text("DIR");
     rinex->add_option("--fields", rinexOptions.fields,
                       "with --fix --sitelogs: the fields written from the logs, comma-separated (marker, "
@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
     CLI::App* sitelog = app.add_subcommand(
         "sitelog", "the receiver and antenna blocks of IGS site logs, each receiver type resolved in the "
                    "catalogue");
-    sitelog->add_option("LOG", siteLogPaths, "IGS site logs (the ASCII form)")->required();
+    sitelog->add_option("LOG", siteLogPaths, "IGS site logs (the ASCII form or GeodesyML)")->required();
     sitelog->add_option("--igs", siteLogIgs, "the IGS table (rcvr_ant.tab): also check the receiver, "
                                              "antenna and radome codes against it")
         ->option_text("TABLE");

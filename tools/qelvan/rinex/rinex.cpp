@@ -16,6 +16,7 @@
 #include "rinex/ordered_pool.h"
 #include "rinex/read.h"
 #include "rinex/report.h"
+#include "rinex/resolve.h"
 #include "rinex/sitelog_check.h"
 #include "rinex/sitelog_mend.h"
 #include "rinex/walk.h"

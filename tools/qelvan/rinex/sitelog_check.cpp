@@ -1,8 +1,9 @@
-// A file's station is the first four characters of its MARKER NAME (of its
-// file name when the marker is blank); its log is the newest of that station
-// in the folder, by the id the log's content gives. Receiver types agree
-// when both resolve to one catalogue receiver, or, when neither resolves,
-// as text.
+// A file's station is its 9-character id (of its MARKER NAME, or of its
+// RINEX 3 long file name) when a log has it, else its 4-character id when
+// the logs that have it are of one station (sitelog::ChooseStationLog); its
+// log is the newest of that station in the folder, by the ids the logs'
+// content gives. Receiver types agree when both resolve to one catalogue
+// receiver, or, when neither resolves, as text.
 #include "rinex/sitelog_check.h"
 
 #include "rinex/read.h"
@@ -10,8 +11,6 @@
 #include "text.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <ostream>
 
 namespace qelvan {
@@ -30,21 +29,13 @@ std::string CatalogueName(const std::string& type, const TypeResolution& resolve
     return name.empty() ? type : name;
 }
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 }  // namespace
 
 bool SiteLogCheck::Load(const std::string& dir, std::ostream& err, std::string* error) {
     dir_ = dir;
     if (!sl::LoadSiteLogFolder(dir, &logs_, error)) return false;
-    if (logs_.empty()) err << "qelvan: warning: --sitelogs " << dir << ": no site logs (*.log) in the folder\n";
-    for (const sl::SiteLog& log : logs_)
-        if (log.Usable()) extras_[log.path] = ReadLogExtras(ReadBytes(log.path));
+    if (logs_.empty())
+        err << "qelvan: warning: --sitelogs " << dir << ": no site logs (*.log, *.xml) in the folder\n";
     for (const sl::SiteLog& log : logs_)
         if (!log.Usable())
             err << "qelvan: warning: " << log.path << ": cannot be used as a site log: " << FirstError(log)
@@ -77,12 +68,28 @@ sl::Resolution SiteLogCheck::Relate(const std::string& headerType, const std::st
 SiteLogCheck::Result SiteLogCheck::Check(const std::string& path, const RinexHeader& header, const FileSpan& span,
                                          bool asJson) {
     Result r;
-    const std::string station =
-        sl::StationOfFile(header.marker, std::filesystem::path(path).filename().string());
-    const sl::SiteLog* log = sl::ChooseLog(logs_, station);
+    const sl::StationChoice choice =
+        sl::ChooseStationLog(logs_, header.marker, std::filesystem::path(path).filename().string());
+    const sl::SiteLog* log = choice.log;
+    if (!log && !choice.candidates.empty()) {
+        // Two stations share the 4-character id: matched to neither.
+        if (asJson) {
+            json candidates = json::array();
+            for (const sl::SiteLog* c : choice.candidates) candidates.push_back(PathToUtf8(c->path));
+            r.json = {{"path", nullptr},        {"station", ToUtf8(choice.station)},
+                      {"receiver_block", nullptr}, {"antenna_block", nullptr},
+                      {"agrees", false},        {"differences", json::array()},
+                      {"note", ToUtf8(choice.note)}, {"candidates", candidates}};
+        } else {
+            std::string paths;
+            for (const sl::SiteLog* c : choice.candidates) paths += (paths.empty() ? "" : ", ") + c->path;
+            r.text = "    site log: none: " + choice.note + " (" + paths + ")\n";
+        }
+        return r;
+    }
     if (!log) {
         r.json = nullptr;
-        if (!asJson) r.text = "    site log: none for station " + Quoted(station) + " in " + dir_ + "\n";
+        if (!asJson) r.text = "    site log: none for station " + Quoted(choice.station) + " in " + dir_ + "\n";
         return r;
     }
     r.hasLog = true;
@@ -90,9 +97,7 @@ SiteLogCheck::Result SiteLogCheck::Check(const std::string& path, const RinexHea
     if (!log->Usable()) {
         c.note = "the site log cannot be used: " + FirstError(*log);
     } else {
-        static const LogExtras kNone;
-        const auto extras = extras_.find(log->path);
-        r.fields = CompareFields(*log, extras == extras_.end() ? kNone : extras->second, header.text, span,
+        r.fields = CompareFields(*log, header.text, span,
                                  [this](const std::string& h, const std::string& l) { return Relate(h, l); });
         c = AsSiteLogComparison(r.fields);
         if (header.hasFirstObs && !span.first) c.note = "the header's TIME OF FIRST OBS does not read as a date";
@@ -106,6 +111,7 @@ SiteLogCheck::Result SiteLogCheck::Check(const std::string& path, const RinexHea
                               {"last", span.last ? json(sl::FormatSeconds(*span.last)) : json(nullptr)},
                               {"last_from", span.last ? json(span.lastFrom) : json(nullptr)}};
         if (!spanNote.empty()) r.json["span"]["note"] = spanNote;
+        if (!choice.warning.empty()) r.json["warning"] = ToUtf8(choice.warning);
         return r;
     }
     std::string said = c.agrees ? "agrees" : c.note;
@@ -118,6 +124,7 @@ SiteLogCheck::Result SiteLogCheck::Check(const std::string& path, const RinexHea
     r.text = "    site log " + log->path + " (" + log->station + "): " + said +
              (blocks.empty() ? "" : " (" + blocks + ")") + "\n";
     if (!spanNote.empty()) r.text += "    site log: note: " + spanNote + "\n";
+    if (!choice.warning.empty()) r.text += "    site log: warning: " + choice.warning + "\n";
     return r;
 }
 

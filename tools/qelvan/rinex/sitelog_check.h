@@ -26,9 +26,12 @@ public:
     bool Load(const std::string& dir, std::ostream& err, std::string* error);
 
     struct Result {
-        nlohmann::ordered_json json;  // null, or the comparison (only when asked for)
-        std::string text;             // one line, ending in a newline (only when JSON is not)
-        bool hasLog = false;          // the station has a log in the folder
+        // null, or the comparison (only when asked for), with "warning" when the
+        // 4-character id chose the log; with "path" null and "candidates" when
+        // two stations' logs share the 4-character id and none is chosen.
+        nlohmann::ordered_json json;
+        std::string text;     // a line, and one of warning, each ending in a newline (only when JSON is not)
+        bool hasLog = false;  // a log of the station was chosen in the folder
         bool agrees = false;
         FieldComparison fields;  // with a usable log
     };
@@ -52,7 +55,6 @@ private:
 
     std::string dir_;
     std::vector<sitelog::SiteLog> logs_;
-    std::map<std::string, LogExtras> extras_;  // of each usable log, by its path
     std::shared_mutex resolvedMutex_;
     std::map<std::string, TypeResolution> resolved_;  // references stay valid
     int agree_ = 0, disagree_ = 0, noLog_ = 0;

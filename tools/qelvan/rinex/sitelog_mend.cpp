@@ -15,24 +15,6 @@ namespace {
 
 std::string TrimmedText(std::string_view s) { return std::string(Trim(s)); }
 
-// The value after a log line's colon, blanks around removed.
-std::string ValueOf(const std::string& line) {
-    const std::size_t colon = line.find(':');
-    return colon == std::string::npos ? std::string() : TrimmedText(std::string_view(line).substr(colon + 1));
-}
-
-// A number with or without a trailing unit ("0.1663 m"); nullopt for a
-// placeholder "(F8.4)" or nothing.
-std::optional<double> Metres(const std::string& value) {
-    if (value.empty() || value[0] == '(') return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(value.c_str(), &end);
-    if (end == value.c_str()) return std::nullopt;
-    const std::string rest = TrimmedText(end);
-    if (!rest.empty() && rest != "m") return std::nullopt;
-    return v;
-}
-
 std::string NumbersText(const std::array<double, 3>& n) {
     char text[96];
     std::snprintf(text, sizeof text, "%.4f %.4f %.4f", n[0], n[1], n[2]);
@@ -55,35 +37,7 @@ std::optional<sl::Seconds> ChangeInside(const std::vector<Block>& blocks, sl::Se
 
 }  // namespace
 
-LogExtras ReadLogExtras(const std::string& bytes) {
-    LogExtras extras;
-    std::string block;
-    std::size_t begin = 0;
-    while (begin < bytes.size()) {
-        std::size_t end = bytes.find('\n', begin);
-        if (end == std::string::npos) end = bytes.size();
-        std::string line = bytes.substr(begin, end - begin);
-        begin = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        // "4.2  Antenna Type : ..." starts an antenna block; another numbered line ends it.
-        if (!line.empty() && line[0] >= '0' && line[0] <= '9') {
-            const std::size_t blank = line.find_first_of(" \t");
-            const std::string id = line.substr(0, blank);
-            block = id.size() > 2 && id.compare(0, 2, "4.") == 0 && id[2] >= '0' && id[2] <= '9' ? id : "";
-        }
-        if (line.find("IERS DOMES Number") != std::string::npos && extras.domes.empty()) {
-            const std::string v = ValueOf(line);
-            if (!v.empty() && v[0] != '(') extras.domes = v;
-        }
-        if (block.empty()) continue;
-        static const char* const kEcc[3] = {"Marker->ARP Up Ecc", "Marker->ARP East Ecc", "Marker->ARP North Ecc"};
-        for (int i = 0; i < 3; ++i)
-            if (line.find(kEcc[i]) != std::string::npos) extras.eccentricities[block][i] = Metres(ValueOf(line));
-    }
-    return extras;
-}
-
-FieldComparison CompareFields(const sl::SiteLog& log, const LogExtras& extras, std::string_view headerText,
+FieldComparison CompareFields(const sl::SiteLog& log, std::string_view headerText,
                               const FileSpan& span, const TypeRelation& relate) {
     FieldComparison c;
     if (!span.first) {
@@ -125,7 +79,7 @@ FieldComparison CompareFields(const sl::SiteLog& log, const LogExtras& extras, s
         std::string logValue;
         std::optional<std::array<double, 3>> logNumbers;
         switch (field.id) {
-            case FieldId::kMarkerNumber: logValue = extras.domes; break;
+            case FieldId::kMarkerNumber: logValue = log.domes; break;
             case FieldId::kReceiverNumber: if (c.receiver) logValue = c.receiver->serial; break;
             case FieldId::kReceiverType: if (c.receiver) logValue = c.receiver->type; break;
             case FieldId::kReceiverVersion: if (c.receiver) logValue = c.receiver->firmware; break;
@@ -137,21 +91,20 @@ FieldComparison CompareFields(const sl::SiteLog& log, const LogExtras& extras, s
         const FieldValue& header = values[static_cast<std::size_t>(field.id)];
         if (field.id == FieldId::kAntennaDelta) {
             if (!c.antenna) continue;
-            const auto it = extras.eccentricities.find(c.antenna->block);
-            if (it == extras.eccentricities.end()) continue;
             // Up, east and north: a part the log leaves out is the header's.
+            const std::array<std::optional<double>, 3> inLog = {c.antenna->up, c.antenna->east, c.antenna->north};
             const std::optional<std::array<double, 3>> inHeader = ReadNumbers(header.text);
             std::array<double, 3> numbers{};
             bool complete = true;
             for (std::size_t i = 0; i < 3; ++i) {
-                if (it->second[i])
-                    numbers[i] = *it->second[i];
+                if (inLog[i])
+                    numbers[i] = *inLog[i];
                 else if (inHeader)
                     numbers[i] = (*inHeader)[i];
                 else
                     complete = false;
             }
-            const bool any = it->second[0] || it->second[1] || it->second[2];
+            const bool any = inLog[0] || inLog[1] || inLog[2];
             if (!any || !complete || (inHeader && NumbersAgree(*inHeader, numbers))) continue;
             c.differences.push_back({&field, header.text, NumbersText(numbers)});
             continue;

@@ -9,23 +9,12 @@
 
 #include <array>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qelvan {
-
-// What a log gives beyond its blocks' types, serials and firmware: the
-// DOMES number, and each antenna block's Marker->ARP eccentricities (up,
-// east, north in metres, with or without a trailing "m"; nullopt where the
-// log gives a placeholder or nothing).
-struct LogExtras {
-    std::string domes;
-    std::map<std::string, std::array<std::optional<double>, 3>> eccentricities;  // by block, "4.2"
-};
-LogExtras ReadLogExtras(const std::string& bytes);
 
 struct FieldDifference {
     const HeaderField* field;
@@ -50,7 +39,7 @@ using TypeRelation = std::function<sitelog::Resolution(const std::string& header
 // count; a log value empty or a placeholder is not compared; a log text
 // longer than its field agrees when the part that fits does; numbers agree
 // within 0.0001 m; receiver types by relate.
-FieldComparison CompareFields(const sitelog::SiteLog& log, const LogExtras& extras, std::string_view headerText,
+FieldComparison CompareFields(const sitelog::SiteLog& log, std::string_view headerText,
                               const FileSpan& span, const TypeRelation& relate);
 
 // The comparison in the site-log component's form, for its JSON.
