@@ -48,4 +48,18 @@ std::vector<FieldWrite> GluedVersionWrites(const GluedVersion& glued, const std:
     return writes;
 }
 
+std::vector<FieldWrite> UngluedWrites(const std::string& type, const std::string& firmware,
+                                      const std::function<std::string(const std::string&)>& nameOf,
+                                      std::string* note) {
+    const std::optional<GluedVersion> glued = SplitGluedVersion(type);
+    if (!glued) return {};
+    const std::string name = nameOf(glued->name);
+    if (name.empty()) return {};
+    std::string why;
+    std::vector<FieldWrite> writes = GluedVersionWrites(*glued, name, firmware, &why);
+    if (!why.empty())
+        *note = "receiver '" + type + "' is '" + name + "' with its version glued to it; not mended: " + why;
+    return writes;
+}
+
 }  // namespace qelvan

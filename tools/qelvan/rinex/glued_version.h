@@ -5,6 +5,7 @@
 
 #include "rinex/header_fields.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,5 +27,13 @@ std::optional<GluedVersion> SplitGluedVersion(const std::string& type);
 // version; else none, and *why says what stands in the way.
 std::vector<FieldWrite> GluedVersionWrites(const GluedVersion& glued, const std::string& name,
                                            const std::string& firmware, std::string* why);
+
+// The writes that mend a type not found with a version glued to it:
+// nameOf gives the catalogue's name for a text that resolves, "" for one
+// that does not. None when the type is no such thing; *note says why
+// none are made when it is one.
+std::vector<FieldWrite> UngluedWrites(const std::string& type, const std::string& firmware,
+                                      const std::function<std::string(const std::string&)>& nameOf,
+                                      std::string* note);
 
 }  // namespace qelvan

@@ -161,6 +161,12 @@ bool NumbersAgree(const std::array<double, 3>& a, const std::array<double, 3>& b
     return true;
 }
 
+bool Writes(const std::vector<FieldWrite>& writes, FieldId field) {
+    for (const FieldWrite& w : writes)
+        if (std::find(w.fields.begin(), w.fields.end(), field) != w.fields.end()) return true;
+    return false;
+}
+
 std::optional<FieldWrite> WriteOf(const HeaderField& field, const std::string& value, std::string* error) {
     FieldWrite w{field.label, field.begin, field.width, value, {field.id}};
     if (field.form == FieldForm::kNumbers) {

@@ -61,6 +61,9 @@ struct FieldWrite {
     std::vector<FieldId> fields;
 };
 
+// Whether one of writes writes field.
+bool Writes(const std::vector<FieldWrite>& writes, FieldId field);
+
 // A write of field's own columns, value as a site log or --set gives it;
 // nullopt with *error when it does not fit them (numbers: three, each
 // within F14.4).

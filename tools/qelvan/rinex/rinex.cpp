@@ -181,7 +181,11 @@ private:
             fromLog = siteLogs_->Writes(*f.siteLog, fields_.ids, &refusal);
         }
         const std::vector<FieldWrite> byName = NameMendWrites(taken_.plain, {r ? *r->mendTo : std::string(), codes});
-        const std::vector<FieldWrite> unglued = r && !r->Found() ? Unglued(f) : std::vector<FieldWrite>();
+        // A type written by --set or from the log is not looked at for a glued version.
+        std::vector<FieldWrite> unglued;
+        if (r && !r->Found() && !Writes(fields_.sets, FieldId::kReceiverType) && !Writes(fromLog, FieldId::kReceiverType))
+            unglued = UngluedWrites(f.header.type, f.header.firmware,
+                                    [this](const std::string& t) { return CatalogueName(t); }, &f.fixNote);
         const FieldsResult mend = WriteFields(taken_.plain, EachFieldOnce({fields_.sets, fromLog, unglued, byName}));
         f.fixed = mend.edits;
         if (refusal.empty()) refusal = mend.error;
@@ -205,20 +209,12 @@ private:
         if (writer_->Full()) Release();
     }
 
-    // A type not found that is a catalogue name with its version glued to
-    // it: the name and the version in their columns.
-    std::vector<FieldWrite> Unglued(FileReport& f) {
-        const std::optional<GluedVersion> glued = SplitGluedVersion(f.header.type);
-        if (!glued) return {};
-        Resolution& named = resolved_.Get(glued->name);
-        if (!named.Found()) return {};
-        if (!named.mendTo) named.mendTo = MendTarget(glued->name, named);
-        const std::string name = named.mendTo->empty() ? glued->name : *named.mendTo;
-        std::string why;
-        std::vector<FieldWrite> writes = GluedVersionWrites(*glued, name, f.header.firmware, &why);
-        if (!why.empty())
-            f.fixNote = "receiver '" + f.header.type + "' is '" + name + "' with its version glued to it; not mended: " + why;
-        return writes;
+    // The catalogue's name for text, "" when it does not resolve.
+    std::string CatalogueName(const std::string& text) {
+        Resolution& r = resolved_.Get(text);
+        if (!r.Found()) return "";
+        if (!r.mendTo) r.mendTo = MendTarget(text, r);
+        return r.mendTo->empty() ? text : *r.mendTo;
     }
 
     // Writes the files staged and reports the files held, in their order.
