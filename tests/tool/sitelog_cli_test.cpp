@@ -513,6 +513,38 @@ TEST(RinexSiteLogs, GeodesyMlFolder) {
     EXPECT_EQ(y["agrees"], true) << y.dump();
 }
 
+// --fix --sitelogs from a GeodesyML log: the firmware written and the
+// eccentricities' line added from its blocks, then checked as written.
+TEST(RinexSiteLogs, GeodesyMlLogMends) {
+    if (!qelvan::sitelog::ReadsGeodesyMl()) GTEST_SKIP() << "this build does not read GeodesyML";
+    Equipment brux;
+    brux.marker = "BRUX00BEL";
+    brux.markerNumber = "13101M010";
+    brux.recNumber = "3057609";
+    brux.recType = "SEPT POLARX5TR";
+    brux.recVersion = "5.3.0";
+    brux.antNumber = "00464";
+    brux.antType = "JAVRINGANT_DM";
+    brux.radome = "SCIS";
+    brux.delta = "";
+    brux.firstObs = "2022 1 1 0 0 0";
+    qeltest::TempDir obs, out;
+    const std::string path = obs.Write("brux0010.22o", Header(brux)).string();
+    const RunResult r = RunQelvan({"--json", "rinex", "--sitelogs", (ToolData() / "geodesyml").string(), "--fix",
+                                   "--output", out.path().string(), path});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const json f = Document(r)["files"][0];
+    EXPECT_EQ(f["fixed"], json::parse(R"([
+        {"line":"REC # / TYPE / VERS","old":"5.3.0","new":"5.4.0","fields":["receiver version"]},
+        {"line":"ANTENNA: DELTA H/E/N","old":null,"new":"        0.4689        0.0000        0.0010",
+         "fields":["antenna delta"],"added":true}])"))
+        << f.dump();
+    EXPECT_EQ(f["sitelog"]["agrees"], true) << f.dump();
+    brux.recVersion = "5.4.0";
+    brux.delta = "        0.4689        0.0000        0.0010";
+    EXPECT_EQ(ReadAll(out.path() / "brux0010.22o"), Header(brux));
+}
+
 // Two stations sharing a 4-character id: a file is matched by its
 // 9-character id, or to neither when it has none or one of no log; a
 // 9-character id in no log of a station alone is matched by the
