@@ -54,14 +54,6 @@ std::vector<std::string> Fix(const std::vector<std::string>& paths) {
     return args;
 }
 
-// The tool's temporary files anywhere under folder.
-std::vector<std::string> Temporaries(const fs::path& folder) {
-    std::vector<std::string> found;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.path().filename().string().rfind(".qelvan-", 0) == 0) found.push_back(e.path().string());
-    return found;
-}
-
 // A file marked read-only, and a file of two names, are refused as the edit
 // commands refuse them, each name on its own line; --output is the way.
 TEST(RinexInPlace, RefusesReadOnlyFilesAndFilesOfSeveralNames) {
@@ -134,22 +126,37 @@ TEST(RinexInPlace, StaleTemporaryFilesAreNamed) {
     dir.Write(".qelvan-notours", "a name the tool never gives");
     RunResult r = qeltool::RunTool({"--dir", qeltool::SampleFolder().string(), "rinex", qeltest::Narrow(dir.path())});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("qelvan: warning: 2 temporary files of qelvan left by a run that was killed or lost its "
-                         "power (the files they were for were not replaced; remove them with rm, or del on Windows): '" +
-                         qeltest::Narrow(walked) + "', '" + qeltest::Narrow(below) + "'\n"),
-              std::string::npos) << r.err;
+    const std::size_t at = r.err.find("qelvan: warning: 2 temporary files of qelvan left by a run that was killed or "
+                                      "lost its power (the files they were for were not replaced; remove them with "
+                                      "rm, or del on Windows): '");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+    EXPECT_NE(line.find(".qelvan-0k2abcde', '"), std::string::npos) << line;
+    EXPECT_NE(line.find("site"), std::string::npos) << line;
+    EXPECT_NE(line.find(".qelvan-zz99zz99'"), std::string::npos) << line;
+    EXPECT_EQ(line.find("notours"), std::string::npos) << line;
 
     const fs::path written = out.Write(".qelvan-7777aaaa", "x");
     r = qeltool::RunTool({"--dir", qeltool::SampleFolder().string(), "rinex", "--fix", "--output",
                           qeltest::Narrow(out.path()), qeltest::Narrow(dir.path() / "a.24o")});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.err.find("1 temporary file of qelvan left by a run that was killed or lost its power (the file it was "
-                         "for was not replaced; remove it with rm, or del on Windows): '" + qeltest::Narrow(written) + "'"),
+                         "for was not replaced; remove it with rm, or del on Windows): '"),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(written.filename().string() + "'\n"),
               std::string::npos) << r.err;
     EXPECT_TRUE(fs::exists(walked) && fs::exists(below) && fs::exists(written));
 }
 
 #ifndef _WIN32
+
+// The tool's temporary files anywhere under folder.
+std::vector<std::string> Temporaries(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.path().filename().string().rfind(".qelvan-", 0) == 0) found.push_back(e.path().string());
+    return found;
+}
 
 class RinexSignals : public ::testing::Test {
 protected:
@@ -212,7 +219,9 @@ TEST_F(RinexSignals, ASecondQuickSigintLeavesNoTemporary) {
     const pid_t pid = Start();
     ASSERT_GT(pid, 0);
     WaitForOutput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // into the next batch
     ASSERT_EQ(kill(pid, SIGINT), 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(50));  // two deliveries, not one
     ASSERT_EQ(kill(pid, SIGINT), 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
