@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -230,17 +232,15 @@ TEST_F(RinexSignals, ASecondQuickSigintLeavesNoTemporary) {
     EXPECT_EQ(Temporaries(dir_.path()), std::vector<std::string>{});
 }
 
-// The output piped to a reader that goes (| head -c 10): the run stops, no
-// temporary file stays, and the summary goes to standard error.
-TEST_F(RinexSignals, AClosedOutputPipeStopsTheRunWithItsSummaryOnStandardError) {
+// Runs the tool with its output into a pipe whose reader takes 10 bytes and
+// goes (| head -c 10); the status as the shell sees it, and standard error.
+std::pair<int, std::string> RunIntoClosedPipe(std::vector<std::string> argv, const fs::path& err) {
     int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    std::vector<std::string> argv = Fix({qeltest::Narrow(dir_.path())});
+    if (pipe(pipeEnds) != 0) return {-1, ""};
     argv.insert(argv.begin(), (qeltool::ProgramFolder() / QELVAN_TOOL_NAME).string());
     std::vector<char*> pointers;
     for (std::string& a : argv) pointers.push_back(a.data());
     pointers.push_back(nullptr);
-    const std::string err = (files_.path() / "err").string();
     const pid_t pid = fork();
     if (pid == 0) {
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -249,7 +249,6 @@ TEST_F(RinexSignals, AClosedOutputPipeStopsTheRunWithItsSummaryOnStandardError) 
         execv(pointers[0], pointers.data());
         _exit(127);
     }
-    ASSERT_GT(pid, 0);
     close(pipeEnds[1]);
     char head[10];
     std::size_t got = 0;
@@ -260,13 +259,24 @@ TEST_F(RinexSignals, AClosedOutputPipeStopsTheRunWithItsSummaryOnStandardError) 
     }
     close(pipeEnds[0]);
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by SIGPIPE";
-    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return {-1, ""};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status) + 1000, qeltool::ReadOutput(err)};
+}
+
+// A closed output pipe stops the run as a signal does: a --fix run leaves no
+// temporary file and says on standard error what it wrote; a scan ends as
+// quietly as its reader did.
+TEST_F(RinexSignals, AClosedOutputPipeStopsTheRunWithItsSummaryOnStandardError) {
+    auto [status, err] = RunIntoClosedPipe(Fix({qeltest::Narrow(dir_.path())}), files_.path() / "err");
+    EXPECT_EQ(status, 128 + SIGPIPE) << "more than 1000: ended by a signal";
     EXPECT_EQ(Temporaries(dir_.path()), std::vector<std::string>{});
-    const std::string text = qeltool::ReadOutput(err);
-    EXPECT_NE(text.find("qelvan: the standard output was closed; "), std::string::npos) << text;
-    EXPECT_NE(text.find(" fixed, "), std::string::npos) << text;
+    EXPECT_EQ(err.rfind("qelvan: the standard output was closed; ", 0), 0u) << err;
+    EXPECT_NE(err.find(" fixed, "), std::string::npos) << err;
+
+    std::tie(status, err) = RunIntoClosedPipe({"--dir", qeltool::SampleFolder().string(), "rinex",
+                                               qeltest::Narrow(dir_.path())}, files_.path() / "err");
+    EXPECT_EQ(status, 128 + SIGPIPE);
+    EXPECT_EQ(err, "");
 }
 
 #endif  // !_WIN32

@@ -70,6 +70,8 @@ void InstallInterruptHandlers() {
 
 int InterruptSignal() noexcept { return arrived; }
 
+bool OutputClosed() noexcept { return kPipe != -1 && arrived == kPipe; }
+
 int InterruptExitStatus() noexcept {
     const int signal = arrived;
     return signal != 0 ? 128 + signal : 0;

@@ -19,6 +19,9 @@ void InstallInterruptHandlers();
 // 0, or the first signal that arrived since the handlers were installed.
 int InterruptSignal() noexcept;
 
+// True when that signal is SIGPIPE: the output went, not the user.
+bool OutputClosed() noexcept;
+
 // The exit status a command returns when it stopped for InterruptSignal():
 // 128 plus the signal (130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP,
 // 131 for SIGQUIT, 141 for a closed output pipe).

@@ -104,9 +104,10 @@ public:
         else
             ctx_.out << EndText(end);
         // With the output gone (a closed pipe, a terminal hung up), the
-        // summary of what was read and written goes where it can be seen.
-        if (!ctx_.out.flush()) ctx_.err << "qelvan: the standard output was closed; " << SummaryText(end);
-        return ExitStatus();
+        // summary of what was written goes where it can be seen.
+        const bool closed = !ctx_.out.flush() || OutputClosed();
+        if (closed && options_.fix) ctx_.err << "qelvan: the standard output was closed; " << SummaryText(end);
+        return ExitStatus(closed);
     }
 
 private:
@@ -252,13 +253,14 @@ private:
         }
     }
 
-    int ExitStatus() const {
+    // closed: the output went, which a scan takes as quietly as the end of its reader.
+    int ExitStatus(bool closed) const {
         const RunCounts& c = tally_.Counts();
         if (InterruptSignal() != 0) {
-            ctx_.err << "qelvan: interrupted after " << c.files << (c.files == 1 ? " file" : " files") << "\n";
+            if (!closed) ctx_.err << "qelvan: interrupted after " << c.files << (c.files == 1 ? " file" : " files") << "\n";
             return InterruptExitStatus();
         }
-        if (ctx_.out.fail()) return kExitError;
+        if (closed) return kExitError;
         if (c.errors == c.files || c.unwritten > 0 || editStatus_ == kExitError) return kExitError;
         if (siteLogs_ && !siteLogs_->AllAgree()) return kExitNotFound;
         return c.found == c.files ? kExitFound : kExitNotFound;
