@@ -256,7 +256,7 @@ TEST_F(CheckedWriteTest, StaleTemporaryFilesAreNamedByTheFirstWriteThere) {
     ASSERT_EQ(batch.Stage(qeltest::Narrow(dir_.path() / "a.24o"), "new", options, &error), WriteStatus::kWritten) << error;
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "qelvan: warning: 1 temporary file of qelvan left by a run that was killed or lost its power "
-                           "(the file it was for was not replaced; remove it with rm, or del on Windows): '" +
+                           "(no file needs it); remove it with rm, or del on Windows: '" +
                                qeltest::Narrow(stale) + "'");
     std::string live;
     for (const std::string& name : Names(dir_.path()))

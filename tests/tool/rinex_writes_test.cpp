@@ -129,8 +129,8 @@ TEST(RinexInPlace, StaleTemporaryFilesAreNamed) {
     RunResult r = qeltool::RunTool({"--dir", qeltool::SampleFolder().string(), "rinex", qeltest::Narrow(dir.path())});
     EXPECT_EQ(r.status, 0) << r.err;
     const std::size_t at = r.err.find("qelvan: warning: 2 temporary files of qelvan left by a run that was killed or "
-                                      "lost its power (the files they were for were not replaced; remove them with "
-                                      "rm, or del on Windows): '");
+                                      "lost its power (no file needs them); remove them with rm, "
+                                      "or del on Windows: '");
     ASSERT_NE(at, std::string::npos) << r.err;
     const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
     EXPECT_NE(line.find(".qelvan-0k2abcde', '"), std::string::npos) << line;
@@ -142,8 +142,8 @@ TEST(RinexInPlace, StaleTemporaryFilesAreNamed) {
     r = qeltool::RunTool({"--dir", qeltool::SampleFolder().string(), "rinex", "--fix", "--output",
                           qeltest::Narrow(out.path()), qeltest::Narrow(dir.path() / "a.24o")});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.err.find("1 temporary file of qelvan left by a run that was killed or lost its power (the file it was "
-                         "for was not replaced; remove it with rm, or del on Windows): '"),
+    EXPECT_NE(r.err.find("1 temporary file of qelvan left by a run that was killed or lost its power (no file needs "
+                         "it); remove it with rm, or del on Windows: '"),
               std::string::npos) << r.err;
     EXPECT_NE(r.err.find(written.filename().string() + "'\n"),
               std::string::npos) << r.err;

@@ -74,14 +74,18 @@ std::string CannotWrite(const std::string& path, const std::string& reason) {
     return "cannot write '" + path + "': " + reason;
 }
 
+// The temporary files' names: the prefix and that many of the digits.
+constexpr char kTempPrefix[] = ".qelvan-";
+constexpr std::size_t kTempLetters = 8;
+constexpr char kTempDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+
 // A new file of a short unused name in folder (empty: the current one), so
 // that the longest name the folder takes still has room for its temporary.
 bool CreateTemp(const std::string& folder, write_os::Temp* temp, std::string* reason) {
     static thread_local std::mt19937 pick(std::random_device{}());
-    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = ".qelvan-";
-        for (int i = 0; i < 8; ++i) name += kDigits[pick() % 36];
+        std::string name = kTempPrefix;
+        for (std::size_t i = 0; i < kTempLetters; ++i) name += kTempDigits[pick() % (sizeof kTempDigits - 1)];
         bool taken = false;
         if (write_os::CreateNew((fs::path(folder) / name).string(), temp, &taken, reason)) return true;
         if (!taken) return false;
@@ -329,10 +333,9 @@ WriteStatus CheckedWrite(const std::string& path, const std::string& bytes, cons
 }
 
 bool IsTemporaryName(const std::string& name) {
-    static const std::string kPrefix = ".qelvan-";
-    if (name.size() != kPrefix.size() + 8 || name.compare(0, kPrefix.size(), kPrefix) != 0) return false;
-    return std::all_of(name.begin() + kPrefix.size(), name.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+    const std::size_t prefix = sizeof kTempPrefix - 1;
+    if (name.size() != prefix + kTempLetters || name.compare(0, prefix, kTempPrefix) != 0) return false;
+    return name.find_first_not_of(kTempDigits, prefix) == std::string::npos;
 }
 
 bool IsStaleTemporary(const std::string& path) {
@@ -343,10 +346,9 @@ bool IsStaleTemporary(const std::string& path) {
 std::string StaleTemporariesWarning(const std::vector<std::string>& paths) {
     std::string line = "qelvan: warning: " + std::to_string(paths.size()) +
                        (paths.size() == 1 ? " temporary file" : " temporary files") +
-                       " of qelvan left by a run that was killed or lost its power (" +
-                       (paths.size() == 1 ? "the file it was for was not replaced; remove it"
-                                          : "the files they were for were not replaced; remove them") +
-                       " with rm, or del on Windows):";
+                       " of qelvan left by a run that was killed or lost its power (no file needs " +
+                       (paths.size() == 1 ? "it" : "them") + "); remove " + (paths.size() == 1 ? "it" : "them") +
+                       " with rm, or del on Windows:";
     for (std::size_t i = 0; i < paths.size(); ++i) line += (i ? ", '" : " '") + paths[i] + "'";
     return line;
 }
