@@ -330,7 +330,12 @@ bool ZstdCompress(std::string_view plain, const Form& form, std::string* out, st
 class ArchiveSource : public ByteSource {
 public:
     ArchiveSource(const FormSpec& spec, Input in) : spec_(spec), in_(std::move(in)), a_(archive_read_new()) {
-        archive_read_support_filter_compress(a_);
+        if (a_ == nullptr) {
+            error_ = std::string("cannot read ") + spec_.label + " data: " + archive_error_string(nullptr);
+            ok_ = false;
+            return;
+        }
+        archive_read_support_filter_all(a_);
         archive_read_support_format_raw(a_);
         const int rc = in_.streamed() ? archive_read_open(a_, this, nullptr, &ArchiveSource::Pull, nullptr)
                                       : archive_read_open_memory(a_, in_.bytes().data(), in_.bytes().size());
