@@ -216,6 +216,12 @@ std::unique_ptr<ByteSource> OpenStreams(const FormSpec& spec, Input in, std::str
 }
 
 #ifdef QELVAN_HAVE_BZIP2
+// libbz2 gives BZ_CONFIG_ERROR also when it cannot be loaded.
+std::string BzipStartError(const char* what, int rc) {
+    return std::string("cannot start bzip2 ") + what +
+           (rc == BZ_CONFIG_ERROR ? " (libbz2 cannot be loaded or was built wrong)" : " (out of memory)");
+}
+
 class Bzip2Source : public StreamSource {
 public:
     using StreamSource::StreamSource;
@@ -227,8 +233,9 @@ private:
     bool Begin(std::string* why) override {
         if (ready_) BZ2_bzDecompressEnd(&s_);
         std::memset(&s_, 0, sizeof s_);
-        ready_ = BZ2_bzDecompressInit(&s_, 0, 0) == BZ_OK;
-        if (!ready_) *why = "cannot start bzip2 decompression";
+        const int rc = BZ2_bzDecompressInit(&s_, 0, 0);
+        ready_ = rc == BZ_OK;
+        if (!ready_) *why = BzipStartError("decompression", rc);
         return ready_;
     }
     Step Decode(char* out, std::size_t size, std::size_t* produced, std::string* why) override {
@@ -254,8 +261,8 @@ bool Bzip2Compress(std::string_view plain, const Form& form, std::string* out, s
     bz_stream s;
     std::memset(&s, 0, sizeof s);
     const int blocks = form.level >= 1 && form.level <= 9 ? form.level : 9;
-    if (BZ2_bzCompressInit(&s, blocks, 0, 0) != BZ_OK) {
-        *error = "cannot start bzip2 compression";
+    if (const int rc = BZ2_bzCompressInit(&s, blocks, 0, 0); rc != BZ_OK) {
+        *error = BzipStartError("compression", rc);
         return false;
     }
     out->assign(std::max<std::size_t>(plain.size() / 4, 1024), '\0');
@@ -291,7 +298,7 @@ private:
     bool Begin(std::string* why) override {
         if (d_ == nullptr) d_ = ZSTD_createDCtx();
         else ZSTD_DCtx_reset(d_, ZSTD_reset_session_only);
-        if (d_ == nullptr) *why = "cannot start zstd decompression";
+        if (d_ == nullptr) *why = std::string("cannot start zstd decompression: ") + ZSTD_getErrorName(std::size_t(-1));
         return d_ != nullptr;
     }
     Step Decode(char* out, std::size_t size, std::size_t* produced, std::string* why) override {
