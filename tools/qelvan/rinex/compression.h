@@ -2,7 +2,8 @@
 // and whole files decompressed and compressed again in the form they had.
 // Gzip goes through zlib in every build; bzip2 through libbz2, zstd through
 // libzstd and Unix compress through libarchive where the build has them
-// (natively, not on Windows). The forms are one table in compression.cpp.
+// (natively, each loaded on the first file that needs it; not on Windows).
+// The forms are one table in compression.cpp.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +16,8 @@ namespace qelvan {
 enum class Compression { kPlain, kGzip, kUnixCompress, kBzip2, kZstd };
 
 // How a file is compressed. level -1 writes each library's default: zlib's
-// (6) for gzip, libarchive's for bzip2 (9) and zstd (3); Unix compress has
-// no level.
+// (6) for gzip, libbz2's largest blocks (9) for bzip2 and libzstd's (3) for
+// zstd; Unix compress has no level.
 struct Form {
     Form(Compression k = Compression::kPlain, int l = -1) : kind(k), level(l) {}
     Compression kind;
@@ -27,8 +28,9 @@ struct Form {
 };
 
 // The kind from the magic bytes; for gzip the level from the header's XFL
-// byte (2: 9, the best; 4: 1, the fastest; else the default), for bzip2 the
-// block size digit ("BZh9": 9). Anything else is plain.
+// byte (2: 9, the best; 4: 1, the fastest; else the default) and the whole
+// header of its first member when the bytes hold it, for bzip2 the block
+// size digit ("BZh9": 9). Anything else is plain.
 Form DetectForm(std::string_view fileBytes);
 
 // "plain", "gzip", "compress", "bzip2", "zstd".
