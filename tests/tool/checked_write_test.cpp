@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,7 +18,10 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -570,6 +574,48 @@ TEST_F(CheckedWriteTest, EverySignalStopsAWriteAndASecondRemovesItsTemporaries) 
         EXPECT_EQ(Names(dir_.path()), List{"a.rnx"}) << "a temporary file stayed";
         EXPECT_EQ(Bytes(target), "old");
     }
+}
+
+#else  // _WIN32
+
+// In a child process of the case below: two writes under way when a second
+// Ctrl-C ends the process.
+TEST(CheckedWriteSecondSignal, Child) {
+    const char* dir = std::getenv("QELVAN_TEST_SECOND_SIGNAL_DIR");
+    if (dir == nullptr) GTEST_SKIP() << "run as a child by ASecondCtrlCRemovesTheTemporariesUnderWay";
+    qelvan::InstallInterruptHandlers();
+    qelvan::WriteBatch batch;
+    std::string error;
+    if (batch.Stage(std::string(dir) + "\\a.rnx", "new a", {}, &error) != WriteStatus::kWritten ||
+        batch.Stage(std::string(dir) + "\\b.rnx", "new b", {}, &error) != WriteStatus::kWritten)
+        _exit(1);
+    std::raise(SIGINT);
+    std::raise(SIGINT);
+    _exit(2);
+}
+
+// The second Ctrl-C ends the process with the C library's status, after
+// removing the temporary files of the writes under way, which are open.
+TEST_F(CheckedWriteTest, ASecondCtrlCRemovesTheTemporariesUnderWay) {
+    const fs::path target = dir_.Write("a.rnx", "old a");
+    char self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(nullptr, self, sizeof self), 0u);
+    std::string line = std::string("\"") + self + "\" --gtest_filter=CheckedWriteSecondSignal.Child";
+    ASSERT_TRUE(SetEnvironmentVariableA("QELVAN_TEST_SECOND_SIGNAL_DIR", qeltest::Narrow(dir_.path()).c_str()));
+    STARTUPINFOA start{};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION child{};
+    const BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &child);
+    SetEnvironmentVariableA("QELVAN_TEST_SECOND_SIGNAL_DIR", nullptr);
+    ASSERT_TRUE(started);
+    WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(child.hProcess, &code);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    EXPECT_EQ(code, 3u) << "1: not staged, 2: not ended";
+    EXPECT_EQ(Names(dir_.path()), List{"a.rnx"}) << "a temporary file stayed";
+    EXPECT_EQ(Bytes(target), "old a");
 }
 
 #endif  // !_WIN32
