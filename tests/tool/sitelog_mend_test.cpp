@@ -375,8 +375,12 @@ TEST(SiteLogMend, TextRefusalsFieldsAndSets) {
     bad.recVersion = "4.01";
     const std::string goodPath = in.Write("fyha0010.17o", File(good)).string();
     const std::string badPath = in.Write("fyha0020.17o", File(bad)).string();
+    Fyha unnumbered = good;
+    unnumbered.markerNumber.clear();
+    const std::string unnumberedPath = in.Write("fyha0030.17o", File(unnumbered)).string();
 
-    const RunResult r = Qelvan({"rinex", "--sitelogs", Logs(), "--fix", "--output", out.path().string(), goodPath, badPath});
+    const RunResult r = Qelvan({"rinex", "--sitelogs", Logs(), "--fix", "--output", out.path().string(), goodPath, badPath,
+                                unnumberedPath});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     const std::string goodSays = goodPath + ": not changed\n    site log ";
     EXPECT_NE(r.out.find(goodSays), std::string::npos) << r.out;
@@ -385,6 +389,8 @@ TEST(SiteLogMend, TextRefusalsFieldsAndSets) {
               std::string::npos)
         << r.out;
     EXPECT_LT(r.out.find(goodSays), r.out.find(badPath + ": fixed"));
+    EXPECT_NE(r.out.find(unnumberedPath + ": fixed MARKER NUMBER added '10126M001'; written to "), std::string::npos)
+        << r.out;
 
     // --fields receiver-version: the serial stays, and the file disagrees as written.
     qeltest::TempDir out2;
