@@ -33,6 +33,13 @@ return. A walk (receivers(), home_receivers(), aliases(), manufacturers())
 reads its whole answer at once, so a load() or free() in another thread
 never breaks it: it gives the catalogue as it was when the walk began.
 
+rinex() and sitelog() return the documents of "qelvan --json rinex" and
+"qelvan --json sitelog", computed in this process by the tool's own code
+(its library, installed beside this package's) on the catalogue in force:
+
+    >>> doc = qelvan32.rinex(["data/rinex"], sitelogs="data/sitelogs")
+    >>> [(f["path"], f["status"]) for f in doc["files"]]
+
 The library is looked for in the installation this package belongs to (pip
 puts it inside the package, cmake --install in the prefix's library folder),
 else at the path in the environment variable QELVAN32_LIBRARY, else by the
@@ -40,17 +47,20 @@ system's library search; ImportError says where it looked.
 """
 
 import ctypes
+import json
 import os
+import warnings
 from dataclasses import dataclass
-from typing import Iterator, List, Optional, Tuple, Union
+from typing import Any, Dict, Iterable, Iterator, List, Optional, Tuple, Union
 
-from . import _native
+from . import _native, _tool
 from ._guard import ReadersWriterLock
 
 __all__ = [
     "Receiver", "Alias", "Manufacturer", "BlueBook", "ExtendedRows",
     "load", "free", "find", "by_name", "by_id", "by_old_id", "receivers", "home_receivers",
     "aliases", "manufacturers", "manufacturer", "blue_book", "extended_rows", "library_path",
+    "rinex", "sitelog",
 ]
 
 # library_path: the library file (or name) this package loaded.
@@ -58,6 +68,10 @@ _lib, library_path = _native.load_library()
 
 # load() and free() have the catalogue alone; queries share it.
 _lock = ReadersWriterLock()
+
+# The folder load() last read (absolute), or None for the library's default
+# catalogue: the tool's documents name and use the file in force.
+_loaded_folder: Optional[bytes] = None
 
 
 @dataclass(frozen=True)
@@ -191,9 +205,13 @@ def load(folder: Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]", Non
     holds at least one receiver and one manufacturer, else 1. Waits for
     running queries; walks begun before it go on in the catalogue they
     began in."""
+    global _loaded_folder
     path = None if folder is None else _folder(folder)
     with _lock.writing():
-        return int(_lib.qel_Initialize(path))
+        status = int(_lib.qel_Initialize(path))
+        if path is not None:
+            _loaded_folder = os.path.abspath(path or b".")
+        return status
 
 
 def free() -> None:
@@ -324,3 +342,76 @@ def extended_rows(receiver_id: int) -> Optional[ExtendedRows]:
         return None
     rows = tuple(tuple(row) for row in e.rows)
     return rows, rc != _native.NO_ROWS
+
+
+# ---- The tool's documents ---------------------------------------------------------
+
+PathArg = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+
+
+def _paths(paths: Union[PathArg, Iterable[PathArg]], what: str) -> List[bytes]:
+    if isinstance(paths, (str, bytes, os.PathLike)):
+        paths = [paths]
+    out = []
+    for p in paths:
+        path = _tool.path_argument(p, what)
+        if path == b"-":
+            raise ValueError("%s: '-' (standard input) is not read here; name the file" % what)
+        out.append(path)
+    return out
+
+
+def _option(name: bytes, value: Optional[PathArg], what: str) -> List[bytes]:
+    return [] if value is None else [name, _tool.path_argument(value, what)]
+
+
+def _document(command: List[bytes]) -> Dict[str, Any]:
+    """Runs "qelvan --json COMMAND" on the catalogue in force: the folder
+    load() last read is read again (as the tool's --dir reads it), so the
+    document names the file it was answered from."""
+    folder = _loaded_folder
+    arguments = [b"--json"] + ([] if folder is None else [b"--dir", folder]) + command
+    with (_lock.reading() if folder is None else _lock.writing()):
+        status, refused, out, err = _tool.run(library_path, arguments)
+    text = _tool.message(err) or "qelvan exited with status %d and wrote nothing" % status
+    if refused:
+        raise ValueError(text)
+    if not out.strip():
+        raise OSError(text)
+    for line in err.decode("utf-8", "replace").splitlines():
+        if line.strip():
+            warnings.warn(line[len("qelvan: "):] if line.startswith("qelvan: ") else line,
+                          RuntimeWarning, stacklevel=3)
+    return json.loads(out.decode("utf-8", "surrogateescape"))
+
+
+def rinex(paths: Union[PathArg, Iterable[PathArg]], *, sitelogs: Optional[PathArg] = None,
+          igs: Optional[PathArg] = None, atx: Optional[PathArg] = None,
+          jobs: Optional[int] = None) -> Dict[str, Any]:
+    """The document "qelvan --json rinex" prints for these arguments (never
+    --fix): how the receivers the RINEX observation files name resolve in
+    the catalogue in force. paths: files, or folders to search; sitelogs: a
+    folder of IGS site logs to check each header against (--sitelogs); igs:
+    the IGS table (--igs); atx: an ANTEX file (--atx); jobs: files read at
+    once (--jobs; default the machine's cores). A file that cannot be read
+    is an error inside the document; the tool's warnings are issued as
+    RuntimeWarning. Raises ValueError for arguments the tool refuses and
+    OSError when it reports no document (a table, folder or catalogue that
+    cannot be read), each with the tool's message."""
+    command = [b"rinex"]
+    command += _option(b"--sitelogs", sitelogs, "sitelogs")
+    command += _option(b"--igs", igs, "igs")
+    command += _option(b"--atx", atx, "atx")
+    if jobs is not None:
+        command += [b"--jobs", str(_int(jobs, "jobs")).encode()]
+    return _document(command + [b"--"] + _paths(paths, "paths"))
+
+
+def sitelog(paths: Union[PathArg, Iterable[PathArg]], *, igs: Optional[PathArg] = None,
+            atx: Optional[PathArg] = None) -> Dict[str, Any]:
+    """The document "qelvan --json sitelog" prints for these arguments: the
+    receiver and antenna blocks of IGS site logs (the ASCII form), each
+    receiver type resolved in the catalogue in force; igs and atx as for
+    rinex(). Raises as rinex() does."""
+    command = [b"sitelog"] + _option(b"--igs", igs, "igs") + _option(b"--atx", atx, "atx")
+    return _document(command + [b"--"] + _paths(paths, "paths"))
