@@ -4,7 +4,8 @@
 # suites (consumer, fuzzing, stress) when present. Usage: scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+# Build jobs: CMAKE_BUILD_PARALLEL_LEVEL when set (a shared machine), else the cores.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 scripts/deps.sh
 . scripts/wine-env.sh

@@ -37,8 +37,13 @@ rinex() and sitelog() return the documents of "qelvan --json rinex" and
 "qelvan --json sitelog", computed in this process by the tool's own code
 (its library, installed beside this package's) on the catalogue in force:
 
-    >>> doc = qelvan32.rinex(["data/rinex"], sitelogs="data/sitelogs")
-    >>> [(f["path"], f["status"]) for f in doc["files"]]
+    >>> qelvan32.load("examples/igs")            # the catalogue of the IGS names
+    0
+    >>> doc = qelvan32.rinex(["tests/data/rinex/georust__rinex__KOSG0010.95O.header.txt"],
+    ...                      sitelogs="tests/data/sitelogs")
+    >>> f = doc["files"][0]
+    >>> f["status"], f["receiver"]["type"], f["match"]["name"]
+    ('found', 'ROGUE SNR-8', 'ROGUE SNR-8')
 
 The library is looked for in the installation this package belongs to (pip
 puts it inside the package, cmake --install in the prefix's library folder),
