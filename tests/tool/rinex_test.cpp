@@ -718,6 +718,10 @@ TEST_F(RinexFiles, ReadsGzipEverywhereAndUnixCompressWhereBuiltIn) {
     std::string z = "\x1F\x9D";
 #ifdef QELVAN_TEST_LIBARCHIVE
     z = UnixCompress(Header("3.04", "M12A"));
+#else
+    std::string error;
+    if (qelvan::CanWrite(Compression::kUnixCompress))
+        ASSERT_TRUE(qelvan::Compress(Header("3.04", "M12A"), {Compression::kUnixCompress, -1}, &z, &error)) << error;
 #endif
     const std::string compressed = Put("c.16o.Z", z);
     const std::string truncated = Put("d.16o.Z", z.substr(0, z.size() / 2));
@@ -726,8 +730,10 @@ TEST_F(RinexFiles, ReadsGzipEverywhereAndUnixCompressWhereBuiltIn) {
         EXPECT_EQ(status, 1) << doc.dump();
         EXPECT_EQ(doc["files"][0]["match"]["name"], "Model12A");
         EXPECT_EQ(doc["files"][1]["status"], "error");
-        EXPECT_NE(doc["files"][1]["error"].get<std::string>().find("cut short"), std::string::npos)
-            << doc["files"][1]["error"];
+        // A cut inside a code is one; after one, the header is cut short.
+        const std::string why = doc["files"][1]["error"];
+        EXPECT_TRUE(why.find("cut short") != std::string::npos || why.find("ends inside a code") != std::string::npos)
+            << why;
     } else {
         EXPECT_EQ(status, 2);
         EXPECT_NE(doc["files"][0]["error"].get<std::string>().find("cannot read"), std::string::npos);

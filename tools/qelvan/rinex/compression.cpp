@@ -1,4 +1,5 @@
 #include "rinex/compression.h"
+#include "rinex/lzw.h"
 
 #include <zlib.h>
 
@@ -39,10 +40,8 @@ std::string Label(Compression kind) {
 }
 
 std::string CannotRead(Compression kind) {
-    const char* tool = kind == Compression::kUnixCompress ? "gzip -d reads .Z files"
-                       : kind == Compression::kBzip2      ? "bzip2 -d"
-                                                          : "zstd -d";
-    return "a " + Label(kind) + " file, which this build of qelvan cannot read (it reads plain and gzip files); "
+    const char* tool = kind == Compression::kBzip2 ? "bzip2 -d" : "zstd -d";
+    return "a " + Label(kind) + " file, which this build of qelvan cannot read (it reads plain, gzip and .Z files); "
            "decompress it first (" + tool + ") or use a build that has libarchive";
 }
 
@@ -315,6 +314,9 @@ std::unique_ptr<ByteSource> Open(T from, Compression kind, std::string* error) {
     switch (kind) {
     case Compression::kPlain: return Plain(std::move(from));
     case Compression::kGzip: return std::make_unique<GzipSource>(std::move(from));
+#ifndef QELVAN_HAVE_LIBARCHIVE
+    case Compression::kUnixCompress: return OpenLzwDecoder(std::move(from), error);
+#endif
     default: break;
     }
 #ifdef QELVAN_HAVE_LIBARCHIVE
@@ -363,7 +365,7 @@ bool CanRead(Compression kind) {
     (void)kind;
     return true;
 #else
-    return kind == Compression::kPlain || kind == Compression::kGzip;
+    return kind == Compression::kPlain || kind == Compression::kGzip || kind == Compression::kUnixCompress;
 #endif
 }
 
@@ -427,6 +429,9 @@ bool Compress(std::string_view plain, const Form& form, std::string* out, std::s
     switch (form.kind) {
     case Compression::kPlain: out->assign(plain); return true;
     case Compression::kGzip: return GzipCompress(plain, form, out, error);
+#ifndef QELVAN_HAVE_LIBARCHIVE
+    case Compression::kUnixCompress: *out = LzwCompress(plain); return true;
+#endif
     default: break;
     }
 #ifdef QELVAN_HAVE_LIBARCHIVE

@@ -1,7 +1,8 @@
 // The compressed forms RINEX files are kept in, told by their first bytes,
 // and whole files decompressed and compressed again in the form they had.
 // Gzip goes through zlib in every build; Unix compress, bzip2 and zstd go
-// through libarchive where the build has it (natively, not on Windows).
+// through libarchive where the build has it (natively, not on Windows), and
+// Unix compress through lzw.h where it has not.
 #pragma once
 
 #include <cstddef>
