@@ -720,8 +720,9 @@ TEST_F(RinexFiles, ReadsGzipEverywhereAndUnixCompressWhereBuiltIn) {
     z = UnixCompress(Header("3.04", "M12A"));
 #else
     std::string error;
-    if (qelvan::CanWrite(Compression::kUnixCompress))
+    if (qelvan::CanWrite(Compression::kUnixCompress)) {
         ASSERT_TRUE(qelvan::Compress(Header("3.04", "M12A"), {Compression::kUnixCompress, -1}, &z, &error)) << error;
+    }
 #endif
     const std::string compressed = Put("c.16o.Z", z);
     const std::string truncated = Put("d.16o.Z", z.substr(0, z.size() / 2));
@@ -737,6 +738,25 @@ TEST_F(RinexFiles, ReadsGzipEverywhereAndUnixCompressWhereBuiltIn) {
     } else {
         EXPECT_EQ(status, 2);
         EXPECT_NE(doc["files"][0]["error"].get<std::string>().find("cannot read"), std::string::npos);
+    }
+}
+
+// The files compress itself wrote (shipped) report as their plain headers.
+TEST_F(RinexFiles, ReadsTheFilesCompressWrote) {
+    for (const auto& entry : fs::directory_iterator(ToolData() / "compress")) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const fs::path plain = ToolData() / "rinex" / name.substr(0, name.find(".header.txt") + 11);
+        json expected = RunJson(OnSample({plain.string()}))["files"][0];
+        json got = RunJson(OnSample({entry.path().string()}))["files"][0];
+        if (!qelvan::CanRead(Compression::kUnixCompress)) {
+            EXPECT_EQ(got["status"], "error");
+            continue;
+        }
+        ASSERT_NE(expected["status"], "error") << expected.dump();
+        expected.erase("path");
+        got.erase("path");
+        EXPECT_EQ(got, expected);
     }
 }
 
