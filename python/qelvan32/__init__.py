@@ -75,8 +75,10 @@ _lib, library_path = _native.load_library()
 _lock = ReadersWriterLock()
 
 # The folder load() last read (absolute), or None for the library's default
-# catalogue: the tool's documents name and use the file in force.
+# catalogue, and whether free() has released it since: the tool's documents
+# name and use the file in force. Both change only under the writing lock.
 _loaded_folder: Optional[bytes] = None
+_freed = False
 
 
 @dataclass(frozen=True)
@@ -210,19 +212,23 @@ def load(folder: Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]", Non
     holds at least one receiver and one manufacturer, else 1. Waits for
     running queries; walks begun before it go on in the catalogue they
     began in."""
-    global _loaded_folder
+    global _loaded_folder, _freed
     path = None if folder is None else _folder(folder)
     with _lock.writing():
         status = int(_lib.qel_Initialize(path))
         if path is not None:
             _loaded_folder = os.path.abspath(path or b".")
+        _freed = False
         return status
 
 
 def free() -> None:
-    """Releases the catalogue: queries find nothing until the next load()."""
+    """Releases the catalogue: queries find nothing, and rinex() and
+    sitelog() raise OSError, until the next load()."""
+    global _freed
     with _lock.writing():
         _lib.qel_Free()
+        _freed = True
 
 
 # ---- Receiver lookups ---------------------------------------------------------------
@@ -374,10 +380,18 @@ def _document(command: List[bytes]) -> Dict[str, Any]:
     """Runs "qelvan --json COMMAND" on the catalogue in force: the folder
     load() last read is read again (as the tool's --dir reads it), so the
     document names the file it was answered from."""
-    folder = _loaded_folder
-    arguments = [b"--json"] + ([] if folder is None else [b"--dir", folder]) + command
-    with (_lock.reading() if folder is None else _lock.writing()):
-        status, refused, out, err = _tool.run(library_path, arguments)
+    result = None
+    with _lock.reading():
+        if _loaded_folder is None and not _freed:
+            # The library's default catalogue: read as it is, beside queries.
+            result = _tool.run(library_path, [b"--json"] + command)
+    if result is None:
+        with _lock.writing():
+            if _freed:
+                raise OSError("no catalogue: free() released it; load() one first")
+            folder = [] if _loaded_folder is None else [b"--dir", _loaded_folder]
+            result = _tool.run(library_path, [b"--json"] + folder + command)
+    status, refused, out, err = result
     text = _tool.message(err) or "qelvan exited with status %d and wrote nothing" % status
     if refused:
         raise ValueError(text)

@@ -80,6 +80,12 @@ def test_the_catalogue_in_force_answers_and_stays(tmp_path, monkeypatch):
         assert qelvan32.find("h1").name == "Host1"
     finally:
         qelvan32.free()
+    # Released: no document until the next load().
+    with pytest.raises(OSError, match="free"):
+        qelvan32.rinex(HEADERS)
+    assert qelvan32.load(IGS_CATALOGUE) == 0
+    assert qelvan32.rinex(HEADERS) == program("rinex", *HEADERS)
+    qelvan32.free()
 
 
 def test_calls_from_several_threads_agree(igs_catalogue):
