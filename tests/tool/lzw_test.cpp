@@ -209,6 +209,15 @@ TEST(Lzw, BadAndCutStreamsAreClearErrors) {
         }
     }
     EXPECT_GT(inside, 0);
+    // Spoilt bytes anywhere: an error or some text, never a fault.
+    for (std::size_t i = 0; i < 400; ++i) {
+        std::string spoilt = z;
+        spoilt[3 + i * 7919 % (z.size() - 3)] = static_cast<char>(i * 37);
+        std::string back, error;
+        if (!Decode(spoilt, &back, &error)) {
+            EXPECT_FALSE(error.empty());
+        }
+    }
 }
 
 }  // namespace
