@@ -1,6 +1,7 @@
 #include "sitelog/load.h"
 
 #include "base/ascii.h"
+#include "sitelog/geodesyml.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,7 +28,7 @@ SiteLog Unreadable(const std::string& path, const std::string& why) {
 bool IsLogName(const std::string& name) {
     if (name.size() <= 4) return false;
     const std::string tail = name.substr(name.size() - 4);
-    return qel::EqualFolded(tail, ".log");
+    return qel::EqualFolded(tail, ".log") || qel::EqualFolded(tail, ".xml");
 }
 
 }  // namespace
@@ -51,7 +52,7 @@ SiteLog LoadSiteLog(const std::string& path) {
     if (bytes.size() > kMaxSiteLogBytes)
         return Unreadable(path, "not an IGS site log: larger than the " + std::to_string(kMaxSiteLogBytes) +
                                     " bytes a site log could hold");
-    return ParseSiteLog(bytes, path);
+    return LooksLikeXml(bytes) ? ParseGeodesyMl(bytes, path) : ParseSiteLog(bytes, path);
 }
 
 bool LoadSiteLogFolder(const std::string& dir, std::vector<SiteLog>* logs, std::string* error) {
