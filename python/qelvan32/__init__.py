@@ -429,7 +429,7 @@ def rinex(paths: Union[PathArg, Iterable[PathArg]], *, sitelogs: Optional[PathAr
 def sitelog(paths: Union[PathArg, Iterable[PathArg]], *, igs: Optional[PathArg] = None,
             atx: Optional[PathArg] = None) -> Dict[str, Any]:
     """The document "qelvan --json sitelog" prints for these arguments: the
-    receiver and antenna blocks of IGS site logs (the ASCII form), each
+    receiver and antenna blocks of IGS site logs (ASCII or GeodesyML), each
     receiver type resolved in the catalogue in force; igs and atx as for
     rinex(). Raises as rinex() does."""
     command = [b"sitelog"] + _option(b"--igs", igs, "igs") + _option(b"--atx", atx, "atx")
