@@ -8,12 +8,19 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#endif
 
 namespace {
 
@@ -189,6 +196,46 @@ TEST(SiteLogCommand, BadLogs) {
     EXPECT_EQ(doc["logs"][0]["findings"][0]["severity"], "error");
     EXPECT_EQ(doc["summary"]["unusable"], 3);
 }
+
+#ifndef _WIN32
+// A FIFO named like a log is not opened, which would wait for a writer for
+// ever: it is an error that names it, alone and in a folder of logs.
+TEST(SiteLogCommand, AFifoIsNoLog) {
+    qeltest::TempDir dir;
+    fs::create_directory(dir.path() / "logs");
+    const fs::path fifo = dir.path() / "logs" / "fyha_20170101.log";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string obs = dir.Write("fyha0010.17o", Header(Equipment{})).string();
+    const std::string catalogue = (ToolData() / "igs-catalogue").string();
+    const std::string said = fifo.string() + ": cannot be used as a site log: not a regular file";
+    const std::vector<std::vector<std::string>> runs = {
+        {"--dir", catalogue, "sitelog", fifo.string()},
+        {"--dir", catalogue, "rinex", "--sitelogs", (dir.path() / "logs").string(), obs},
+    };
+    for (const std::vector<std::string>& args : runs) {
+        SCOPED_TRACE(args[2]);
+        const fs::path out = dir.path() / "out.txt", err = dir.path() / "err.txt";
+        const pid_t pid = qeltool::StartTool(args, out, err);
+        ASSERT_GT(pid, 0);
+        int wait = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        pid_t ended = 0;
+        while ((ended = waitpid(pid, &wait, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (ended == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &wait, 0);
+            FAIL() << "the tool waits on the FIFO";
+        }
+        ASSERT_TRUE(WIFEXITED(wait));
+        if (args[2] == "sitelog") {
+            EXPECT_EQ(WEXITSTATUS(wait), 2);
+        }
+        const std::string errText = qeltool::ReadOutput(err);
+        EXPECT_NE(errText.find(said), std::string::npos) << errText;
+    }
+}
+#endif
 
 // ---- rinex --sitelogs -------------------------------------------------------------
 

@@ -38,6 +38,8 @@ SiteLog LoadSiteLog(const std::string& path) {
     const fs::file_status st = fs::status(path, ec);
     if (ec || !fs::exists(st)) return Unreadable(path, "no such file");
     if (fs::is_directory(st)) return Unreadable(path, "a folder, not a site log");
+    // Opened, a FIFO or a device could block the read for ever.
+    if (!fs::is_regular_file(st)) return Unreadable(path, "not a regular file");
     std::ifstream in(path, std::ios::binary);
     if (!in) return Unreadable(path, std::string("cannot read it: ") + std::strerror(errno));
     // Read in pieces up to one byte more than a log can hold, which tells a

@@ -9,8 +9,9 @@
 namespace qelvan::sitelog {
 
 // The log at path: GeodesyML when its bytes are XML, else the IGS text
-// form. A file that cannot be read, or is larger than a site log can be,
-// gives a log whose one finding is an error saying so.
+// form. A file that cannot be read, is not a regular file (a FIFO, a
+// device), or is larger than a site log can be, gives a log whose one
+// finding is an error saying so; nothing else is opened.
 SiteLog LoadSiteLog(const std::string& path);
 
 // The files of dir (not those in folders below) whose names end in ".log"
