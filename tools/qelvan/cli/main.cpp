@@ -275,6 +275,19 @@ int main(int argc, char** argv) {
         sub->add_flag("--dry-run", dryRun, dryRunHelp);
     }
 
+    std::string makerName;
+    int makerId = 0;
+    CLI::App* maker = app.add_subcommand("maker", "add a manufacturer");
+    maker->require_subcommand(1);
+    maker->fallthrough();
+    CLI::App* makerAdd = maker->add_subcommand(
+        "add", "add a manufacturer: the next entry of [Manufacturers], whose key is its id");
+    makerAdd->add_option("NAME", makerName, "the manufacturer's name (at most 19 characters)")->required();
+    CLI::Option* makerIdOption = makerAdd->add_option("--id", makerId, "its id, which must be the next key of the list")
+                                     ->option_text("N")
+                                     ->check(CLI::Range(0, 32767));
+    makerAdd->add_flag("--dry-run", dryRun, dryRunHelp);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -288,6 +301,7 @@ int main(int argc, char** argv) {
             const std::vector<std::string> rest = app.remaining(true);
             if (!rest.empty()) message = UnexpectedArguments(app, command, rest);
         } else if (CLI::App* parent = alias->parsed() && alias->get_subcommands().empty() ? alias
+                                      : maker->parsed() && maker->get_subcommands().empty() ? maker
                                       : app.get_subcommands().empty()                   ? &app
                                                                                         : nullptr) {
             // CLI11 says only that a command is required, also for a misspelt one.
@@ -314,7 +328,7 @@ int main(int argc, char** argv) {
     const Context ctx{std::cout, std::cerr, json};
     try {
         if (check->parsed()) return CheckCatalogue(ctx, path, dir, ignoredKinds);
-        if (alias->parsed() || add->parsed() || enable->parsed() || disable->parsed()) {
+        if (alias->parsed() || add->parsed() || enable->parsed() || disable->parsed() || maker->parsed()) {
             std::string file;
             if (!EditedCatalogue(ctx, dir, &file)) return kExitError;
             if (idOption->count() != 0) newReceiver.id = newId;
@@ -323,6 +337,9 @@ int main(int argc, char** argv) {
                 if (aliasAdd->parsed()) return AddAliases(bytes, {{receiver, aliasTexts}});
                 if (aliasRemove->parsed()) return RemoveAliases(bytes, receiver, aliasTexts);
                 if (add->parsed()) return AddReceiver(bytes, newReceiver);
+                if (makerAdd->parsed())
+                    return AddManufacturer(bytes, makerName,
+                                           makerIdOption->count() != 0 ? std::optional<int>(makerId) : std::nullopt);
                 return SetEnabled(bytes, receiver, enable->parsed());
             });
         }
