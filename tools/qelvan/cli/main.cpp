@@ -208,14 +208,21 @@ int main(int argc, char** argv) {
         ->needs(addAliases);
 
     std::vector<std::string> siteLogPaths;
-    std::string siteLogIgs;
+    SiteLogOptions siteLogOptions;
     CLI::App* sitelog = app.add_subcommand(
         "sitelog", "the receiver and antenna blocks of IGS site logs, each receiver type resolved in the "
                    "catalogue");
     sitelog->add_option("LOG", siteLogPaths, "IGS site logs (the ASCII form)")->required();
-    sitelog->add_option("--igs", siteLogIgs, "the IGS table (rcvr_ant.tab): also check the receiver, "
-                                             "antenna and radome codes against it")
+    sitelog->add_option("--igs", siteLogOptions.igsTable, "the IGS table (rcvr_ant.tab): also check the receiver, "
+                                                          "antenna and radome codes against it")
         ->option_text("TABLE");
+    sitelog->add_option("--atx", siteLogOptions.antex,
+                        "an ANTEX file of antenna calibrations (igs20.atx, also compressed): say whether each "
+                        "antenna and radome has one, or only the antenna with radome NONE, or none")
+        ->option_text("FILE");
+    sitelog->add_flag("--strict", siteLogOptions.strict,
+                      "hold each log to a data centre's rules before it is sent (lengths, satellite systems, the "
+                      "radome in columns 17-20, dates; the names with --igs); warnings count as errors");
 
     std::string importTable, importOutput, importInto;
     bool importForce = false, importDryRun = false;
@@ -359,7 +366,7 @@ int main(int argc, char** argv) {
             rinexOptions.dir = dir;
             return ReportRinex(ctx, rinexPaths, rinexOptions);
         }
-        if (sitelog->parsed()) return ReportSiteLogs(ctx, siteLogPaths, siteLogIgs);
+        if (sitelog->parsed()) return ReportSiteLogs(ctx, siteLogPaths, siteLogOptions);
     } catch (const std::exception& e) {
         return Fail(ctx, std::string("unexpected error: ") + e.what());
     }

@@ -152,22 +152,22 @@ public:
 
     void Read(const std::string& bytes) {
         if (bytes.size() > kMaxSiteLogBytes) {
-            Error(0, "not an IGS site log: " + std::to_string(bytes.size()) + " bytes, more than " +
+            Error("not-a-site-log", 0, "not an IGS site log: " + std::to_string(bytes.size()) + " bytes, more than " +
                          std::to_string(kMaxSiteLogBytes) + " a site log could hold");
             return;
         }
         if (bytes.find('\0') != std::string::npos) {
-            Error(0, "not an IGS site log: the file holds binary data");
+            Error("not-a-site-log", 0, "not an IGS site log: the file holds binary data");
             return;
         }
         SplitAndScan(bytes);
         if (!title_ && !sections_.count(3) && !sections_.count(4)) {
-            Error(0, "not an IGS site log: no 'Site Information Form' title and no sections 3 and 4");
+            Error("not-a-site-log", 0, "not an IGS site log: no 'Site Information Form' title and no sections 3 and 4");
             return;
         }
         FindStation();
-        if (!sections_.count(3)) Error(0, "section 3 (GNSS Receiver Information) is missing");
-        if (!sections_.count(4)) Error(0, "section 4 (GNSS Antenna Information) is missing");
+        if (!sections_.count(3)) Error("missing-section", 0, "section 3 (GNSS Receiver Information) is missing");
+        if (!sections_.count(4)) Error("missing-section", 0, "section 4 (GNSS Antenna Information) is missing");
         for (const RawBlock& b : blocks_) {
             if (b.section == 3)
                 Receiver(b);
@@ -181,8 +181,12 @@ public:
     }
 
 private:
-    void Error(int line, const std::string& message) { log_.findings.push_back({true, line, message}); }
-    void Warning(int line, const std::string& message) { log_.findings.push_back({false, line, message}); }
+    void Error(const char* kind, int line, const std::string& message) {
+        log_.findings.push_back({true, line, message, kind});
+    }
+    void Warning(const char* kind, int line, const std::string& message) {
+        log_.findings.push_back({false, line, message, kind});
+    }
 
     void SplitAndScan(const std::string& bytes) {
         std::size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
@@ -237,12 +241,12 @@ private:
                     log_.station = station;
                     source = name;
                 } else if (log_.station != station) {
-                    Warning(it->second.line, name + " " + Quoted(id) + " names another station than " +
+                    Warning("station-id", it->second.line, name + " " + Quoted(id) + " names another station than " +
                                                  source + " (" + log_.station + "); the station is " +
                                                  log_.station);
                 }
             } else {
-                Warning(it->second.line,
+                Warning("station-id", it->second.line,
                         name + (id.empty() ? " is empty" : " " + Quoted(id) + " is not a station id"));
             }
         }
@@ -251,10 +255,10 @@ private:
         const std::string first = file.substr(0, 4);
         if (IsStationId(first)) {
             log_.station = UpperText(first);
-            Warning(0,
+            Warning("station-id", 0,
                     "no station id in the log; the station " + log_.station + " is taken from the file name");
         } else {
-            Error(0,
+            Error("station-id", 0,
                   "no station id: neither Four Character ID nor Nine Character ID holds one, and the file "
                   "name " +
                       Quoted(file) + " does not begin with one");
@@ -266,9 +270,9 @@ private:
         const RawField* in = b.Find("date installed");
         const std::string inText = in ? Value(in->value) : std::string();
         switch (ReadDate(inText, installed)) {
-        case DateRead::Empty: Error(in ? in->line : b.line, b.id + ": no Date Installed"); return false;
+        case DateRead::Empty: Error("date-missing", in ? in->line : b.line, b.id + ": no Date Installed"); return false;
         case DateRead::Bad:
-            Error(in->line,
+            Error("date-format", in->line,
                   b.id + ": Date Installed " + Quoted(inText) + " is not CCYY-MM-DDThh:mmZ or CCYY-MM-DD");
             return false;
         case DateRead::Ok: break;
@@ -279,17 +283,26 @@ private:
         switch (ReadDate(outText, date)) {
         case DateRead::Empty: return true;
         case DateRead::Bad:
-            Error(out->line,
+            Error("date-format", out->line,
                   b.id + ": Date Removed " + Quoted(outText) + " is not CCYY-MM-DDThh:mmZ or CCYY-MM-DD");
             return false;
         case DateRead::Ok: break;
         }
         if (date.at < installed.at) {
-            Error(out->line, b.id + ": removed " + date.text + " before it was installed " + installed.text);
+            Error("date-order", out->line, b.id + ": removed " + date.text + " before it was installed " + installed.text);
             return false;
         }
+        if (date.at == installed.at)
+            Warning("zero-length", out->line,
+                    b.id + ": removed " + date.text + " at the moment it was installed; it is never in force");
         removed = date;
         return true;
+    }
+
+    static BlockFields Fields(const RawBlock& b) {
+        BlockFields fields;
+        for (const auto& [label, f] : b.fields) fields.emplace(label, BlockField{Value(f.value), f.line});
+        return fields;
     }
 
     void Receiver(const RawBlock& b) {
@@ -300,7 +313,8 @@ private:
         r.serial = b.Text("serial number");
         r.firmware = b.Text("firmware version");
         if (!Dates(b, r.installed, r.removed)) return;
-        if (r.type.empty()) Warning(b.line, b.id + ": no Receiver Type");
+        r.fields = Fields(b);
+        if (r.type.empty()) Warning("missing-type", b.line, b.id + ": no Receiver Type");
         log_.receivers.push_back(std::move(r));
     }
 
@@ -316,12 +330,13 @@ private:
         const std::string field = b.Text("antenna radome type");
         a.radome = inType.empty() ? field : inType;
         if (!inType.empty() && !field.empty() && inType != field)
-            Warning(b.Find("antenna radome type")->line,
+            Warning("radome-mismatch", b.Find("antenna radome type")->line,
                     b.id + ": Antenna Radome Type " + Quoted(field) + " differs from the radome " +
                         Quoted(inType) + " in Antenna Type; the radome is " + Quoted(inType));
         a.serial = b.Text("serial number");
         if (!Dates(b, a.installed, a.removed)) return;
-        if (a.type.empty()) Warning(b.line, b.id + ": no Antenna Type");
+        a.fields = Fields(b);
+        if (a.type.empty()) Warning("missing-type", b.line, b.id + ": no Antenna Type");
         log_.antennas.push_back(std::move(a));
     }
 
@@ -332,22 +347,22 @@ private:
         if (sections_.count(section) && blocks.empty() &&
             std::none_of(blocks_.begin(), blocks_.end(),
                          [&](const RawBlock& b) { return b.section == section; }))
-            Warning(0, "section " + std::to_string(section) + " lists no " + what);
+            Warning("empty-section", 0, "section " + std::to_string(section) + " lists no " + what);
         std::set<std::string> seen;
         for (std::size_t i = 0; i < blocks.size(); ++i) {
             const Block& cur = blocks[i];
-            if (!seen.insert(cur.block).second) Warning(cur.line, cur.block + " appears more than once");
+            if (!seen.insert(cur.block).second) Warning("duplicate-block", cur.line, cur.block + " appears more than once");
             if (i == 0) continue;
             const Block& prev = blocks[i - 1];
             if (cur.installed.at < prev.installed.at) {
-                Error(cur.line, cur.block + ": installed " + cur.installed.text + ", before " + prev.block +
+                Error("date-order", cur.line, cur.block + ": installed " + cur.installed.text + ", before " + prev.block +
                                     " (installed " + prev.installed.text +
                                     "); blocks must follow their installations");
             } else if (!prev.removed) {
-                Warning(cur.line, cur.block + ": installed " + cur.installed.text + " while " + prev.block +
+                Warning("date-order", cur.line, cur.block + ": installed " + cur.installed.text + " while " + prev.block +
                                       " has no Date Removed; " + cur.block + " is taken from then on");
             } else if (prev.removed->at > cur.installed.at) {
-                Warning(cur.line, cur.block + ": installed " + cur.installed.text + ", before " + prev.block +
+                Warning("date-order", cur.line, cur.block + ": installed " + cur.installed.text + ", before " + prev.block +
                                       " was removed " + prev.removed->text + "; " + cur.block +
                                       " is taken from then on");
             }
@@ -529,7 +544,8 @@ json ToJson(const AntennaBlock& b) {
 }
 
 json ToJson(const Finding& f) {
-    return {{"severity", f.error ? "error" : "warning"},
+    return {{"kind", f.kind},
+            {"severity", f.error ? "error" : "warning"},
             {"line", f.line > 0 ? json(f.line) : json(nullptr)},
             {"message", ToUtf8(f.message)}};
 }

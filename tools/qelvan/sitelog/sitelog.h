@@ -8,7 +8,7 @@
 // whose installations go back in time); a warning leaves it usable (an id
 // field that holds no id, two ids that disagree, overlapping installations,
 // a section without blocks, a block number twice, a block without a type,
-// a radome named twice differently).
+// a radome named twice differently, a block removed when it was installed).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,12 +48,23 @@ struct Date {
     Seconds at = 0;
 };
 
+// A "label : value" line of a block: its value as the block's fields read
+// it (no blanks around it; a placeholder empty) and its line.
+struct BlockField {
+    std::string value;
+    int line = 0;
+};
+// By label in lower case with its blanks collapsed ("date installed"); the
+// first line of each label.
+using BlockFields = std::map<std::string, BlockField>;
+
 struct ReceiverBlock {
     std::string block;  // "3.10", as written
     int line = 0;       // of the block's first line
     std::string type, serial, firmware;
     Date installed;
     std::optional<Date> removed;  // nullopt: still installed
+    BlockFields fields;
 };
 
 struct AntennaBlock {
@@ -63,12 +75,18 @@ struct AntennaBlock {
     std::string serial;
     Date installed;
     std::optional<Date> removed;
+    BlockFields fields;
 };
 
 struct Finding {
     bool error = false;  // false: a warning
     int line = 0;        // 0 where no single line applies
     std::string message;
+    // What was found, a stable name: the reader's are not-a-site-log,
+    // unreadable, missing-section, station-id, date-missing, date-format,
+    // date-order, zero-length, empty-section, duplicate-block, missing-type
+    // and radome-mismatch; the checks of validate.h add theirs.
+    std::string kind;
 };
 
 // "line 19: message", or the message alone where no line applies.
