@@ -197,6 +197,11 @@ int main(int argc, char** argv) {
                       "a folder of IGS site logs (*.log): also check each header's receiver and antenna "
                       "against its station's log at the file's first epoch")
         ->option_text("DIR");
+    rinex->add_option("--atx", rinexOptions.antex,
+                      "an ANTEX file of antenna calibrations (igs20.atx, also compressed): say whether each header's "
+                      "antenna and radome has one, or only the antenna with radome NONE (heights may be off by "
+                      "centimetres), or none")
+        ->option_text("FILE");
 
     rinex->add_flag("--by-type", rinexOptions.byType,
                     "one row per distinct receiver type: its status, receiver, files and markers");

@@ -35,6 +35,7 @@ nlohmann::ordered_json FileJson(const FileReport& f, bool fix);
 struct RunCounts {
     int files = 0, found = 0, disabled = 0, notFound = 0, errors = 0;
     int fixed = 0, unwritten = 0;  // with --fix
+    int exact = 0, radomeNone = 0, uncalibrated = 0;  // with --atx: the calibrations
 };
 
 // The counts of a run and the types its files name, in the order first named.
@@ -42,7 +43,7 @@ class RunTally {
 public:
     // Counts f as read and resolved: its status, and its type.
     void CountRead(const FileReport& f);
-    // Counts what --fix wrote of f, or could not write.
+    // Counts what --fix wrote of f, or could not write, and its calibration.
     void CountWritten(const FileReport& f);
     // Forgets the files read and their types, to count them again after the
     // catalogue changed; what was written stays.
@@ -64,6 +65,7 @@ struct RunEnd {
     const std::vector<TypeReport>& types;
     const RunCounts& counts;
     const SiteLogCheck* siteLogs;  // with --sitelogs, else null
+    const AntexTable* antex;       // with --atx, else null
 };
 
 // In text: the table by type (with --by-type), the advice and the summary line.
