@@ -15,7 +15,9 @@
 #     cat reading every file whole from as many processes, plain, with
 #     --sitelogs and with --fix --output;
 #   - "qelvan rinex --fix" of plain headers against cp of the same files,
-#     and of gzip ones against gzip -dc | gzip -c of each.
+#     and of gzip ones against gzip -dc | gzip -c of each;
+#   - "--atx": an ANTEX file of the IGS's size loaded, against reading it
+#     twice as cat does.
 # scripts/deps.sh installs inih (libinih-dev); the benchmarks link it, the
 # library does not.
 # Results go to build/bench/ (results.md holds the tables). Takes a few
@@ -72,6 +74,9 @@ time_pair() {
   echo "$best_run $best_ref $(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')"
 }
 bin=build/bench-builds/native/bin
+
+echo "=== --atx: an ANTEX of the IGS's size against reading it twice (native)"
+"$bin/qelvan_antex_timing" --summary="$out/rinex.md"
 
 echo "=== qelvan rinex: an archive on every core (native)"
 rinex_archive() {  # rinex_archive FILES: table rows to rinex.md, plain, --sitelogs and --fix

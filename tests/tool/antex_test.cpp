@@ -117,14 +117,18 @@ TEST(Antex, MalformedFilesAreClearErrors) {
     } cases[] = {
         {"empty", "", "test.atx: the file is empty, not ANTEX"},
         {"a RINEX file", qeltest::AtxLine("     3.04           OBSERVATION DATA", "RINEX VERSION / TYPE"),
-         "test.atx: line 1: not an ANTEX file"},
+         "test.atx: not an ANTEX file"},
         {"another version", qeltest::AtxFile({{"LEIAR25.R4", "LEIT", "", ""}}, "2.0"), "ANTEX version '2.0' is not read"},
         {"no end of the header", good.substr(0, good.find(header)), "no END OF HEADER line"},
-        {"cut inside an antenna", good.substr(0, lastEnd), "ends inside the antenna that starts on line "},
+        {"cut inside an antenna", good.substr(0, lastEnd), "ends inside antenna 2 ('TRM57971.00     NONE'): it is cut short"},
         {"cut within a line", good.substr(0, lastEnd + 10), "it is cut short"},
-        {"a start without its type", good.substr(0, lastEnd + end.size()) + start + end, "is not TYPE / SERIAL NO"},
-        {"an end outside", good + end, "END OF ANTENNA outside an antenna"},
-        {"a start inside", good.substr(0, lastEnd) + good.substr(good.rfind(start)), "START OF ANTENNA inside the antenna"},
+        {"a start without its type", good.substr(0, lastEnd + end.size()) + start + end,
+         "the line after START OF ANTENNA of antenna 3 is not TYPE / SERIAL NO"},
+        {"an end outside", good + end, "END OF ANTENNA after antenna 2 ('TRM57971.00     NONE'), outside any antenna"},
+        {"a type before any antenna", good.substr(0, good.find(start)) + good.substr(good.find(start) + start.size()),
+         "TYPE / SERIAL NO before the first antenna"},
+        {"a start inside", good.substr(0, lastEnd) + good.substr(good.rfind(start)),
+         "antenna 2 ('TRM57971.00     NONE') has no END OF ANTENNA before the next START OF ANTENNA"},
         {"no antenna", good.substr(0, good.find(header) + header.size()), "no antenna in the file"},
     };
     for (const auto& c : cases) {

@@ -1,12 +1,14 @@
-// An ANTEX file is read line by line in pieces, as it comes out of its
-// decompression, keeping only the "TYPE / SERIAL NO" line of each antenna:
-// the calibration data between them is skipped without being parsed.
+// An ANTEX file is read in pieces, as it comes out of its decompression,
+// keeping only the "TYPE / SERIAL NO" line of each antenna: the calibration
+// values between them are skipped without being split into lines.
 #include "rinex/antex.h"
 
 #include "rinex/header_input.h"
 #include "text.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -55,71 +57,106 @@ std::string List(const std::set<std::string>& items) {
     return text;
 }
 
-// Follows the file's structure: the version line, the header, and each
-// antenna from START to END, its first line its type.
-class Parser {
-public:
-    Parser(const std::string& path, std::string* error) : path_(path), error_(error) {}
+// The start of the line that holds at: the byte after the last '\n'
+// before it, or begin. Eight bytes at a time: lines are 80 columns and
+// more, and a byte at a time would cost more than finding the 'E's.
+const char* LineStart(const char* begin, const char* at) {
+    while (at - begin >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at - 8, 8);
+        const std::uint64_t x = word ^ 0x0A0A0A0A0A0A0A0Aull;  // a zero byte where a '\n' was
+        if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0) break;
+        at -= 8;
+    }
+    while (at > begin && at[-1] != '\n') --at;
+    return at;
+}
 
-    // False once an error is set.
-    template <class OnType>
-    bool Line(std::string_view line, OnType&& onType) {
-        ++number_;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (number_ == 1) return Version(line);
-        // Pattern lines are longer than 60 columns too, but only labels
-        // start with these letters in column 61.
-        if (line.size() <= kLabelColumn || std::strchr("ESTA", line[kLabelColumn]) == nullptr) {
-            if (state_ == State::kType) return Fail("the line after START OF ANTENNA (line " + std::to_string(start_) +
-                                                    ") is not TYPE / SERIAL NO");
-            return true;
+// Follows the file's structure: the version line, the header, and each
+// antenna from START to END, its first line its type. The header and the
+// line after START are read line by line; elsewhere only lines with an 'E'
+// can hold a label that matters (START OF ANTENNA, END OF ANTENNA, TYPE /
+// SERIAL NO), and the calibration values between them never hold one, so
+// the search jumps from one 'E' to the next.
+template <class OnType>
+class Scanner {
+public:
+    Scanner(const std::string& path, std::string* error, OnType onType)
+        : path_(path), error_(error), onType_(std::move(onType)) {}
+
+    // The complete lines [p, end); false once an error is set.
+    bool Lines(const char* p, const char* const end) {
+        while (p < end) {
+            const char* from = p;
+            if (state_ == State::kOutside || state_ == State::kInside) {
+                from = static_cast<const char*>(std::memchr(p, 'E', static_cast<std::size_t>(end - p)));
+                if (from == nullptr) return true;
+                from = LineStart(p, from);
+            }
+            const char* nl = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+            const char* const lineEnd = nl ? nl : end;
+            if (!Line(std::string_view(from, static_cast<std::size_t>(lineEnd - from)))) return false;
+            p = nl ? nl + 1 : end;
         }
+        return true;
+    }
+
+    bool End() {
+        switch (state_) {
+        case State::kVersion: return Fail("the file is empty, not ANTEX");
+        case State::kHeader: return Fail("no END OF HEADER line");
+        case State::kType:
+        case State::kInside: return Fail("the file ends inside " + Antenna() + ": it is cut short");
+        case State::kOutside: break;
+        }
+        if (antennas_ == 0) return Fail("no antenna in the file");
+        return true;
+    }
+
+private:
+    enum class State { kVersion, kHeader, kOutside, kType, kInside };
+
+    bool Line(std::string_view line) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (state_ == State::kVersion) return Version(line);
         const std::string_view label = Label(line);
         switch (state_) {
+        case State::kVersion:
         case State::kHeader:
             if (label == "END OF HEADER") state_ = State::kOutside;
             return true;
         case State::kOutside:
             if (label == "START OF ANTENNA") {
                 state_ = State::kType;
-                start_ = number_;
                 ++antennas_;
+                type_.clear();
             } else if (label == "END OF ANTENNA" || label == "TYPE / SERIAL NO") {
-                return Fail(std::string(label) + " outside an antenna");
+                return Fail(std::string(label) + (antennas_ == 0 ? " before the first antenna" : " after " + Antenna()) +
+                            ", outside any antenna");
             }
             return true;
         case State::kType:
             if (label != "TYPE / SERIAL NO")
-                return Fail("the line after START OF ANTENNA (line " + std::to_string(start_) +
-                            ") is not TYPE / SERIAL NO");
-            onType(line);
+                return Fail("the line after START OF ANTENNA of " + Antenna() + " is not TYPE / SERIAL NO");
+            type_ = std::string(Columns(line, 0, kTypeWidth));
+            onType_(line);
             state_ = State::kInside;
             return true;
-        case State::kInside:
-            if (label == "END OF ANTENNA") {
-                state_ = State::kOutside;
-            } else if (label == "START OF ANTENNA" || label == "TYPE / SERIAL NO") {
-                return Fail(std::string(label) + " inside the antenna that starts on line " + std::to_string(start_) +
-                            " (no END OF ANTENNA before it)");
-            }
-            return true;
+        case State::kInside: return Inside(label);
         }
         return true;
     }
 
-    bool End() {
-        if (number_ == 0) return Fail("the file is empty, not ANTEX", false);
-        if (state_ == State::kHeader) return Fail("no END OF HEADER line", false);
-        if (state_ != State::kOutside)
-            return Fail("the file ends inside the antenna that starts on line " + std::to_string(start_) +
-                            ": it is cut short",
-                        false);
-        if (antennas_ == 0) return Fail("no antenna in the file", false);
+    bool Inside(std::string_view label) {
+        if (label == "END OF ANTENNA") {
+            state_ = State::kOutside;
+        } else if (label == "START OF ANTENNA") {
+            return Fail(Antenna() + " has no END OF ANTENNA before the next START OF ANTENNA");
+        } else if (label == "TYPE / SERIAL NO") {
+            return Fail(Antenna() + " has a second TYPE / SERIAL NO line");
+        }
         return true;
     }
-
-private:
-    enum class State { kHeader, kOutside, kType, kInside };
 
     bool Version(std::string_view line) {
         if (line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.remove_prefix(3);
@@ -130,18 +167,26 @@ private:
         const double v = std::strtod(version.c_str(), &end);
         if (version.empty() || *end != '\0' || v < 1.0 || v >= 2.0)
             return Fail("ANTEX version " + Quoted(version) + " is not read here (1.x is, as 1.4 of igs20.atx)");
+        state_ = State::kHeader;
         return true;
     }
 
-    bool Fail(const std::string& why, bool atLine = true) {
-        *error_ = "--atx " + path_ + ": " + (atLine ? "line " + std::to_string(number_) + ": " : std::string()) + why;
+    // "antenna 12 ('LEIAR25.R4      LEIT')", counted from 1 in file order.
+    std::string Antenna() const {
+        return "antenna " + std::to_string(antennas_) + (type_.empty() ? std::string() : " (" + Quoted(type_) + ")");
+    }
+
+    bool Fail(const std::string& why) {
+        *error_ = "--atx " + path_ + ": " + why;
         return false;
     }
 
     std::string path_;
     std::string* error_;
-    State state_ = State::kHeader;
-    std::size_t number_ = 0, start_ = 0, antennas_ = 0;
+    OnType onType_;
+    State state_ = State::kVersion;
+    std::size_t antennas_ = 0;
+    std::string type_;  // of the last antenna
 };
 
 }  // namespace
@@ -167,10 +212,9 @@ bool AntexTable::Load(const std::string& path, std::string* error) {
 
 bool AntexTable::Read(ByteSource& source, const std::string& path, std::string* error) {
     *this = AntexTable();
-    Parser parser(path, error);
-    const auto onType = [this](std::string_view line) { Entry(line.data(), line.size()); };
-    // Pieces of a megabyte: the lines are scanned while the piece is in cache.
-    constexpr std::size_t kPiece = 1 << 20;
+    Scanner scan(path, error, [this](std::string_view line) { Entry(line.data(), line.size()); });
+    // Pieces that stay in cache while they are searched.
+    constexpr std::size_t kPiece = 256 << 10;
     std::vector<char> buffer(kPiece);
     std::size_t kept = 0;  // bytes of a line begun in the last piece
     for (;;) {
@@ -180,18 +224,15 @@ bool AntexTable::Read(ByteSource& source, const std::string& path, std::string* 
             *error = "--atx " + path + ": " + source.Error();
             return false;
         }
+        const char* const begin = buffer.data();
         const std::size_t size = kept + static_cast<std::size_t>(got);
-        const char* p = buffer.data();
-        const char* const end = p + size;
-        if (got == 0) {
-            if (p != end && !parser.Line(std::string_view(p, size), onType)) return false;
-            return parser.End();
-        }
-        for (const char* nl; (nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
-             p = nl + 1)
-            if (!parser.Line(std::string_view(p, static_cast<std::size_t>(nl - p)), onType)) return false;
-        kept = static_cast<std::size_t>(end - p);
-        std::memmove(buffer.data(), p, kept);
+        if (got == 0) return scan.Lines(begin, begin + size) && scan.End();
+        // The complete lines now; the rest waits for the next piece.
+        std::size_t complete = size;
+        while (complete > 0 && begin[complete - 1] != '\n') --complete;
+        if (complete > 0 && !scan.Lines(begin, begin + complete)) return false;
+        kept = size - complete;
+        std::memmove(buffer.data(), begin + complete, kept);
     }
 }
 
