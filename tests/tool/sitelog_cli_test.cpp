@@ -286,7 +286,9 @@ TEST(SiteLogCommand, Calibrations) {
         SCOPED_TRACE(c.log);
         const RunResult r = RunQelvan({"--json", "sitelog", "--atx", atx, c.log});
         EXPECT_EQ(r.status, c.plain) << r.err;
-        const json antenna = Document(r)["logs"][0]["antennas"][0];
+        const json doc = Document(r);
+        EXPECT_EQ(doc["antex"]["type_means"], 2);
+        const json antenna = doc["logs"][0]["antennas"][0];
         EXPECT_EQ(antenna["calibration"], c.calibration);
         EXPECT_EQ(antenna["calibration_radome"], c.radome);
         EXPECT_EQ(RunQelvan({"sitelog", "--atx", atx, "--strict", c.log}).status, c.strict);
@@ -508,6 +510,11 @@ TEST(RinexAntex, EachOutcome) {
             EXPECT_NE(text.out.find(c.line), std::string::npos) << c.line << "\n" << text.out;
         }
     EXPECT_NE(text.out.find("; calibrations: 2 exact, 1 radome NONE, 1 none\n"), std::string::npos) << text.out;
+    // What the ANTEX holds, individual calibrations and satellites counted apart.
+    EXPECT_NE(text.out.find("\nANTEX " + atx + ": 4 type-mean calibrations of receiver antennas (1 individual ones, not "
+                                                "used; 1 satellite antennas)\n"),
+              std::string::npos)
+        << text.out;
 
     args.insert(args.begin(), "--json");
     const RunResult r = RunQelvan(args);
@@ -526,6 +533,7 @@ TEST(RinexAntex, EachOutcome) {
     }
     EXPECT_EQ(files["blnk0010.17o"]["antenna"]["calibration_radome"], "NONE");
     EXPECT_EQ(doc["summary"]["calibration"], (json{{"exact", 2}, {"radome_none", 1}, {"none", 1}}));
+    EXPECT_EQ(doc["antex"], (json{{"path", atx}, {"type_means", 4}, {"individual", 1}, {"satellites", 1}}));
 
     // With --igs the calibration joins the codes' check; one exact pair: status 0.
     const RunResult igs = RunQelvan({"--json", "rinex", "--atx", atx, "--igs", (ToolData() / "igs" / "rcvr_ant.tab").string(),

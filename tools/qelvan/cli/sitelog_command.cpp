@@ -2,6 +2,7 @@
 
 #include "igs/igs_table.h"
 #include "rinex/antex.h"
+#include "rinex/report.h"
 #include "rinex/resolve.h"
 #include "rinex/sitelog_check.h"
 #include "sitelog/load.h"
@@ -132,7 +133,9 @@ int ReportSiteLogs(const Context& ctx, const std::vector<std::string>& paths, co
                         {"antennas", n.antennas}, {"warnings", n.warnings}};
         summary["errors"] = n.errors;
         if (standard) summary["not_standard"] = n.notStandard;
-        ctx.out << json{{"logs", list}, {"summary", summary}}.dump(2) << "\n";
+        json document = {{"logs", list}, {"summary", summary}};
+        if (antex) document["antex"] = AntexJson(options.antex, *antex);
+        ctx.out << document.dump(2) << "\n";
     } else {
         ctx.out << Count(paths.size(), "log") << " (" << n.unusable << " unusable): "
                 << Count(n.receivers, "receiver block") << " (" << n.found << " found, " << n.disabled
@@ -140,6 +143,7 @@ int ReportSiteLogs(const Context& ctx, const std::vector<std::string>& paths, co
                 << Count(n.errors, "error") << ", " << Count(n.warnings, "warning");
         if (standard) ctx.out << ", " << n.notStandard << " codes not in the IGS table";
         ctx.out << "\n";
+        if (antex) ctx.out << antex->Summary(options.antex) << "\n";
     }
     if (n.unusable > 0) return kExitError;
     if (n.errors > 0 || (options.strict && n.warnings > 0)) return kExitNotFound;

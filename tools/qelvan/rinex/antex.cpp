@@ -255,6 +255,12 @@ void AntexTable::Entry(const char* data, std::size_t size) {
     radomes_[std::string(antenna)].insert(radome.empty() ? std::string(kNone) : std::string(radome));
 }
 
+std::string AntexTable::Summary(const std::string& path) const {
+    return "ANTEX " + path + ": " + std::to_string(TypeMeans()) + " type-mean calibrations of receiver antennas (" +
+           std::to_string(individuals_) + " individual ones, not used; " + std::to_string(satellites_) +
+           " satellite antennas)";
+}
+
 CalibrationCheck AntexTable::Check(const std::string& antennaText, const std::string& radomeText) const {
     CalibrationCheck c;
     const std::string antenna(Trim(antennaText));

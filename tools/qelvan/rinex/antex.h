@@ -43,6 +43,10 @@ public:
     // counting) with its radome (columns 17-20; blank reads as NONE).
     CalibrationCheck Check(const std::string& antenna, const std::string& radome) const;
 
+    // "ANTEX FILE: N type-mean calibrations of receiver antennas (M individual
+    // ones, not used; K satellite antennas)", a line without its end.
+    std::string Summary(const std::string& path) const;
+
     std::size_t TypeMeans() const { return typeMean_.size(); }
     std::size_t Individuals() const { return individuals_; }  // with a serial number: not used for the check
     std::size_t Satellites() const { return satellites_; }

@@ -255,6 +255,13 @@ json CatalogueJson(const std::string& catalogue, std::size_t receivers) {
     return {{"path", PathToUtf8(catalogue)}, {"receivers", receivers}};
 }
 
+json AntexJson(const std::string& path, const AntexTable& antex) {
+    return {{"path", PathToUtf8(path)},
+            {"type_means", antex.TypeMeans()},
+            {"individual", antex.Individuals()},
+            {"satellites", antex.Satellites()}};
+}
+
 std::string FileText(const FileReport& f, bool fix) {
     return (fix ? FixText(f) : ReadText(f)) + (f.siteLog ? f.siteLog->text : std::string());
 }
@@ -307,6 +314,7 @@ std::string EndText(const RunEnd& end) {
 
 json RunJson(const RunEnd& end, json edit, json files) {
     json document = {{"catalogue", CatalogueJson(end.options.catalogue, end.receivers)}};
+    if (end.antex) document["antex"] = AntexJson(end.options.antex, *end.antex);
     if (end.options.addAliases) document["edit"] = std::move(edit);
     if (end.options.byType) {
         document["types"] = TypesJson(end.types, end.options.dir);

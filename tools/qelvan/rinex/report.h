@@ -26,6 +26,10 @@ std::string UnreadWarning(const std::vector<std::string>& unread);
 std::string CatalogueText(const std::string& catalogue, std::size_t receivers);
 nlohmann::ordered_json CatalogueJson(const std::string& catalogue, std::size_t receivers);
 
+// The ANTEX of --atx and what it holds: {"path", "type_means", "individual",
+// "satellites"}.
+nlohmann::ordered_json AntexJson(const std::string& path, const AntexTable& antex);
+
 // A file's lines, or its object, with its site-log check when it has one;
 // with fix, as --fix reports it: what was mended and written.
 std::string FileText(const FileReport& f, bool fix);

@@ -89,6 +89,7 @@ public:
     // Reports every file and the end of the run; returns the exit status.
     int Report() {
         if (!ctx_.json) ctx_.out << CatalogueText(options_.catalogue, receivers_);
+        if (!ctx_.json && antex_) ctx_.out << antex_->Summary(options_.antex) << "\n";
         if (options_.addAliases)
             ReportAfterAliases();
         else
