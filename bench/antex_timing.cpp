@@ -43,7 +43,8 @@ std::string Antenna(std::mt19937& random, const std::string& type, const std::st
                     const std::vector<std::string>& frequencies, bool azimuths) {
     std::string text = Line("", "START OF ANTENNA") + Line(type + serial, "TYPE / SERIAL NO") +
                        Line("ROBOT               Geo++ GmbH          1    01-MAR-15", "METH / BY / # / DATE") +
-                       Line(azimuths ? "     5.0" : "     0.0", "DAZI") + Line("     0.0  90.0   5.0", "ZEN1 / ZEN2 / DZEN") +
+                       Line(azimuths ? "     5.0" : "     0.0", "DAZI") +
+                       Line("     0.0  90.0   5.0", "ZEN1 / ZEN2 / DZEN") +
                        Line("    " + std::to_string(frequencies.size()), "# OF FREQUENCIES");
     for (const std::string& f : frequencies) {
         text += Line("   " + f, "START OF FREQUENCY") + Line("      0.58     -0.36    155.02", "NORTH / EAST / UP");
@@ -64,7 +65,7 @@ std::string AntexFile() {
     std::string text = Line("     1.4            M", "ANTEX VERSION / SYST") + Line("A", "PCV TYPE / REFANT") +
                        Line("IGS20_2290", "COMMENT") + Line("", "END OF HEADER");
     const std::vector<std::string> gps = {"G01", "G02", "G05"}, all = {"G01", "G02", "G05", "R01", "R02", "E01",
-                                                                    "E05", "E06", "E07", "E08", "C01", "C02"};
+                                                                       "E05", "E06", "E07", "E08", "C01", "C02"};
     for (int i = 0; i < 500; ++i) {  // satellites
         char code[48];
         std::snprintf(code, sizeof code, "G%02d                 G%03d", (i % 32 + 1) % 100, i % 1000);

@@ -53,9 +53,8 @@ inline std::string AtxFile(const std::vector<AtxEntry>& entries, const std::stri
 // only, JAVRINGANT_DM with SCIS only, a satellite, and an individual
 // calibration of TROSAR25.R4 LEIT.
 inline std::vector<AtxEntry> AtxCalibrations() {
-    return {{"LEIAR25.R4", "LEIT", "", ""},     {"LEIAR25.R4", "NONE", "", ""},
-            {"TRM57971.00", "NONE", "", ""},    {"JAVRINGANT_DM", "SCIS", "", ""},
-            {"BLOCK IIA", "", "G01", "G032"},   {"TROSAR25.R4", "LEIT", "727259", ""}};
+    return {{"LEIAR25.R4", "LEIT", "", ""},    {"LEIAR25.R4", "NONE", "", ""},   {"TRM57971.00", "NONE", "", ""},
+            {"JAVRINGANT_DM", "SCIS", "", ""}, {"BLOCK IIA", "", "G01", "G032"}, {"TROSAR25.R4", "LEIT", "727259", ""}};
 }
 
 }  // namespace qeltest

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -47,8 +46,8 @@ std::string Key(std::string_view antenna, std::string_view radome) {
 
 // "G01": a satellite's code in the serial number's place.
 bool IsSatelliteCode(std::string_view s) {
-    return s.size() == 3 && std::strchr("GRECJSI", s[0]) != nullptr && s[1] >= '0' && s[1] <= '9' && s[2] >= '0' &&
-           s[2] <= '9';
+    return s.size() == 3 && s[0] != '\0' && std::strchr("GRECJSI", s[0]) != nullptr && s[1] >= '0' && s[1] <= '9' &&
+           s[2] >= '0' && s[2] <= '9';
 }
 
 std::string List(const std::set<std::string>& items) {
@@ -103,11 +102,15 @@ public:
 
     bool End() {
         switch (state_) {
-        case State::kVersion: return Fail("the file is empty, not ANTEX");
-        case State::kHeader: return Fail("no END OF HEADER line");
+        case State::kVersion:
+            return Fail("the file is empty, not ANTEX");
+        case State::kHeader:
+            return Fail("no END OF HEADER line");
         case State::kType:
-        case State::kInside: return Fail("the file ends inside " + Antenna() + ": it is cut short");
-        case State::kOutside: break;
+        case State::kInside:
+            return Fail("the file ends inside " + Antenna() + ": it is cut short");
+        case State::kOutside:
+            break;
         }
         if (antennas_ == 0) return Fail("no antenna in the file");
         return true;
@@ -131,7 +134,8 @@ private:
                 ++antennas_;
                 type_.clear();
             } else if (label == "END OF ANTENNA" || label == "TYPE / SERIAL NO") {
-                return Fail(std::string(label) + (antennas_ == 0 ? " before the first antenna" : " after " + Antenna()) +
+                return Fail(std::string(label) +
+                            (antennas_ == 0 ? " before the first antenna" : " after " + Antenna()) +
                             ", outside any antenna");
             }
             return true;
@@ -142,7 +146,8 @@ private:
             onType_(line);
             state_ = State::kInside;
             return true;
-        case State::kInside: return Inside(label);
+        case State::kInside:
+            return Inside(label);
         }
         return true;
     }
@@ -193,9 +198,12 @@ private:
 
 const char* CalibrationName(Calibration c) {
     switch (c) {
-    case Calibration::kExact: return "exact";
-    case Calibration::kRadomeNone: return "radome NONE";
-    case Calibration::kNone: break;
+    case Calibration::kExact:
+        return "exact";
+    case Calibration::kRadomeNone:
+        return "radome NONE";
+    case Calibration::kNone:
+        break;
     }
     return "none";
 }

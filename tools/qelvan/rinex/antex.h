@@ -54,7 +54,7 @@ public:
 private:
     void Entry(const char* line, std::size_t size);
 
-    std::unordered_set<std::string> typeMean_;          // "ANTENNA RADOME", one blank between
+    std::unordered_set<std::string> typeMean_;              // "ANTENNA RADOME", one blank between
     std::map<std::string, std::set<std::string>> radomes_;  // antenna -> radomes of its type means
     std::map<std::string, std::set<std::string>> serials_;  // "ANTENNA RADOME" -> individual calibrations
     std::size_t individuals_ = 0, satellites_ = 0;

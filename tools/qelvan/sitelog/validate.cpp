@@ -24,7 +24,8 @@ public:
     void Receiver(const ReceiverBlock& b) {
         const int typeLine = Line(b.fields, "receiver type", b.line);
         if (standards_.receivers && !b.type.empty() && !standards_.receivers->count(b.type))
-            Error("receiver-type", typeLine, b.block + ": Receiver Type " + Quoted(b.type) + " is not an IGS standard name");
+            Error("receiver-type", typeLine,
+                  b.block + ": Receiver Type " + Quoted(b.type) + " is not an IGS standard name");
         Length("serial-length", b, "serial number", "Serial Number", kMaxSerialLength);
         Length("firmware-length", b, "firmware version", "Firmware Version", kMaxFirmwareLength);
         Systems(b);
@@ -37,12 +38,17 @@ public:
         const std::string code = type == b.fields.end() ? std::string() : type->second.value;
         const int line = Line(b.fields, "antenna type", b.line);
         if (standards_.antennas && !b.type.empty() && !standards_.antennas->count(b.type))
-            Error("antenna-type", line, b.block + ": " + Quoted(b.type) + " (columns 1-16 of Antenna Type) is not an IGS antenna code");
-        const std::string inType = code.size() > kAntennaCodeWidth ? Trim(code.substr(kAntennaCodeWidth, kRadomeCodeWidth)) : "";
+            Error("antenna-type", line,
+                  b.block + ": " + Quoted(b.type) + " (columns 1-16 of Antenna Type) is not an IGS antenna code");
+        const std::string inType =
+            code.size() > kAntennaCodeWidth ? Trim(code.substr(kAntennaCodeWidth, kRadomeCodeWidth)) : "";
         if (!code.empty() && inType.empty())
-            Error("radome", line, b.block + ": columns 17-20 of Antenna Type are blank: the radome code goes there (NONE for none)");
+            Error("radome", line,
+                  b.block + ": columns 17-20 of Antenna Type are blank: the radome code goes there (NONE for none)");
         else if (standards_.radomes && !inType.empty() && !standards_.radomes->count(inType))
-            Error("radome", line, b.block + ": the radome " + Quoted(inType) + " (columns 17-20 of Antenna Type) is not an IGS radome code");
+            Error("radome", line,
+                  b.block + ": the radome " + Quoted(inType) +
+                      " (columns 17-20 of Antenna Type) is not an IGS radome code");
         const auto field = b.fields.find("antenna radome type");
         const std::string radome = field == b.fields.end() ? std::string() : field->second.value;
         if (inType.empty() != radome.empty())
@@ -60,15 +66,18 @@ private:
     }
 
     void Error(const char* kind, int line, const std::string& message) { out_.push_back({true, line, message, kind}); }
-    void Warning(const char* kind, int line, const std::string& message) { out_.push_back({false, line, message, kind}); }
+    void Warning(const char* kind, int line, const std::string& message) {
+        out_.push_back({false, line, message, kind});
+    }
 
     template <class Block>
     void Length(const char* kind, const Block& b, const char* label, const char* name, std::size_t most) {
         const auto it = b.fields.find(label);
         if (it == b.fields.end() || it->second.value.size() <= most) return;
         Error(kind, it->second.line,
-              b.block + ": " + name + " " + Quoted(it->second.value) + " is " + std::to_string(it->second.value.size()) +
-                  " characters, more than the " + std::to_string(most) + " a site log holds");
+              b.block + ": " + name + " " + Quoted(it->second.value) + " is " +
+                  std::to_string(it->second.value.size()) + " characters, more than the " + std::to_string(most) +
+                  " a site log holds");
     }
 
     void Systems(const ReceiverBlock& b) {
@@ -79,7 +88,8 @@ private:
         int count = 0;
         for (std::size_t start = 0;;) {
             const std::size_t plus = list.find('+', start);
-            const std::string item = Trim(list.substr(start, plus == std::string::npos ? std::string::npos : plus - start));
+            const std::string item =
+                Trim(list.substr(start, plus == std::string::npos ? std::string::npos : plus - start));
             if (std::find(std::begin(kSystems), std::end(kSystems), item) == std::end(kSystems))
                 bad += (count++ == 0 ? "" : ", ") + Quoted(item);
             if (plus == std::string::npos) break;
@@ -89,15 +99,16 @@ private:
         std::string known;
         for (const char* s : kSystems) known += (known.empty() ? "" : ", ") + std::string(s);
         Error("satellite-system", it->second.line,
-              b.block + ": Satellite System " + Quoted(list) + ": " + bad + (count == 1 ? " is" : " are") + " not one of " +
-                  known + ", joined by '+'");
+              b.block + ": Satellite System " + Quoted(list) + ": " + bad + (count == 1 ? " is" : " are") +
+                  " not one of " + known + ", joined by '+'");
     }
 
     void Cutoff(const ReceiverBlock& b) {
         const auto it = b.fields.find("elevation cutoff setting");
         if (it == b.fields.end() || it->second.value.empty()) return;
         std::string number = it->second.value;
-        if (number.size() > 3 && number.compare(number.size() - 3, 3, "deg") == 0) number = Trim(number.substr(0, number.size() - 3));
+        if (number.size() > 3 && number.compare(number.size() - 3, 3, "deg") == 0)
+            number = Trim(number.substr(0, number.size() - 3));
         char* end = nullptr;
         const double degrees = std::strtod(number.c_str(), &end);
         const std::string said = b.block + ": Elevation Cutoff Setting " + Quoted(it->second.value);
@@ -105,11 +116,13 @@ private:
             Error("elevation-cutoff", it->second.line, said + " is not a number of degrees from 0 to 90");
         else if (degrees > kMaxQuietCutoff)
             Warning("elevation-cutoff", it->second.line,
-                    said + " is above " + FormatNumber(kMaxQuietCutoff) + " degrees: the receiver leaves out low satellites that data centres want");
+                    said + " is above " + FormatNumber(kMaxQuietCutoff) +
+                        " degrees: the receiver leaves out low satellites that data centres want");
     }
 
     // The reader takes a date in either case; the format's letters are upper case.
-    void Dates(const std::string& block, const BlockFields& fields, const Date& installed, const std::optional<Date>& removed) {
+    void Dates(const std::string& block, const BlockFields& fields, const Date& installed,
+               const std::optional<Date>& removed) {
         const auto check = [&](const Date& d, const char* label, const char* name) {
             const std::string& t = d.text;
             if (t.size() != 17 || (t[10] == 'T' && t[16] == 'Z')) return;
@@ -131,7 +144,8 @@ std::vector<Finding> Validate(const SiteLog& log, const Standards& standards) {
     Rules rules(standards, findings);
     for (const ReceiverBlock& b : log.receivers) rules.Receiver(b);
     for (const AntennaBlock& b : log.antennas) rules.Antenna(b);
-    std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
     return findings;
 }
 
