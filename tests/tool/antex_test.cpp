@@ -95,8 +95,10 @@ TEST(Antex, EachOutcomeOfTheCheck) {
 TEST(Antex, AFileOfManyPieces) {
     std::vector<qeltest::AtxEntry> entries;
     for (int i = 0; i < 5000; ++i) entries.push_back({"ANT" + std::to_string(i), i % 2 ? "NONE" : "RADM", "", ""});
-    const std::string text = qeltest::AtxFile(entries);
+    std::string text = qeltest::AtxFile(entries);
     ASSERT_GT(text.size(), 3u << 20);
+    // A comment line longer than a piece, in the header.
+    text.insert(text.find("END OF HEADER") - 60, std::string(300000, '#') + " COMMENT\n");
     AntexTable table;
     std::string error;
     ASSERT_TRUE(ReadText(table, text, &error)) << error;

@@ -216,6 +216,24 @@ TEST(EditOps, RefusesWhatWouldChangeOtherReceiversOrNotReadBack) {
         EXPECT_EQ(op(kCatalogue).status, EditStatus::kUnchanged);
 }
 
+// A maker added under the home manufacturer's id becomes the home
+// manufacturer, and the receivers that name it are linked: both said.
+TEST(EditOps, MakerAddSaysWhatItLinks) {
+    const std::string text = Replaced(Replaced(kCatalogue, "[Manufacturers]\n", "[Manufacturers]\nCorvane=3\n"),
+                                      "Manufacturer=Maker B\n", "Manufacturer=MakerC\n");
+    const Edit e = qelvan::AddManufacturer(text, "makerc", std::nullopt);
+    ASSERT_EQ(e.status, EditStatus::kChanged) << e.reason;
+    EXPECT_EQ(qelvan::VerifyEdit(text, e), "");
+    EXPECT_EQ(e.changes, (std::vector<std::string>{
+                             "added the manufacturer 'makerc' (id 3) as entry 3 of [Manufacturers]",
+                             "1 receiver names it and is linked to it now",
+                             "it is the home manufacturer: Corvane in [Manufacturers] is 3"}));
+    // Without the link the verification refuses the edit.
+    Edit unlinked = e;
+    unlinked.expected[1] = qelvan::AddManufacturer(text, "MakerD", std::nullopt).expected[1];
+    EXPECT_NE(qelvan::VerifyEdit(text, unlinked).find("'Model20B' (list entry 1) would read otherwise"), std::string::npos);
+}
+
 TEST(EditOps, VerificationCatchesARecordThatReadsOtherwise) {
     Edit e = qelvan::SetEnabled(kCatalogue, "Model12A", false);
     ASSERT_EQ(e.status, EditStatus::kChanged);
