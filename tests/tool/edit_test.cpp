@@ -231,7 +231,8 @@ TEST(EditOps, MakerAddSaysWhatItLinks) {
     // Without the link the verification refuses the edit.
     Edit unlinked = e;
     unlinked.expected[1] = qelvan::AddManufacturer(text, "MakerD", std::nullopt).expected[1];
-    EXPECT_NE(qelvan::VerifyEdit(text, unlinked).find("'Model20B' (list entry 1) would read otherwise"), std::string::npos);
+    EXPECT_NE(qelvan::VerifyEdit(text, unlinked).find("'Model20B' (list entry 1) would read otherwise"),
+              std::string::npos);
 }
 
 TEST(EditOps, VerificationCatchesARecordThatReadsOtherwise) {
