@@ -99,6 +99,10 @@ TEST(SiteLogRules, EachKindFromOneChangedField) {
          {"missing-section error @-"}},
         {"a section without blocks", "4.1  Antenna Type             : JAV_GRANT-G3T   JVDM", 1, "",
          {"empty-section warning @-"}},
+        {"an eccentricity that does not read", "Marker->ARP Up Ecc. (m)  : 0.0000", 1, "Marker->ARP Up Ecc. (m)  : 0,0",
+         {"eccentricity warning @0"}},
+        {"a Date Prepared that does not read", "Date Prepared            : 2024-04-18", 1,
+         "Date Prepared            : 18.04.2024", {"date-format warning @0"}},
         {"binary data", "Frogtown", 1, std::string("Frog\0town", 9), {"not-a-site-log error @-"}},
     };
     for (const Change& c : changes) {
