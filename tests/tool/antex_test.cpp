@@ -131,7 +131,6 @@ TEST(Antex, MalformedFilesAreClearErrors) {
          "TYPE / SERIAL NO before the first antenna"},
         {"a start inside", good.substr(0, lastEnd) + good.substr(good.rfind(start)),
          "antenna 2 ('TRM57971.00     NONE') has no END OF ANTENNA before the next START OF ANTENNA"},
-        {"no antenna", good.substr(0, good.find(header) + header.size()), "no antenna in the file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,8 +140,14 @@ TEST(Antex, MalformedFilesAreClearErrors) {
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
         EXPECT_EQ(error.find("--atx test.atx: "), 0u) << error;
     }
+    // A header without antennas is ANTEX: nothing is calibrated, and the
+    // summary says so.
     AntexTable table;
     std::string error;
+    ASSERT_TRUE(ReadText(table, good.substr(0, good.find(header) + header.size()), &error)) << error;
+    EXPECT_EQ(table.Summary("test.atx"), "ANTEX test.atx: 0 type-mean calibrations of receiver antennas (0 individual "
+                                         "ones, not used; 0 satellite antennas)");
+    EXPECT_EQ(table.Check("LEIAR25.R4", "LEIT").result, Calibration::kNone);
     EXPECT_FALSE(table.Load("no-such.atx", &error));
     EXPECT_EQ(error.find("--atx no-such.atx: "), 0u) << error;
 }

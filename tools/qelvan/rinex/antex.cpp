@@ -112,7 +112,6 @@ public:
         case State::kOutside:
             break;
         }
-        if (antennas_ == 0) return Fail("no antenna in the file");
         return true;
     }
 
