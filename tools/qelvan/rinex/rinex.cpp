@@ -64,6 +64,7 @@ std::string OptionsError(const RinexOptions& options) {
 struct IgsCodes {
     std::set<std::string> receivers;
     std::optional<AntennaCodes> codes;
+    std::optional<IgsNames> names;  // the same, for the site logs' rules
 };
 
 // False with *error when the table cannot be read; nothing without one.
@@ -75,6 +76,7 @@ bool LoadIgsCodes(const std::string& path, IgsCodes* igs, std::string* error) {
     igs->codes.emplace();
     igs->codes->antennas.insert(table.antennas.begin(), table.antennas.end());
     igs->codes->radomes.insert(table.radomes.begin(), table.radomes.end());
+    igs->names.emplace(table);
     return true;
 }
 
@@ -83,8 +85,8 @@ bool LoadIgsCodes(const std::string& path, IgsCodes* igs, std::string* error) {
 class RinexRun {
 public:
     RinexRun(const Context& ctx, const RinexOptions& options, std::vector<FileReport>& files, const IgsCodes& igs,
-             SiteLogCheck* siteLogs, const FieldChoice& fields)
-        : ctx_(ctx), options_(options), files_(files), igs_(igs), siteLogs_(siteLogs), fields_(fields),
+             SiteLogCheck* siteLogs, const AntexTable* antex, const FieldChoice& fields)
+        : ctx_(ctx), options_(options), files_(files), igs_(igs), siteLogs_(siteLogs), antex_(antex), fields_(fields),
           receivers_(Receivers(true, false).size()), resolved_(known_) {
         if (options.fix) {
             ahead_.emplace(files.size());
@@ -95,6 +97,7 @@ public:
     // Reports every file and the end of the run; returns the exit status.
     int Report() {
         if (!ctx_.json) ctx_.out << CatalogueText(options_.catalogue, receivers_);
+        if (!ctx_.json && antex_) ctx_.out << antex_->Summary(options_.antex) << "\n";
         if (options_.addAliases)
             ReportAfterAliases();
         else
@@ -105,7 +108,7 @@ public:
                 return true;
             });
         Release();
-        const RunEnd end{options_, receivers_, tally_.Types(), tally_.Counts(), siteLogs_};
+        const RunEnd end{options_, receivers_, tally_.Types(), tally_.Counts(), siteLogs_, antex_};
         if (ctx_.json)
             ctx_.out << RunJson(end, std::move(edit_), std::move(list_)).dump(2) << "\n";
         else
@@ -169,6 +172,11 @@ private:
         // Mended and checked once, as the files resolve after any edit.
         if (igs_.codes && f.header.ok && f.header.hasAntenna)
             f.antenna = CheckAntenna(f.header.antennaField, *igs_.codes);
+        // The codes as told apart where --igs tells them, else by columns.
+        if (antex_ && f.header.ok && f.header.hasAntenna) {
+            const std::string& type = f.antenna ? f.antenna->type : f.header.antennaType;
+            if (!type.empty()) f.calibration = antex_->Check(type, f.antenna ? f.antenna->radome : f.header.antennaRadome);
+        }
         if (writer_ && f.header.ok) {
             Mend(f, r);
             return;
@@ -303,6 +311,7 @@ private:
         if (closed) return kExitError;
         if (c.errors == c.files || c.unwritten > 0 || editStatus_ == kExitError) return kExitError;
         if (siteLogs_ && !siteLogs_->AllAgree()) return kExitNotFound;
+        if (c.uncalibrated > 0) return kExitNotFound;
         return c.found == c.files ? kExitFound : kExitNotFound;
     }
 
@@ -311,6 +320,7 @@ private:
     std::vector<FileReport>& files_;
     const IgsCodes& igs_;
     SiteLogCheck* siteLogs_;  // with --sitelogs
+    const AntexTable* antex_;  // with --atx
     const FieldChoice& fields_;
     const std::size_t receivers_;
     KnownCatalogue known_;
@@ -335,7 +345,10 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
     if (!LoadIgsCodes(options.igsTable, &igs, &error)) return Fail(ctx, error);
     FieldChoice fields;
     if (!ChooseFields(options.fields, options.sets, &fields, &error)) return Fail(ctx, error);
-    if (!options.siteLogDir.empty() && !siteLogs.emplace().Load(options.siteLogDir, ctx.err, &error))
+    std::optional<AntexTable> antex;
+    if (!options.antex.empty() && !antex.emplace().Load(options.antex, &error)) return Fail(ctx, error);
+    const SiteLogRules rules{igs.names ? &*igs.names : nullptr, antex ? &*antex : nullptr};
+    if (!options.siteLogDir.empty() && !siteLogs.emplace().Load(options.siteLogDir, ctx.err, &error, rules))
         return Fail(ctx, error);
     // From here an interrupt ends the walk, or the reading after the line
     // being written, with the summary of the files read.
@@ -346,7 +359,7 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
     if (!stale.empty()) ctx.err << StaleTemporariesWarning(stale) << "\n";
     if (files.empty() && InterruptSignal() == 0)
         return Fail(ctx, "no RINEX observation files (*.yyo, *.yyd, *.rnx, *.crx, *.obs) in the folders given");
-    RinexRun run(ctx, options, files, igs, siteLogs ? &*siteLogs : nullptr, fields);
+    RinexRun run(ctx, options, files, igs, siteLogs ? &*siteLogs : nullptr, antex ? &*antex : nullptr, fields);
     return run.Report();
 }
 

@@ -22,6 +22,9 @@ struct RinexOptions {
     std::string fields;
     // With fix: FIELD=VALUE, written into every file as a log's value is.
     std::vector<std::string> sets;
+    // empty, or an ANTEX file to look each header's antenna and radome up
+    // in; a file whose pair has no calibration makes the status 1
+    std::string antex;
     std::string catalogue;  // the receiver.ini the library read
     std::string dir;        // the --dir given, for the command lines advised
     bool byType = false;    // one row per distinct receiver type
