@@ -77,6 +77,12 @@ json FixJson(const FileReport& f) {
     return j;
 }
 
+// Whether a header's warning has a line of its own in text: not the one
+// that says why there is no receiver line read, which that line says.
+bool Shown(const FileReport& f, const std::string& warning) {
+    return warning != f.header.receiverMisplaced || f.header.hasReceiver;
+}
+
 // The lines after a file's report line: its antenna, its header's warnings.
 std::string Details(const FileReport& f) {
     std::string text;
@@ -95,7 +101,7 @@ std::string Details(const FileReport& f) {
         text += "    no antenna line (ANT # / TYPE)\n";
     }
     for (const std::string& w : f.header.warnings)
-        if (w != f.header.receiverMisplaced || f.header.hasReceiver) text += "    warning: " + w + "\n";
+        if (Shown(f, w)) text += "    warning: " + w + "\n";
     return text;
 }
 
@@ -131,6 +137,10 @@ std::string FixText(const FileReport& f) {
                 (f.header.receiverMisplaced.empty() ? std::string("there is none") : f.header.receiverMisplaced) + "\n";
     else if (f.status == "not found")
         line += path + "receiver " + Quoted(f.header.type) + " not found in the catalogue; its line stays\n";
+    // The header's warnings, each named by its file: a file that needs no
+    // mend has no line of its own.
+    for (const std::string& w : f.header.warnings)
+        if (Shown(f, w)) line += path + "warning: " + w + "\n";
     return line;
 }
 
