@@ -20,10 +20,12 @@
 # library does not.
 # Results go to build/bench/ (results.md holds the tables). Takes a few
 # minutes, most of them in the Windows build's system profile functions.
-# Usage: scripts/bench.sh
+# Usage: scripts/bench.sh [archive]   (archive: the native build and the
+# archive's rows only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+only=${1:-}
 out=build/bench
 mkdir -p "$out"
 
@@ -39,6 +41,9 @@ build() {  # build DIR CMAKE-ARGS...: a release build of the library and the ben
 toolchain=-DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/mingw-i686.cmake
 mkdir -p build/bench-builds
 build build/bench-builds/native -DQELVAN32_BUILD_TOOLS=ON
+bin=build/bench-builds/native/bin
+rm -f "$out/rinex.md"
+if [ "$only" != archive ]; then
 build build/bench-builds/win32 "$toolchain"
 build build/bench-builds/win32-portable "$toolchain" -DQELVAN32_PORTABLE_READER=ON
 
@@ -51,8 +56,8 @@ echo "=== native, load against inih round by round, memory in a fresh process"
 build/bench-builds/native/bin/qelvan32_rounds --summary="$out/rounds.md" --figures="$out/rounds.tsv"
 
 echo "=== qelvan rinex: header reading (native)"
-rm -f "$out/rinex.md"
 build/bench-builds/native/bin/qelvan_rinex_timing --summary="$out/rinex.md"
+fi
 
 now() { date +%s%N; }
 # time_pair ROUNDS PREPARE RUN REFERENCE: each round runs PREPARE untimed,
@@ -71,7 +76,6 @@ time_pair() {
   done
   echo "$best_run $best_ref $(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')"
 }
-bin=build/bench-builds/native/bin
 
 echo "=== qelvan rinex: an archive on every core (native)"
 rinex_archive() {  # rinex_archive FILES: table rows to rinex.md, plain, --sitelogs and --fix
@@ -99,6 +103,27 @@ rinex_archive() {  # rinex_archive FILES: table rows to rinex.md, plain, --sitel
   rm -rf "$tree" "$logs" "$fixed"
 }
 rinex_archive 20000
+
+# The walk of an archive laid out as real ones are, station/year/day folders
+# of one to three files: qelvan rinex with its default jobs against find
+# and cat on every core, each finding the files and reading them whole.
+rinex_days() {  # rinex_days FILES: a table row to rinex.md
+  local tree cores=$(nproc) rounds=7 times folders
+  tree=$(mktemp -d)
+  "$bin/qelvan_rinex_timing" --tree="$tree" --days --files="$1" --catalogue=examples/igs/receiver.ini
+  folders=$(find "$tree" -mindepth 1 -type d | wc -l)
+  run_find_cat() { find "$tree" -type f | xargs -P "$cores" -n 200 cat > /dev/null; }
+  run_default() { "$bin/qelvan" --dir examples/igs rinex "$tree" > /dev/null 2>&1 || [ $? -eq 1 ]; }
+  keep() { :; }
+  times=$(time_pair "$rounds" keep run_default run_find_cat)
+  awk -v n="$1" -v d="$folders" -v c="$cores" -v rounds="$rounds" -v t="$times" 'BEGIN {
+    split(t, v, " ")
+    printf "| native: qelvan rinex (default jobs), %d headers in %d station/year/day folders (1 to 3 files a day) | %.3f s | find \\| xargs -P %d -n 200 cat: %.3f s | ratio %.2f (median of %d rounds; goal <= 1.2) | %s |\n",
+      n, d, v[1] / 1e9, c, v[2] / 1e9, v[3], rounds, (v[3] <= 1.2 ? "met" : "NOT met") }' | tee -a "$out/rinex.md"
+  rm -rf "$tree"
+}
+rinex_days 20000
+if [ "$only" = archive ]; then echo "Rows: $out/rinex.md"; exit 0; fi
 
 echo "=== qelvan rinex --fix against cp and gzip (native)"
 rinex_fix() {  # rinex_fix PLAIN-FILES GZIP-FILES: table rows to rinex.md

@@ -12,6 +12,7 @@
 #include "rinex/rinex_header.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -52,7 +53,7 @@ struct Folder;
 struct Item {
     FileReport file;                 // of a file
     std::unique_ptr<Folder> folder;  // of a folder
-    bool ready = false;              // a file read, a folder listed
+    std::atomic<bool> ready{false};  // a file read, a folder listed: what it holds is then there
     bool read = false;               // a file the pool reads (not an error)
 };
 
@@ -64,9 +65,11 @@ struct Folder {
     std::vector<Item> items;  // in the walk's order, once listed
 };
 
+constexpr char kSeparator = static_cast<char>(fs::path::preferred_separator);
+
 // A folder's entry as the listing finds it, before its place is known.
 struct Entry {
-    std::string order;  // its name, followed by '/' for a folder: a path's order
+    std::string order;  // its name, followed by the separator for a folder: a path's order
     fs::path path;
     bool folder = false;
     bool regular = false;  // the listing said a regular file, not a link
@@ -87,7 +90,7 @@ void List(Folder& folder, std::vector<std::string>* unread) {
         std::error_code typeEc;
         const bool link = it->is_symlink(typeEc);
         if (!link && it->is_directory(typeEc)) {
-            entries.push_back({name + '/', path, true, false, ""});
+            entries.push_back({name + kSeparator, path, true, false, ""});
             continue;
         }
         if (!IsObservationFileName(name)) {
@@ -109,7 +112,7 @@ void List(Folder& folder, std::vector<std::string>* unread) {
     }
     if (ec) folder.error = "cannot read the folder: " + ec.message();
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
-    folder.items.resize(entries.size());
+    folder.items = std::vector<Item>(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         Entry& e = entries[i];
         Item& item = folder.items[i];
@@ -133,7 +136,7 @@ public:
            const std::function<bool(FileReport&)>& take)
         : jobs_(std::max(jobs, 1)), window_(static_cast<std::size_t>(jobs_) * kItemsAheadPerJob), read_(read),
           take_(take) {
-        root_.items.resize(paths.size());
+        root_.items = std::vector<Item>(paths.size());
         for (std::size_t i = 0; i < paths.size(); ++i) {
             const std::string& path = paths[i];
             Item& item = root_.items[i];
@@ -204,10 +207,7 @@ private:
             }
             ++queued;
         }
-        if (queued > 1)
-            work_.notify_all();
-        else if (queued == 1)
-            work_.notify_one();
+        for (std::size_t i = 0; i < queued && i < static_cast<std::size_t>(idle_); ++i) work_.notify_one();
     }
 
     // The task to do next, when there is one that may begin; under the lock.
@@ -245,7 +245,7 @@ private:
         if (task.list && !failure) Queue(*item.folder);
         item.ready = true;
         --busy_;
-        if (&item == awaitedItem_ || stop_) ready_.notify_one();
+        if (&item == awaitedItem_.load() || stop_) ready_.notify_one();
         if (stop_ || (queue_.empty() && busy_ == 0)) work_.notify_all();  // the walk is over
     }
 
@@ -266,6 +266,7 @@ private:
     // Waits until item, at key, is ready, doing the work there is
     // meanwhile; false when the walk stops first.
     bool WaitFor(Item& item, const Key& key) {
+        if (item.ready) return true;  // most often, with no lock taken
         std::unique_lock<std::mutex> lock(mutex_);
         while (!item.ready) {
             if (stop_ || InterruptSignal() != 0) return false;
@@ -286,11 +287,12 @@ private:
         return !stop_;
     }
 
-    // A file taken leaves the window.
+    // A file taken leaves the window; the threads held back by it go on
+    // once a quarter of it is free.
     void Taken() {
+        if (--ahead_ != window_ - std::max<std::size_t>(window_ / 4, 1)) return;
         std::lock_guard<std::mutex> lock(mutex_);
-        --ahead_;
-        if (idle_ > 0 && ahead_ == window_ - std::max<std::size_t>(window_ / 4, 1)) work_.notify_all();
+        if (idle_ > 0) work_.notify_all();
     }
 
     // Goes down the tree in the walk's order, each file taken once read.
@@ -341,11 +343,11 @@ private:
     std::mutex mutex_;  // guards what follows, the items' ready and the trees below them
     std::condition_variable work_, ready_;
     std::priority_queue<Task, std::vector<Task>, Later> queue_;
-    std::size_t ahead_ = 0;  // files begun and not yet taken
+    std::atomic<std::size_t> ahead_{0};  // files begun and not yet taken; changed under the lock but by Taken
     std::size_t busy_ = 0;   // tasks being done
     int idle_ = 0;           // threads waiting for work
     const Key* awaited_ = nullptr;
-    const Item* awaitedItem_ = nullptr;
+    std::atomic<const Item*> awaitedItem_{nullptr};
     bool stop_ = false;
     std::exception_ptr failure_;
     std::vector<std::string> unread_;

@@ -12,7 +12,7 @@ namespace qelvan {
 
 // The walk's order: each path given in turn, and under a folder its
 // observation files by path (a folder's files where its name followed by
-// '/' sorts among its neighbours' names); "-" is standard input. A path
+// the path separator sorts among its neighbours' names); "-" is standard input. A path
 // not there, or a folder or entry of the walk that cannot be read, is a
 // file whose status is "error"; a folder that cannot be read comes before
 // what of it was read. Links to folders are not followed.
