@@ -54,6 +54,11 @@ const Shape kShapes[] = {
     {qelgen::Shape::RealCatalogue, "real", "a real catalogue's shape"},
 };
 
+// The goals: the load against inih's parse (the median ratio), tighter for
+// the large file, and a load's peak memory against the file.
+double LoadGoal(int receivers) { return receivers >= 32768 ? 0.75 : 1.0; }
+constexpr double kMemoryGoal = 2.5;
+
 struct Rounds {
     double loadNs = 0, peerNs = 0;  // medians, per run
     double median = 0, best = 0;    // of the rounds' ratios
@@ -160,15 +165,16 @@ void Print(std::FILE* out, const std::vector<Row>& rows, int rounds) {
     }
     std::fprintf(out, "\n| goal | ratio | limit | |\n|---|---:|---:|---|\n");
     for (const Row& r : rows) {
-        std::fprintf(out, "| load of %d against inih's bare parse, %s | %.2f | 1.0 | %s |\n",
-                     r.receivers, r.shape->what, r.rounds.median,
-                     r.rounds.median <= 1.0 ? "PASS" : "FAIL");
+        const double goal = LoadGoal(r.receivers);
+        std::fprintf(out, "| load of %d against inih's bare parse, %s | %.2f | %.2f | %s |\n",
+                     r.receivers, r.shape->what, r.rounds.median, goal,
+                     r.rounds.median <= goal ? "PASS" : "FAIL");
     }
     for (const Row& r : rows) {
         if (!r.memory) continue;
         const double ratio = static_cast<double>(r.peak) / r.bytes;
-        std::fprintf(out, "| peak memory of a load of %d against the file, %s | %.2f | 3.0 | %s |\n",
-                     r.receivers, r.shape->what, ratio, ratio <= 3.0 ? "PASS" : "FAIL");
+        std::fprintf(out, "| peak memory of a load of %d against the file, %s | %.2f | %.1f | %s |\n",
+                     r.receivers, r.shape->what, ratio, kMemoryGoal, ratio <= kMemoryGoal ? "PASS" : "FAIL");
     }
     std::fflush(out);
 }

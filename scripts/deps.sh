@@ -12,6 +12,11 @@ for p in cmake g++ make pkg-config g++-mingw-w64-i686 wine googletest \
          gnuplot-nox man-db libinih-dev libfast-float-dev; do
   have_pkg "$p" || need+=("$p")
 done
+# The benchmarks' peer of "qelvan rinex" (scripts/bench.sh), linked by the
+# benchmark alone, like inih: the build and the tests do without it.
+for p in librtklib1; do
+  have_pkg "$p" || need+=("$p")
+done
 # The 64-bit Windows build (compilers, 64-bit Wine) and the Python tests
 # (pytest; pip, setuptools, wheel and venv build and install the package).
 for p in g++-mingw-w64-x86-64-posix wine64 python3-pytest \

@@ -81,8 +81,8 @@ void Fill(LookupIndex& x, const Catalogue& c) {
         x.keys.push_back(KeyRef{r->nameKey, p});
         if (r->sharesAliases) continue;
         for (const AliasNode* a = r->aliases; a != nullptr; a = a->next) {
-            keys.push_back({HashKey(a->key), static_cast<std::uint32_t>(x.keys.size())});
-            x.keys.push_back(KeyRef{a->key, p});
+            keys.push_back({HashKey(a->key()), static_cast<std::uint32_t>(x.keys.size())});
+            x.keys.push_back(KeyRef{a->key(), p});
         }
     }
     for (const ManufacturerNode* m = c.manufacturers; m != nullptr; m = m->next) {
@@ -128,7 +128,7 @@ void Fill(LookupIndex& x, const Catalogue& c) {
 
 bool HasAlias(const ReceiverRecord& r, const char* key) {
     for (const AliasNode* a = r.aliases; a != nullptr; a = a->next) {
-        if (NamesEqual(a->key, key)) return true;
+        if (NamesEqual(a->key(), key)) return true;
     }
     return false;
 }

@@ -327,8 +327,7 @@ void ReadAliases(Catalogue& c, const Strings& s, Reads& reads, SectionKeys& keys
         node->entry.receiverId = r.entry.id;
         node->entry.index = static_cast<short>(a);
         CopyCut(node->entry.text, value, sizeof node->entry.text);
-        node->key = NewFieldKey(c, node->entry.text, sizeof node->entry.text);
-        if (node->key == nullptr) return;  // lost as well
+        if (!NewAliasKey(c, *node)) return;  // lost as well
         *tail = node;
         tail = &node->next;
     };

@@ -10,11 +10,15 @@ namespace qel {
 
 struct AliasNode {
     AliasEntry entry;
-    // Name key of the whole 40-byte entry.text, from NewFieldKey: the text
-    // itself when it is terminated and has no whitespace, else a copy of
-    // just its length.
-    const char* key;
+    // Whether the name key of the whole 40-byte entry.text is a copy kept
+    // right after the node (NewAliasKey) rather than the text itself, which
+    // it is when the text is terminated and has no whitespace. A flag, not
+    // a pointer: 56 bytes a node instead of 64.
+    bool keyFollows;
     AliasNode* next;
+    const char* key() const {
+        return keyFollows ? reinterpret_cast<const char*>(this) + sizeof(AliasNode) : entry.text;
+    }
 };
 
 // A receiver as read. Of its ten extended rows it holds only those its own
@@ -52,8 +56,10 @@ struct LookupIndex;
 class NodePool {
 public:
     // size bytes aligned to align (a power of two up to that of
-    // std::max_align_t), zero-filled; null when no block can be had.
-    void* Take(std::size_t size, std::size_t align);
+    // std::max_align_t), zero-filled; null when no block can be had. With
+    // `room`, the block keeps that many bytes free right after them, so that
+    // the next Take of at most room bytes with alignment 1 lands there.
+    void* Take(std::size_t size, std::size_t align, std::size_t room = 0);
     // Frees every block.
     void Release();
 
@@ -94,14 +100,16 @@ extern short& HomeManufacturerId;
 
 // One zero-filled node for a list of c, or null when none can be had.
 ReceiverRecord* NewReceiverRecord(Catalogue& c);
+// An alias node keeps room for its key's copy right after it.
 AliasNode* NewAliasNode(Catalogue& c);
 // Room for count rows of 4 values kept with c's receivers (zero-filled), or
 // null; one node allocation.
 double (*NewRows(Catalogue& c, int count))[4];
 ManufacturerNode* NewManufacturerNode(Catalogue& c);
-// The name key of an alias's text (width bytes), kept with c's receivers;
-// null when no memory is left for a copy.
-const char* NewFieldKey(Catalogue& c, const char* field, std::size_t width);
+// Gives the node, its entry.text read, its name key (node.key()): the text
+// itself, or a copy in the room kept after the node; false when there is
+// no room, and the alias is lost.
+bool NewAliasKey(Catalogue& c, AliasNode& node);
 
 // Release every node of a list of c; the list is empty afterwards.
 void FreeReceivers(Catalogue& c);

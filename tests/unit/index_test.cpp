@@ -66,7 +66,7 @@ const ReceiverRecord* WalkNameOrAlias(const std::string& text) {
     for (const ReceiverRecord* r = qel::ReceiverList; r; r = r->next) {
         if (Same(r->nameKey, key)) return r;
         for (const AliasNode* a = r->aliases; a; a = a->next) {
-            if (Same(a->key, key)) return r;
+            if (Same(a->key(), key)) return r;
         }
     }
     return nullptr;

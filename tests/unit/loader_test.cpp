@@ -304,12 +304,12 @@ TEST_F(LoaderTest, AliasesSkipDotsAndGapsAndKeepTheirIndex) {
     EXPECT_EQ(as[0]->entry.index, 0);
     EXPECT_EQ(as[0]->entry.receiverId, 12);
     EXPECT_EQ(Field(as[0]->entry.text, 40), Padded("First one", 40));
-    EXPECT_STREQ(as[0]->key, "Firstone");
+    EXPECT_STREQ(as[0]->key(), "Firstone");
     EXPECT_EQ(as[1]->entry.index, 2);
     EXPECT_EQ(Field(as[1]->entry.text, 40), std::string(40, '\0'));  // present but empty
     EXPECT_EQ(as[2]->entry.index, 4);
     EXPECT_EQ(Field(as[2]->entry.text, 40), std::string(40, 'x'));
-    EXPECT_EQ(std::string(as[2]->key), std::string(40, 'x'));
+    EXPECT_EQ(std::string(as[2]->key()), std::string(40, 'x'));
     EXPECT_TRUE(Aliases(rs[1]).empty());
 }
 

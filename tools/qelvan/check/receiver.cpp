@@ -41,7 +41,7 @@ std::string AliasFix(const std::map<int, AliasKey>& keys) {
 bool FullNameIsAlias(const Receiver& r) {
     const std::string key = SearchKey(r.listed.value, kAliasWidth);
     for (const qel::AliasNode* node = r.record->aliases; node != nullptr; node = node->next)
-        if (std::string_view(node->key).size() < kAliasWidth && NamesEqual(key, node->key)) return true;
+        if (std::string_view(node->key()).size() < kAliasWidth && NamesEqual(key, node->key())) return true;
     return false;
 }
 
@@ -328,7 +328,7 @@ void ReceiverPass::LoadAliases(Receiver& r) {
                                  std::to_string(node->entry.index);
         const ProfileRead* read = record_.Find(sec, name);
         Alias alias{node->entry.index, read ? *read->value : FieldText(node->entry.text),
-                    node->key, read ? read->line : 0};
+                    node->key(), read ? read->line : 0};
         if (alias.key.size() == kAliasWidth) {
             Add(alias.line, sec, name, FindingKind::AliasLength,
                 "the alias's key has 40 characters and a search keeps at most 39, so the alias "

@@ -105,7 +105,7 @@ std::vector<ReceiverView> ViewReceivers(const qel::ProfileFile& file) {
         v.nameKey = r->nameKey;
         for (const qel::AliasNode* a = r->aliases; a != nullptr; a = a->next) {
             v.aliases.push_back(a->entry);
-            v.aliasKeys.push_back(a->key);
+            v.aliasKeys.push_back(a->key());
         }
         views.push_back(std::move(v));
     }

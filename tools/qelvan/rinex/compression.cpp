@@ -180,6 +180,11 @@ class ArchiveSource : public ByteSource {
 public:
     template <class T>
     ArchiveSource(T from, Compression kind) : in_(std::move(from)), kind_(kind), a_(archive_read_new()) {
+        if (a_ == nullptr) {
+            error_ = "cannot read " + Label(kind_) + " data: " + archive_error_string(nullptr);
+            ok_ = false;
+            return;
+        }
         archive_read_support_filter_all(a_);
         archive_read_support_format_raw(a_);
         const int rc = in_.streamed() ? archive_read_open(a_, this, nullptr, &ArchiveSource::Pull, nullptr)

@@ -1,0 +1,60 @@
+// A build whose libarchive cannot be loaded when a file first needs it:
+// every form it carries is a clear error naming the library, reading and
+// writing, and gzip and plain files are read as before.
+#include "rinex/compression.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using qelvan::Compression;
+using qelvan::Form;
+
+struct Case {
+    Compression kind;
+    const char* bytes;  // the start of a file of that kind
+};
+const Case kCases[] = {
+    {Compression::kUnixCompress, "\x1F\x9D\x90" "abc"},
+    {Compression::kBzip2, "BZh91AY&SY"},
+    {Compression::kZstd, "\x28\xB5\x2F\xFD\x04\x00"},
+};
+
+TEST(ArchiveAbsent, EveryFormItCarriesIsAClearErrorNamingTheLibrary) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(qelvan::CompressionName(c.kind));
+        const std::string bytes = c.bytes;
+        ASSERT_EQ(qelvan::DetectForm(bytes).kind, c.kind);
+
+        std::string plain = "left over", error;
+        EXPECT_FALSE(qelvan::Decompress(bytes, &plain, &error));
+        EXPECT_TRUE(plain.empty());
+        EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+        EXPECT_NE(error.find("cannot load libqelvan-absent.so.0"), std::string::npos) << error;
+
+        error.clear();
+        EXPECT_EQ(qelvan::OpenDecoder(bytes, c.kind, &error), nullptr);
+        EXPECT_NE(error.find("cannot load libqelvan-absent.so.0"), std::string::npos) << error;
+
+        std::string out;
+        error.clear();
+        EXPECT_FALSE(qelvan::Compress("     3.04           OBSERVATION DATA\n", Form{c.kind, -1}, &out, &error));
+        EXPECT_NE(error.find("cannot compress as"), std::string::npos) << error;
+        EXPECT_NE(error.find("cannot load libqelvan-absent.so.0"), std::string::npos) << error;
+    }
+}
+
+TEST(ArchiveAbsent, GzipAndPlainNeedItNot) {
+    const std::string text = "     3.04           OBSERVATION DATA    M                   RINEX VERSION / TYPE\n";
+    std::string gz, error, back;
+    ASSERT_TRUE(qelvan::Compress(text, Form{Compression::kGzip, -1}, &gz, &error)) << error;
+    ASSERT_TRUE(qelvan::Decompress(gz, &back, &error)) << error;
+    EXPECT_EQ(back, text);
+    ASSERT_TRUE(qelvan::Decompress(text, &back, &error)) << error;
+    EXPECT_EQ(back, text);
+}
+
+}  // namespace
