@@ -690,7 +690,7 @@ TEST_F(MendFiles, TheWalksOrderAndTheHeadersWarningsInEveryMode) {
             args.push_back(in.path().string());
             const RunResult r = RunTool(args);
             EXPECT_EQ(r.status, 1) << "b is no RINEX file" << r.out << r.err;
-            const std::string dir = in.path().string() + "/";
+            const std::string dir = (in.path() / "").string();  // with its separator
             if (asJson) {
                 const json doc = json::parse(r.out);
                 std::vector<std::string> order;

@@ -1007,10 +1007,12 @@ TEST_F(RinexFiles, ManyJobsReportAsOneJob) {
                     EXPECT_EQ(walked[walked.size() - 2], named);
                     walked.resize(walked.size() - 2);
                     EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
+#ifndef _WIN32
                     EXPECT_EQ(std::count(walked.begin(), walked.end(), (dir_.path() / "link.24o").string()), 1);
                     EXPECT_EQ(std::count_if(walked.begin(), walked.end(),
                                             [&](const std::string& p) { return p.find("/link/") != std::string::npos; }),
                               0);
+#endif
                 }
                 continue;
             }
@@ -1145,7 +1147,7 @@ TEST_F(RinexFiles, AnInterruptEndsWithCompleteLinesAndTheSummary) {
             _exit(127);
         }
         ASSERT_GT(pid, 0);
-        // Once output starts the walk is over and the files are being read.
+        // Once output starts the files are being read.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         std::error_code ec;
         while ((!fs::exists(out, ec) || fs::file_size(out, ec) == 0) && std::chrono::steady_clock::now() < deadline)

@@ -22,7 +22,8 @@ struct RinexOptions {
     bool byType = false;    // one row per distinct receiver type
     // Before the report, one edit of the catalogue that adds every type
     // that is surely another spelling of a receiver as its alias; with
-    // dryRun the edit is shown as a diff and nothing is written.
+    // dryRun (never with fix) the edit is shown as a diff and nothing is
+    // written.
     bool addAliases = false;
     bool dryRun = false;
     int jobs = 1;  // files read at once; the report is the same for any number
@@ -42,8 +43,8 @@ struct RinexOptions {
 // the catalogue writes the receiver's name, or (with an IGS table) whose
 // radome is out of columns 37-40, is written mended in its own compression:
 // under outputDir at its path below the PATH it was found under (never over
-// a file there or an input), or in place. A file that needs no change is
-// not written.
+// a file there or an input; an outputDir in a folder PATH is refused), or
+// in place. A file that needs no change is not written.
 int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const RinexOptions& options);
 
 }  // namespace qelvan
