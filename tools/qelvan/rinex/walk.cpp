@@ -242,8 +242,10 @@ private:
         if (failure && !failure_) failure_ = failure;
         if (failure) stop_ = true;
         unread_.insert(unread_.end(), std::make_move_iterator(unread.begin()), std::make_move_iterator(unread.end()));
-        if (task.list && !failure) Queue(*item.folder);
-        item.ready = true;
+        if (!failure) {  // else never ready: the walk stops before it
+            if (task.list) Queue(*item.folder);
+            item.ready = true;
+        }
         --busy_;
         if (&item == awaitedItem_.load() || stop_) ready_.notify_one();
         if (stop_ || (queue_.empty() && busy_ == 0)) work_.notify_all();  // the walk is over
