@@ -9,7 +9,7 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok
 for p in cmake g++ make pkg-config g++-mingw-w64-i686 wine googletest \
          libbenchmark-dev libcli11-dev nlohmann-json3-dev clang libclang-rt-14-dev valgrind \
          zlib1g-dev libarchive-dev libz-mingw-w64-dev \
-         gnuplot-nox man-db libinih-dev libfast-float-dev; do
+         gnuplot-nox man-db libinih-dev libfast-float-dev libxml2-dev; do
   have_pkg "$p" || need+=("$p")
 done
 # The benchmarks' peer of "qelvan rinex" (scripts/bench.sh), linked by the

@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
         ->default_str(std::to_string(rinexOptions.jobs));
 
     rinex->add_option("--sitelogs", rinexOptions.siteLogDir,
-                      "a folder of IGS site logs (*.log): also check each header's receiver and antenna "
+                      "a folder of IGS site logs (*.log, GeodesyML *.xml): also check each header's receiver and antenna "
                       "against its station's log at the file's first epoch")
         ->option_text("DIR");
 
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
     CLI::App* sitelog = app.add_subcommand(
         "sitelog", "the receiver and antenna blocks of IGS site logs, each receiver type resolved in the "
                    "catalogue");
-    sitelog->add_option("LOG", siteLogPaths, "IGS site logs (the ASCII form)")->required();
+    sitelog->add_option("LOG", siteLogPaths, "IGS site logs (the ASCII form or GeodesyML)")->required();
     sitelog->add_option("--igs", siteLogIgs, "the IGS table (rcvr_ant.tab): also check the receiver, "
                                              "antenna and radome codes against it")
         ->option_text("TABLE");

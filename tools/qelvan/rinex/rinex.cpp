@@ -14,6 +14,7 @@
 #include "rinex/ordered_pool.h"
 #include "rinex/read.h"
 #include "rinex/report.h"
+#include "rinex/resolve.h"
 #include "rinex/sitelog_check.h"
 #include "rinex/walk.h"
 #include "rinex/writer.h"
