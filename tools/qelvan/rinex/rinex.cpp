@@ -1,6 +1,8 @@
 // The rinex command: the walk gives the files (walk.*), each is read
-// (read.*), resolved and counted here, with --fix mended and written
-// (writer.*), and reported (report.*) in the walk's order.
+// (read.*: by the walk's threads as it finds them for a scan, after the
+// walk for --fix and --add-aliases), resolved and counted here, with --fix
+// mended and written (writer.*), and reported (report.*) in the walk's
+// order.
 #include "rinex/rinex.h"
 
 #include "edit/edit_commands.h"
