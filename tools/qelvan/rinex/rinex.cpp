@@ -7,6 +7,7 @@
 
 #include "edit/edit_commands.h"
 #include "edit/edits.h"
+#include "files/checked_write.h"
 #include "files/interrupt.h"
 #include "igs/igs_table.h"
 #include "qelvan32.h"
@@ -115,26 +116,27 @@ public:
 
     // Reports every file and the end of the run; returns the exit status.
     int Report(const std::vector<std::string>& paths) {
-        std::vector<std::string> unread;
+        WalkAside aside;
         std::size_t count = 0;
         if (options_.fix || options_.addAliases) {
             // Every input is known before the first is mended or the
             // catalogue edited: the walk first, then the read.
-            files_ = CollectFiles(paths, options_.jobs, &unread);
+            files_ = CollectFiles(paths, options_.jobs, &aside);
             count = files_.size();
         } else {
             // A scan reads each file as the walk finds it.
             const std::function<void(FileReport&)> read = [this](FileReport& f) { Read(f); };
             const std::function<bool(FileReport&)> take = [this, &count](FileReport& f) {
-                if (InterruptSignal() != 0) return false;
+                if (Stopped()) return false;
                 ++count;
                 Begin();
                 Tally(f, true);
                 return true;
             };
-            unread = WalkInOrder(paths, options_.jobs, read, take);
+            WalkInOrder(paths, options_.jobs, read, take, &aside);
         }
-        if (!unread.empty()) ctx_.err << UnreadWarning(unread);
+        if (!aside.unread.empty()) ctx_.err << UnreadWarning(aside.unread);
+        if (!aside.stale.empty()) ctx_.err << StaleTemporariesWarning(aside.stale) << "\n";
         if (count == 0 && InterruptSignal() == 0)
             return Fail(ctx_, "no RINEX observation files (*.yyo, *.yyd, *.rnx, *.crx, *.obs) in the folders given");
         if (options_.fix) {
@@ -146,7 +148,7 @@ public:
             ReportAfterAliases();
         else if (options_.fix)
             MapInOrder(files_.size(), options_.jobs, [this](std::size_t i) { Read(i); }, [this](std::size_t i) {
-                if (InterruptSignal() != 0) return false;
+                if (Stopped()) return false;
                 Take(i);
                 Tally(files_[i], true);
                 return true;
@@ -157,7 +159,11 @@ public:
             ctx_.out << RunJson(end, std::move(edit_), std::move(list_)).dump(2) << "\n";
         else
             ctx_.out << EndText(end);
-        return ExitStatus();
+        // With the output gone (a closed pipe, a terminal hung up), the
+        // summary of what was written goes where it can be seen.
+        const bool closed = !ctx_.out.flush() || OutputClosed();
+        if (closed && options_.fix) ctx_.err << "qelvan: the standard output was closed; " << SummaryText(end);
+        return ExitStatus(closed);
     }
 
 private:
@@ -167,6 +173,9 @@ private:
         begun_ = true;
     }
 
+    // The run stops after the file being reported on a signal, or once its
+    // output cannot be written.
+    bool Stopped() const { return InterruptSignal() != 0 || ctx_.out.fail(); }
     // Files are read on a pool of threads and tallied on this thread in the
     // walk's order, so the report is the same for any number of jobs. With
     // --fix they are read whole ahead and each is mended in its turn; with
@@ -282,7 +291,7 @@ private:
     void ReportAfterAliases() {
         const std::size_t readCount =
             MapInOrder(files_.size(), options_.jobs, [this](std::size_t i) { Read(i); }, [this](std::size_t i) {
-                if (InterruptSignal() != 0) return false;
+                if (Stopped()) return false;
                 Tally(files_[i], false);
                 return true;
             });
@@ -290,7 +299,7 @@ private:
         // The report is of the files as they resolve now.
         resolved_.Reset();
         tally_.ForgetReads();
-        for (std::size_t i = 0; i < readCount && InterruptSignal() == 0; ++i) {
+        for (std::size_t i = 0; i < readCount && !Stopped(); ++i) {
             if (writer_ && files_[i].header.ok) {
                 files_[i].status.clear();
                 Take(i);
@@ -319,12 +328,14 @@ private:
         }
     }
 
-    int ExitStatus() const {
+    // closed: the output went, which a scan takes as quietly as the end of its reader.
+    int ExitStatus(bool closed) const {
         const RunCounts& c = tally_.Counts();
         if (InterruptSignal() != 0) {
-            ctx_.err << "qelvan: interrupted after " << c.files << (c.files == 1 ? " file" : " files") << "\n";
+            if (!closed) ctx_.err << "qelvan: interrupted after " << c.files << (c.files == 1 ? " file" : " files") << "\n";
             return InterruptExitStatus();
         }
+        if (closed) return kExitError;
         if (c.errors == c.files || c.unwritten > 0 || editStatus_ == kExitError) return kExitError;
         if (siteLogs_ && !siteLogs_->AllAgree()) return kExitNotFound;
         return c.found == c.files ? kExitFound : kExitNotFound;

@@ -7,6 +7,7 @@
 // the tree in order, taking each file once it is read.
 #include "rinex/walk.h"
 
+#include "files/checked_write.h"
 #include "files/interrupt.h"
 #include "rinex/ordered_pool.h"
 #include "rinex/rinex_header.h"
@@ -76,12 +77,13 @@ struct Entry {
     std::string error;
 };
 
-// Lists folder into its items in the walk's order; unread gets the files
-// whose names are compressed observation file names in a form not read.
-void List(Folder& folder, std::vector<std::string>* unread) {
+// Lists folder into its items in the walk's order; aside gets what it
+// finds beside them.
+void List(Folder& folder, WalkAside* aside) {
     std::vector<Entry> entries;
     std::error_code ec;
     fs::directory_iterator it(folder.path, ec), end;
+    if (!ec) MarkFolderLookedAt(folder.path.string());
     for (; !ec && it != end && InterruptSignal() == 0; it.increment(ec)) {
         const fs::path& path = it->path();
         std::string name = path.filename().string();
@@ -94,7 +96,10 @@ void List(Folder& folder, std::vector<std::string>* unread) {
             continue;
         }
         if (!IsObservationFileName(name)) {
-            if (HasUnreadCompression(name)) unread->push_back(path.string());
+            if (HasUnreadCompression(name))
+                aside->unread.push_back(path.string());
+            else if (IsTemporaryName(name) && IsStaleTemporary(path.string()))
+                aside->stale.push_back(path.string());
             continue;
         }
         if (!link && !typeEc && it->is_regular_file(typeEc)) {
@@ -158,7 +163,7 @@ public:
         Queue(root_);
     }
 
-    std::vector<std::string> Run() {
+    WalkAside Run() {
         std::vector<std::thread> pool;
         for (int t = 1; t < jobs_; ++t) pool.emplace_back([this] { Work(); });
         std::exception_ptr failure;
@@ -175,8 +180,9 @@ public:
         for (std::thread& t : pool) t.join();
         if (!failure) failure = failure_;
         if (failure) std::rethrow_exception(failure);
-        std::sort(unread_.begin(), unread_.end());
-        return std::move(unread_);
+        std::sort(aside_.unread.begin(), aside_.unread.end());
+        std::sort(aside_.stale.begin(), aside_.stale.end());
+        return std::move(aside_);
     }
 
 private:
@@ -227,12 +233,12 @@ private:
     // Does task with the lock released, and publishes what it did.
     void Do(std::unique_lock<std::mutex>& lock, const Task& task) {
         Item& item = task.parent->items[task.index];
-        std::vector<std::string> unread;
+        WalkAside aside;
         std::exception_ptr failure;
         lock.unlock();
         try {
             if (task.list)
-                List(*item.folder, &unread);
+                List(*item.folder, &aside);
             else
                 read_(item.file);
         } catch (...) {
@@ -241,7 +247,8 @@ private:
         lock.lock();
         if (failure && !failure_) failure_ = failure;
         if (failure) stop_ = true;
-        unread_.insert(unread_.end(), std::make_move_iterator(unread.begin()), std::make_move_iterator(unread.end()));
+        for (auto [from, to] : {std::pair{&aside.unread, &aside_.unread}, std::pair{&aside.stale, &aside_.stale}})
+            to->insert(to->end(), std::make_move_iterator(from->begin()), std::make_move_iterator(from->end()));
         if (!failure) {  // else never ready: the walk stops before it
             if (task.list) Queue(*item.folder);
             item.ready = true;
@@ -352,26 +359,24 @@ private:
     std::atomic<const Item*> awaitedItem_{nullptr};
     bool stop_ = false;
     std::exception_ptr failure_;
-    std::vector<std::string> unread_;
+    WalkAside aside_;
 };
 
 }  // namespace
 
-std::vector<std::string> WalkInOrder(const std::vector<std::string>& paths, int jobs,
-                                     const std::function<void(FileReport&)>& read,
-                                     const std::function<bool(FileReport&)>& take) {
-    return Walker(paths, jobs, read, take).Run();
+void WalkInOrder(const std::vector<std::string>& paths, int jobs, const std::function<void(FileReport&)>& read,
+                 const std::function<bool(FileReport&)>& take, WalkAside* aside) {
+    *aside = Walker(paths, jobs, read, take).Run();
 }
 
-std::vector<FileReport> CollectFiles(const std::vector<std::string>& paths, int jobs,
-                                     std::vector<std::string>* unread) {
+std::vector<FileReport> CollectFiles(const std::vector<std::string>& paths, int jobs, WalkAside* aside) {
     std::vector<FileReport> files;
     const std::function<void(FileReport&)> none;
     const std::function<bool(FileReport&)> keep = [&files](FileReport& f) {
         files.push_back(std::move(f));
         return true;
     };
-    *unread = WalkInOrder(paths, jobs, none, keep);
+    WalkInOrder(paths, jobs, none, keep, aside);
     return files;
 }
 

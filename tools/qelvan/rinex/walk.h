@@ -10,6 +10,16 @@
 
 namespace qelvan {
 
+// What a walk finds beside the files it reads, each list sorted.
+struct WalkAside {
+    // The files whose names are compressed observation file names in a
+    // form not read here.
+    std::vector<std::string> unread;
+    // The tool's own temporary files that no write has open (left by a run
+    // that was killed).
+    std::vector<std::string> stale;
+};
+
 // The walk's order: each path given in turn, and under a folder its
 // observation files by path (a folder's files where its name followed by
 // the path separator sorts among its neighbours' names); "-" is standard input. A path
@@ -24,16 +34,14 @@ namespace qelvan {
 // reading too while what it waits for is not ready. take returning false,
 // or an interrupt, stops the walk. Reads run no more than
 // kItemsAheadPerJob times the threads ahead of take. What read or take
-// throws stops the walk and is thrown on from here. Returns, sorted, the
-// files whose names are compressed observation file names in a form not
-// read here.
-std::vector<std::string> WalkInOrder(const std::vector<std::string>& paths, int jobs,
+// throws stops the walk and is thrown on from here. Each folder listed is
+// marked looked at for stale temporary files (files/checked_write.h).
+void WalkInOrder(const std::vector<std::string>& paths, int jobs,
                                      const std::function<void(FileReport&)>& read,
-                                     const std::function<bool(FileReport&)>& take);
+                                     const std::function<bool(FileReport&)>& take, WalkAside* aside);
 
 // The files of the walk, listed on up to jobs threads and none read, in the
-// walk's order; *unread as WalkInOrder returns it.
-std::vector<FileReport> CollectFiles(const std::vector<std::string>& paths, int jobs,
-                                     std::vector<std::string>* unread);
+// walk's order; *aside as WalkInOrder gives it.
+std::vector<FileReport> CollectFiles(const std::vector<std::string>& paths, int jobs, WalkAside* aside);
 
 }  // namespace qelvan
