@@ -22,10 +22,10 @@ struct WalkAside {
 
 // The walk's order: each path given in turn, and under a folder its
 // observation files by path (a folder's files where its name followed by
-// the path separator sorts among its neighbours' names); "-" is standard input. A path
-// not there, or a folder or entry of the walk that cannot be read, is a
-// file whose status is "error"; a folder that cannot be read comes before
-// what of it was read. Links to folders are not followed.
+// the path separator sorts among its neighbours' names); "-" is standard
+// input. A path not there, or a folder or entry of the walk that cannot be
+// read, is a file whose status is "error"; a folder that cannot be read
+// comes before what of it was read. Links to folders are not followed.
 //
 // WalkInOrder runs read(f) for each file found, on up to jobs threads as
 // soon as its folder is listed (read must be safe to run for different
@@ -36,9 +36,8 @@ struct WalkAside {
 // kItemsAheadPerJob times the threads ahead of take. What read or take
 // throws stops the walk and is thrown on from here. Each folder listed is
 // marked looked at for stale temporary files (files/checked_write.h).
-void WalkInOrder(const std::vector<std::string>& paths, int jobs,
-                                     const std::function<void(FileReport&)>& read,
-                                     const std::function<bool(FileReport&)>& take, WalkAside* aside);
+void WalkInOrder(const std::vector<std::string>& paths, int jobs, const std::function<void(FileReport&)>& read,
+                 const std::function<bool(FileReport&)>& take, WalkAside* aside);
 
 // The files of the walk, listed on up to jobs threads and none read, in the
 // walk's order; *aside as WalkInOrder gives it.
