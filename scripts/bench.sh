@@ -18,21 +18,23 @@
 #   - "qelvan rinex --fix" of plain headers against cp of the same files,
 #     and of gzip ones against gzip -dc | gzip -c of each;
 #   - "qelvan rinex --jobs 1" over a few hundred small real headers, start-up
-#     included, against the peer's header reader (Debian's librtklib1).
+#     included, against the peer's header reader (Debian's librtklib1);
+#   - "--atx": an ANTEX file of the IGS's size loaded, against reading it
+#     twice as cat does.
 # scripts/deps.sh installs inih (libinih-dev) and librtklib1; the benchmarks
 # link them, the library and the tool do not.
 # Results go to build/bench/ (results.md holds the tables). Takes a few
 # minutes, most of them in the Windows build's system profile functions.
 # Usage: scripts/bench.sh [SECTION...]
 #   with no SECTION every one runs; else only those named, out of
-#   google rounds headers archive fix startup amplification wine
+#   google rounds headers archive fix startup antex amplification wine
 #   (results.md then holds the tables of every section run so far)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 out=build/bench
 mkdir -p "$out"
-sections=(google rounds headers archive fix startup amplification wine)
+sections=(google rounds headers archive fix startup antex amplification wine)
 wanted=("$@")
 for s in "${wanted[@]}"; do
   [[ " ${sections[*]} " == *" $s "* ]] || { echo "bench.sh: no section '$s' (${sections[*]})" >&2; exit 2; }
@@ -211,7 +213,12 @@ rinex_startup() {  # rinex_startup FILES: a table row to rinex-startup.md
   rm -rf "$dir"
 }
 if want startup; then rinex_startup 460; fi
-rinex_rows() { cat "$out"/rinex-{headers,headers-win32,archive,fix,startup}.md > "$out/rinex.md" 2>/dev/null || true; }
+if want antex; then
+  echo "=== --atx: an ANTEX of the IGS's size against reading it twice (native)"
+  rm -f "$out/rinex-antex.md"
+  "$bin/qelvan_antex_timing" --summary="$out/rinex-antex.md"
+fi
+rinex_rows() { cat "$out"/rinex-{headers,headers-win32,archive,fix,startup,antex}.md > "$out/rinex.md" 2>/dev/null || true; }
 rinex_rows
 
 if want amplification; then

@@ -669,7 +669,12 @@ TEST_F(RinexFiles, AnythingElseIsAdvisedAsANewReceiver) {
     EXPECT_NE(r.out.find("add 'MakerB Z9'", advice), std::string::npos) << r.out;
 #endif
     EXPECT_NE(r.out.find(" --manufacturer MakerB\n", advice), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(" --manufacturer MAKER\n", advice), std::string::npos) << r.out;
+    // A maker that is not listed is added first, under the type's first word.
+    const std::size_t makerFirst =
+        r.out.find("add its maker (here the type's first word), then it as a new receiver:\n      qelvan --dir ", advice);
+    EXPECT_LT(makerFirst, r.out.find(" maker add Model12AQ\n      qelvan --dir ", advice)) << r.out;
+    EXPECT_NE(r.out.find(" --manufacturer Model12AQ\n", advice), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("MAKER"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  '' (1 file): the type is blank, so no name or alias can match it\n"), std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("Alias"), std::string::npos) << r.out;
@@ -682,7 +687,9 @@ TEST_F(RinexFiles, AnythingElseIsAdvisedAsANewReceiver) {
     ASSERT_EQ(doc["advice"].size(), 2u);
     EXPECT_EQ(doc["advice"][0]["type"], "Model12AQ");
     EXPECT_EQ(doc["advice"][0]["advice"]["action"], "add");
-    EXPECT_NE(doc["advice"][0]["advice"]["command"].get<std::string>().find(" add Model12AQ --manufacturer "),
+    EXPECT_NE(doc["advice"][0]["advice"]["command"].get<std::string>().find(" add Model12AQ --manufacturer Model12AQ"),
+              std::string::npos);
+    EXPECT_NE(doc["advice"][0]["advice"]["maker_command"].get<std::string>().find(" maker add Model12AQ"),
               std::string::npos);
     EXPECT_TRUE(doc["advice"][1]["advice"].is_null());
 }

@@ -92,6 +92,7 @@ std::string OptionsError(const RinexOptions& options, const std::vector<std::str
 struct IgsCodes {
     std::set<std::string> receivers;
     std::optional<AntennaCodes> codes;
+    std::optional<IgsNames> names;  // the same, for the site logs' rules
 };
 
 // False with *error when the table cannot be read; nothing without one.
@@ -103,6 +104,7 @@ bool LoadIgsCodes(const std::string& path, IgsCodes* igs, std::string* error) {
     igs->codes.emplace();
     igs->codes->antennas.insert(table.antennas.begin(), table.antennas.end());
     igs->codes->radomes.insert(table.radomes.begin(), table.radomes.end());
+    igs->names.emplace(table);
     return true;
 }
 
@@ -110,9 +112,10 @@ bool LoadIgsCodes(const std::string& path, IgsCodes* igs, std::string* error) {
 // mended with --fix, and reported in the walk's order.
 class RinexRun {
 public:
-    RinexRun(const Context& ctx, const RinexOptions& options, const IgsCodes& igs, SiteLogCheck* siteLogs)
-        : ctx_(ctx), options_(options), igs_(igs), siteLogs_(siteLogs), receivers_(Receivers(true, false).size()),
-          resolved_(known_) {}
+    RinexRun(const Context& ctx, const RinexOptions& options, const IgsCodes& igs, SiteLogCheck* siteLogs,
+             const AntexTable* antex)
+        : ctx_(ctx), options_(options), igs_(igs), siteLogs_(siteLogs), antex_(antex),
+          receivers_(Receivers(true, false).size()), resolved_(known_) {}
 
     // Reports every file and the end of the run; returns the exit status.
     int Report(const std::vector<std::string>& paths) {
@@ -154,7 +157,7 @@ public:
                 return true;
             });
         Release();
-        const RunEnd end{options_, receivers_, tally_.Types(), tally_.Counts(), siteLogs_};
+        const RunEnd end{options_, receivers_, tally_.Types(), tally_.Counts(), siteLogs_, antex_};
         if (ctx_.json)
             ctx_.out << RunJson(end, std::move(edit_), std::move(list_)).dump(2) << "\n";
         else
@@ -167,9 +170,12 @@ public:
     }
 
 private:
-    // The report's first line, in text, once.
+    // The report's first lines, in text, once: the catalogue, the ANTEX.
     void Begin() {
-        if (!ctx_.json && !begun_) ctx_.out << CatalogueText(options_.catalogue, receivers_);
+        if (!ctx_.json && !begun_) {
+            ctx_.out << CatalogueText(options_.catalogue, receivers_);
+            if (antex_) ctx_.out << antex_->Summary(options_.antex) << "\n";
+        }
         begun_ = true;
     }
 
@@ -234,6 +240,11 @@ private:
         // Mended and checked once, as the files resolve after any edit.
         if (igs_.codes && f.header.ok && f.header.hasAntenna)
             f.antenna = CheckAntenna(f.header.antennaField, *igs_.codes);
+        // The codes as told apart where --igs tells them, else by columns.
+        if (antex_ && f.header.ok && f.header.hasAntenna) {
+            const std::string& type = f.antenna ? f.antenna->type : f.header.antennaType;
+            if (!type.empty()) f.calibration = antex_->Check(type, f.antenna ? f.antenna->radome : f.header.antennaRadome);
+        }
         if (writer_ && f.header.ok) {
             Mend(f, r);
         } else if (writer_ && !held_.empty()) {
@@ -338,6 +349,7 @@ private:
         if (closed) return kExitError;
         if (c.errors == c.files || c.unwritten > 0 || editStatus_ == kExitError) return kExitError;
         if (siteLogs_ && !siteLogs_->AllAgree()) return kExitNotFound;
+        if (c.uncalibrated > 0) return kExitNotFound;
         return c.found == c.files ? kExitFound : kExitNotFound;
     }
 
@@ -346,6 +358,7 @@ private:
     std::vector<FileReport> files_;  // with --fix or --add-aliases: every file of the walk
     const IgsCodes& igs_;
     SiteLogCheck* siteLogs_;  // with --sitelogs
+    const AntexTable* antex_;  // with --atx
     const std::size_t receivers_;
     KnownCatalogue known_;
     Resolutions resolved_;  // many files name the same type
@@ -368,12 +381,15 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
     std::optional<SiteLogCheck> siteLogs;
     std::string error;
     if (!LoadIgsCodes(options.igsTable, &igs, &error)) return Fail(ctx, error);
-    if (!options.siteLogDir.empty() && !siteLogs.emplace().Load(options.siteLogDir, ctx.err, &error))
+    std::optional<AntexTable> antex;
+    if (!options.antex.empty() && !antex.emplace().Load(options.antex, &error)) return Fail(ctx, error);
+    const SiteLogRules rules{igs.names ? &*igs.names : nullptr, antex ? &*antex : nullptr};
+    if (!options.siteLogDir.empty() && !siteLogs.emplace().Load(options.siteLogDir, ctx.err, &error, rules))
         return Fail(ctx, error);
     // From here an interrupt ends the walk, or the reading after the line
     // being written, with the summary of the files read.
     InstallInterruptHandlers();
-    RinexRun run(ctx, options, igs, siteLogs ? &*siteLogs : nullptr);
+    RinexRun run(ctx, options, igs, siteLogs ? &*siteLogs : nullptr, antex ? &*antex : nullptr);
     return run.Report(paths);
 }
 

@@ -17,6 +17,9 @@ struct RinexOptions {
     // empty, or a folder of IGS site logs to check each header's equipment
     // against; a file that disagrees makes the status 1
     std::string siteLogDir;
+    // empty, or an ANTEX file to look each header's antenna and radome up
+    // in; a file whose pair has no calibration makes the status 1
+    std::string antex;
     std::string catalogue;  // the receiver.ini the library read
     std::string dir;        // the --dir given, for the command lines advised
     bool byType = false;    // one row per distinct receiver type
