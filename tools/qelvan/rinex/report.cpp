@@ -92,6 +92,12 @@ json FixJson(const FileReport& f) {
     return j;
 }
 
+// Whether a header's warning has a line of its own in text: not the one
+// that says why there is no receiver line read, which that line says.
+bool Shown(const FileReport& f, const std::string& warning) {
+    return warning != f.header.receiverMisplaced || f.header.hasReceiver;
+}
+
 // The lines after a file's report line: its antenna, its header's warnings.
 std::string Details(const FileReport& f) {
     std::string text;
@@ -117,7 +123,7 @@ std::string Details(const FileReport& f) {
                                                         : "    error: " + said;
     }
     for (const std::string& w : f.header.warnings)
-        if (w != f.header.receiverMisplaced || f.header.hasReceiver) text += "    warning: " + w + "\n";
+        if (Shown(f, w)) text += "    warning: " + w + "\n";
     return text;
 }
 
@@ -166,6 +172,10 @@ std::string FixText(const FileReport& f) {
     if (f.calibration && f.calibration->result != Calibration::kExact)
         line += path + (f.calibration->result == Calibration::kNone ? "error: " : "warning: ") + "calibration " +
                 CalibrationName(f.calibration->result) + ": " + f.calibration->message + "\n";
+    // The header's warnings, each named by its file: a file that needs no
+    // mend has no line of its own.
+    for (const std::string& w : f.header.warnings)
+        if (Shown(f, w)) line += path + "warning: " + w + "\n";
     // The lines that follow (the site log's) are under their file's line.
     if (line.empty() && f.siteLog) line = path + "not changed\n";
     return line;

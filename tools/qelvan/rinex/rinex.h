@@ -30,7 +30,8 @@ struct RinexOptions {
     bool byType = false;    // one row per distinct receiver type
     // Before the report, one edit of the catalogue that adds every type
     // that is surely another spelling of a receiver as its alias; with
-    // dryRun the edit is shown as a diff and nothing is written.
+    // dryRun (never with fix) the edit is shown as a diff and nothing is
+    // written.
     bool addAliases = false;
     bool dryRun = false;
     int jobs = 1;  // files read at once; the report is the same for any number
@@ -53,12 +54,13 @@ struct RinexOptions {
 // the catalogue writes the receiver's name, or (with an IGS table) whose
 // radome is out of columns 37-40, is written mended in its own compression:
 // under outputDir at its path below the PATH it was found under (never over
-// a file there or an input), or in place, where a file marked read-only
-// or of several names is refused (files/checked_write.h, InPlaceProblem). A
-// file that needs no change is not written. With siteLogDir, the fields of
-// the header fields table that differ from the log's blocks in force over
-// the file's span are written too, and the values of sets; a value that
-// does not fit its columns leaves the file unwritten.
+// a file there or an input; an outputDir in a folder PATH is refused), or
+// in place, where a file marked read-only or of several names is refused
+// (files/checked_write.h, InPlaceProblem). A file that needs no change is
+// not written. With siteLogDir, the fields of the header fields table that
+// differ from the log's blocks in force over the file's span are written
+// too, and the values of sets; a value that does not fit its columns
+// leaves the file unwritten.
 int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const RinexOptions& options);
 
 }  // namespace qelvan
