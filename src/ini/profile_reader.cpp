@@ -248,25 +248,58 @@ int ReportedLine(std::size_t line) {
     return line > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(line);
 }
 
+// A file's bytes in one allocation that is not zero-filled first: the
+// read overwrites it at once. Views into it last as long as it does.
+class Bytes {
+public:
+    Bytes() = default;
+    // Never a null buffer, so that an empty file's views have a place too.
+    explicit Bytes(std::size_t size) : data_(new char[size ? size : 1]), size_(size) {}
+    const char* data() const { return data_.get(); }
+    char* data() { return data_.get(); }
+    std::size_t size() const { return size_; }
+    char operator[](std::size_t i) const { return data_[i]; }
+    char& operator[](std::size_t i) { return data_[i]; }
+    // Keeps the first size bytes (size <= size()), in a buffer of their own
+    // when shrink and the buffer is over an eighth too large.
+    void Resize(std::size_t size, bool shrink) {
+        if (shrink && size_ > size + size / 8) {
+            Bytes kept(size);
+            if (size) std::memcpy(kept.data(), data(), size);
+            *this = std::move(kept);
+        }
+        size_ = size;
+    }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+};
+
 // Reads the whole stream into bytes, expected to be about expected bytes
 // long; false on a read error, which is how a directory opened with fopen
 // shows itself on POSIX systems. The buffer is sized once for a file that
 // does not grow meanwhile, so the file takes one allocation of its size.
-bool ReadAll(std::FILE* f, std::size_t expected, std::string& bytes) {
+bool ReadAll(std::FILE* f, std::size_t expected, Bytes& bytes) {
     std::size_t step = expected + 1;
     if (g_failNextRead) {
         g_failNextRead = false;
         throw std::bad_alloc();
     }
+    Bytes buffer(step);
+    std::size_t used = 0;
     for (;;) {
-        const std::size_t old = bytes.size();
-        bytes.resize(old + step);
-        const std::size_t got = std::fread(&bytes[old], 1, step, f);
-        bytes.resize(old + got);
-        if (got < step) break;
+        const std::size_t got = std::fread(buffer.data() + used, 1, buffer.size() - used, f);
+        used += got;
+        if (used < buffer.size()) break;
+        // The file grew since it was measured: room for more.
         step = std::max<std::size_t>(step, 64 * 1024);
+        Bytes larger(buffer.size() + step);
+        std::memcpy(larger.data(), buffer.data(), used);
+        buffer = std::move(larger);
     }
-    if (bytes.capacity() > bytes.size() + bytes.size() / 8) bytes.shrink_to_fit();
+    buffer.Resize(used, true);
+    bytes = std::move(buffer);
     return !std::ferror(f);
 }
 
@@ -384,7 +417,7 @@ std::size_t CutAtNul(const Unit* units, std::size_t b, std::size_t e) {
 struct ProfileFile::Impl {
     // The text every name and value views: the file's bytes, or for a UTF-16
     // file one byte per code unit (exact form, NUL where there is none).
-    std::string text;
+    Bytes text;
     // For a UTF-16 file with characters outside code page 1252: the
     // best-fit byte of every code unit, at the same positions as text.
     // Empty otherwise, and string reads then copy from text.
@@ -439,7 +472,7 @@ struct ProfileFile::Impl {
     // With Keep::Structure: every section and entry, parts[i] as sections[i].
     std::vector<Section> sections;
 
-    void Index(std::string bytes, Keep keep);
+    void Index(Bytes bytes, Keep keep);
     template <class Unit>
     void Split(const Unit* units, std::size_t count);
     void FindHeaders(const unsigned char* units, std::size_t count);
@@ -528,7 +561,7 @@ struct ProfileFile::Impl {
     }
 };
 
-void ProfileFile::Impl::Index(std::string bytes, Keep keep) {
+void ProfileFile::Impl::Index(Bytes bytes, Keep keep) {
     const bool utf16le = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
                          static_cast<unsigned char>(bytes[1]) == 0xFE;
     const bool utf16be = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
@@ -543,7 +576,8 @@ void ProfileFile::Impl::Index(std::string bytes, Keep keep) {
         // An odd last byte is no whole code unit and is dropped.
         const std::size_t count = (bytes.size() - 2) / 2;
         wide.assign(count, u'\0');
-        text.assign(count, '\0');
+        text = Bytes(count);
+        std::memset(text.data(), 0, count);
         bool inexact = false;
         for (std::size_t i = 0; i < count; ++i) {
             const auto lo = static_cast<unsigned char>(bytes[2 + 2 * i + (utf16le ? 0 : 1)]);
@@ -559,7 +593,7 @@ void ProfileFile::Impl::Index(std::string bytes, Keep keep) {
             for (std::size_t i = 0; i < count; ++i)
                 shown[i] = static_cast<char>(BestFitCp1252(wide[i]));
         }
-        bytes = std::string();
+        bytes = Bytes();
         Split(wide.data(), count);
     }
 
@@ -788,7 +822,7 @@ bool ProfileFile::Load(const char* path, Keep keep) {
     // Closed on every path, also when the buffer cannot be had.
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path, "rb"), std::fclose);
     if (!f) return false;
-    std::string bytes;
+    Bytes bytes;
     if (!ReadAll(f.get(), st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0, bytes))
         return false;
     auto impl = std::make_unique<Impl>();
@@ -799,8 +833,8 @@ bool ProfileFile::Load(const char* path, Keep keep) {
 
 void ProfileFile::LoadFromMemory(const void* data, std::size_t size, Keep keep) {
     Clear();
-    std::string bytes;
-    if (size != 0) bytes.assign(static_cast<const char*>(data), size);
+    Bytes bytes(size);
+    if (size != 0) std::memcpy(bytes.data(), data, size);
     auto impl = std::make_unique<Impl>();
     impl->Index(std::move(bytes), keep);
     impl_ = impl.release();
