@@ -41,11 +41,11 @@ inline bool IsBlank(Unit c) {
 }
 
 // Returns s without blanks at either end.
-std::string_view TrimBlanks(std::string_view s) {
+inline std::string_view TrimBlanks(std::string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e && IsBlank(static_cast<unsigned char>(s[b]))) ++b;
     while (e > b && IsBlank(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
+    return std::string_view(s.data() + b, e - b);
 }
 
 // Positions of names in a list by ASCII-folded name, on the shared table.
@@ -219,7 +219,7 @@ std::uint32_t ParseInteger(const char* s, std::size_t n) {
 // quote and cut rules (README: Quotes) and returns the number of characters
 // before the terminator. The quote decision is taken on text; the
 // characters come from shown, text's display form at the same positions.
-std::size_t CopyText(std::string_view text, const char* shown, char* out, std::size_t size) {
+inline std::size_t CopyText(std::string_view text, const char* shown, char* out, std::size_t size) {
     const bool quoted = text.size() >= 2 && (text[0] == '"' || text[0] == '\'') &&
                         text.back() == text[0];
     if (quoted) {
@@ -773,7 +773,7 @@ namespace {
 
 // The answer of a string read whose key found entry (null for none);
 // shown is where the display form of its value starts.
-int AnswerString(const ProfileFile::Entry* entry, const char* shownValue, const char* def,
+inline int AnswerString(const ProfileFile::Entry* entry, const char* shownValue, const char* def,
                  char* out, int size) {
     const auto n = static_cast<std::size_t>(size);
     if (entry && entry->hasValue) return static_cast<int>(CopyText(entry->value, shownValue, out, n));
@@ -926,8 +926,7 @@ inline std::uint64_t NameBit(std::string_view name) {
 // when they do not hold the key. An entry found at or after that start is
 // the answer only if no earlier entry has its name, which is settled once
 // when the entry is split.
-bool ProfileFile::Cursor::Select(const char* section) {
-    if (section == held_ && heldKept_) return at_ != NameIndex::npos;
+bool ProfileFile::Cursor::SelectText(const char* section) {
     const Impl* impl = file_.impl_;
     heldKept_ = section == held_;
     if (!known_ || std::strcmp(name_.c_str(), section) != 0) {
