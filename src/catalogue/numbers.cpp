@@ -24,7 +24,7 @@ constexpr double kExactPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
 // power of ten a double holds exactly, so one division rounds correctly:
 // the bits fast_float gives, and the same end. False, with nothing read,
 // for any other text.
-bool ShortDecimal(const char* p, const char* end, double& value, const char*& stopped) {
+inline bool ShortDecimal(const char* p, const char* end, double& value, const char*& stopped) {
     std::uint64_t digits = 0;
     int count = 0, fraction = 0;
     const char* q = p;
@@ -40,25 +40,19 @@ bool ShortDecimal(const char* p, const char* end, double& value, const char*& st
     return true;
 }
 
-// fast_float reads the longest decimal prefix, correctly rounded (its
-// shortcut through double arithmetic is taken only where that rounds once,
-// as with SSE2, which every build uses); a value too large for a double
-// reads as infinity, one too small as zero or a subnormal. Its only
-// exponent letters are e and E, so a Fortran d or D exponent is read again
-// from a copy with an 'e' in its place.
-// ReadNumber of [token, end), which also gives where the number ends
-// (token when there is none).
-double ReadPrefix(const char* token, const char* end, const char*& stopped) {
-    stopped = token;
-    const char* p = token;
-    while (p < end && IsLeadingBlank(*p)) ++p;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    // fast_float would also take a second sign, "inf" and "nan".
-    if (p == end || !(IsDigit(*p) || *p == '.')) return 0.0;
-
+// The number at p (past blanks and sign) that ShortDecimal does not read,
+// out of line so that ReadPrefix stays small. fast_float reads the longest
+// decimal prefix, correctly rounded (its shortcut through double
+// arithmetic is taken only where that rounds once, as with SSE2, which
+// every build uses); a value too large for a double reads as infinity, one
+// too small as zero or a subnormal. Its only exponent letters are e and E,
+// so a Fortran d or D exponent is read again from a copy with an 'e' in
+// its place.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+double ReadLong(const char* p, const char* end, bool negative, const char*& stopped) {
     double value = 0.0;
-    if (ShortDecimal(p, end, value, stopped)) return negative ? -value : value;
     const auto read = fast_float::from_chars(p, end, value, fast_float::chars_format::general);
     if (read.ec != std::errc()) return 0.0;  // no digit
     const char* letter = read.ptr;
@@ -88,6 +82,22 @@ double ReadPrefix(const char* token, const char* end, const char*& stopped) {
         }
     }
     return negative ? -value : value;
+}
+
+// ReadNumber of [token, end), which also gives where the number ends
+// (token when there is none).
+inline double ReadPrefix(const char* token, const char* end, const char*& stopped) {
+    stopped = token;
+    const char* p = token;
+    while (p < end && IsLeadingBlank(*p)) ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    // fast_float would also take a second sign, "inf" and "nan".
+    if (p == end || !(IsDigit(*p) || *p == '.')) return 0.0;
+
+    double value = 0.0;
+    if (ShortDecimal(p, end, value, stopped)) return negative ? -value : value;
+    return ReadLong(p, end, negative, stopped);
 }
 
 }  // namespace
