@@ -19,6 +19,17 @@ bool IsLeadingBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 constexpr double kExactPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
+// digits <- digits followed by the decimal digits at q (it wraps past 19
+// of them); returns where they end.
+inline const char* AddDigits(const char* q, const char* end, std::uint64_t& digits) {
+    for (; q < end; ++q) {
+        const unsigned d = static_cast<unsigned char>(*q) - unsigned{'0'};
+        if (d > 9) break;
+        digits = digits * 10 + d;
+    }
+    return q;
+}
+
 // The decimals most lists hold: digits[.digits] with at most 15 digits and
 // no exponent. Their digits make an integer below 2^53 and their scale a
 // power of ten a double holds exactly, so one division rounds correctly:
@@ -26,12 +37,13 @@ constexpr double kExactPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
 // for any other text.
 inline bool ShortDecimal(const char* p, const char* end, double& value, const char*& stopped) {
     std::uint64_t digits = 0;
-    int count = 0, fraction = 0;
-    const char* q = p;
-    for (; q < end && IsDigit(*q); ++q, ++count) digits = digits * 10 + static_cast<unsigned>(*q - '0');
+    const char* q = AddDigits(p, end, digits);
+    std::ptrdiff_t count = q - p, fraction = 0;
     if (q < end && *q == '.') {
-        for (++q; q < end && IsDigit(*q); ++q, ++count, ++fraction)
-            digits = digits * 10 + static_cast<unsigned>(*q - '0');
+        const char* f = q + 1;
+        q = AddDigits(f, end, digits);
+        fraction = q - f;
+        count += fraction;
     }
     if (count == 0 || count > 15) return false;
     if (q < end && (*q == 'e' || *q == 'E' || *q == 'd' || *q == 'D')) return false;
