@@ -622,23 +622,32 @@ void ProfileFile::Impl::Index(Bytes bytes, Keep keep) {
     }
     indexedAt.reserve(total);
     if (!headerLines.empty()) indexedLines.reserve(total);
+    std::vector<std::string_view> names;
     for (std::size_t p = 0; p < parts.size(); ++p) {
         if (counts[p] <= kScanLimit || parts[p].end - parts[p].begin > UINT32_MAX) continue;
         Keys& keys = keyIndexes.emplace_back();
         keys.part = p;
         keys.first = indexedAt.size();
-        // Each entry is found again from where the search for it started.
+        // Each entry is found again from where the search for it started;
+        // the names are kept while the table is built, so that its lines
+        // are split once here.
         std::size_t pos = parts[p].begin, line = HeaderLine(p);
+        names.clear();
+        names.reserve(counts[p]);
         for (;;) {
             const std::size_t at = pos, before = line;
-            if (!ForEachEntryFrom(p, pos, line, [](const Entry&) { return true; })) break;
+            if (!ForEachEntryFrom(p, pos, line, [&names](const Entry& e) {
+                    names.push_back(e.name);
+                    return true;
+                }))
+                break;
             indexedAt.push_back(static_cast<std::uint32_t>(at - parts[p].begin));
             if (!headerLines.empty()) indexedLines.push_back(before);
         }
         keys.count = indexedAt.size() - keys.first;
         indexedFirst.resize(indexedAt.size());
         keys.names.Build(
-            keys.count, [&](std::size_t i) { return IndexedEntry(p, i).name; },
+            keys.count, [&names](std::size_t i) { return names[i]; },
             [&](std::size_t i) { indexedFirst[keys.first + i] = true; });
     }
 
