@@ -350,6 +350,22 @@ inline std::size_t LineEnd(const unsigned char* units, std::size_t i, std::size_
     return i;
 }
 
+// The first '[' or NUL in units[i, end), or end: one pass over the file
+// finds the headers and whether names and values need cutting at a NUL.
+inline std::size_t HeaderMark(const unsigned char* units, std::size_t i, std::size_t end) {
+#if defined(__SSE2__)
+    const __m128i opens = _mm_set1_epi8('['), nuls = _mm_setzero_si128();
+    while (end - i >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const int flags = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, opens), _mm_cmpeq_epi8(x, nuls)));
+        if (flags) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(flags)));
+        i += 16;
+    }
+#endif
+    while (i < end && units[i] != '[' && units[i] != 0) ++i;
+    return i;
+}
+
 // The lines of units[begin, end), as the reader splits them: any of CR LF,
 // LF and a lone CR ends a line, and each line is handed out trimmed of
 // blanks. A section's lines split from its own start just as they do
@@ -583,10 +599,13 @@ void ProfileFile::Impl::Index(Bytes bytes, Keep keep) {
                          static_cast<unsigned char>(bytes[1]) == 0xFF;
     if (!utf16le && !utf16be) {
         text = std::move(bytes);
-        hasNul = std::memchr(text.data(), 0, text.size()) != nullptr;
         const auto* units = reinterpret_cast<const unsigned char*>(text.data());
-        if (keep == Keep::Structure) Split(units, text.size());
-        else FindHeaders(units, text.size());
+        if (keep == Keep::Structure) {
+            hasNul = std::memchr(text.data(), 0, text.size()) != nullptr;
+            Split(units, text.size());
+        } else {
+            FindHeaders(units, text.size());  // which also tells hasNul
+        }
     } else {
         // An odd last byte is no whole code unit and is dropped.
         const std::size_t count = (bytes.size() - 2) / 2;
@@ -713,9 +732,13 @@ void ProfileFile::Impl::FindHeaders(const unsigned char* units, std::size_t coun
     };
     std::size_t at = 0;
     while (at < count) {
-        const void* found = std::memchr(units + at, '[', count - at);
-        if (!found) break;
-        const std::size_t b = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - units);
+        const std::size_t b = HeaderMark(units, at, count);
+        if (b == count) break;
+        if (units[b] == 0) {
+            hasNul = true;
+            at = b + 1;
+            continue;
+        }
         std::size_t start = b;
         while (start > 0 && !breaks(units[start - 1]) && IsBlank(units[start - 1])) --start;
         const std::size_t lineEnd = LineEnd(units, b, count);
