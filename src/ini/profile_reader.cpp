@@ -68,12 +68,15 @@ public:
     // The hashes are taken in list order and the table filled in the
     // order of its slots (OpenTable::InsertGrouped): a list of a catalogue's
     // sections takes a table larger than the cache.
+    // hashes, when given, holds HashFolded of every name, taken while the
+    // names were at hand.
     template <class NameAt, class First>
-    void Build(std::size_t count, const NameAt& nameAt, const First& first) {
+    void Build(std::size_t count, const NameAt& nameAt, const First& first,
+               const std::uint32_t* hashes = nullptr) {
         table_.Reserve(count);
         std::vector<OpenTable::Pending> items(count), scratch;
         for (std::size_t i = 0; i < count; ++i)
-            items[i] = {HashFolded(nameAt(i)), static_cast<std::uint32_t>(i)};
+            items[i] = {hashes ? hashes[i] : HashFolded(nameAt(i)), static_cast<std::uint32_t>(i)};
         table_.InsertGrouped(
             items, scratch,
             [&](std::uint32_t p, std::uint32_t q) { return EqualFolded(nameAt(p), nameAt(q)); },
@@ -467,6 +470,9 @@ struct ProfileFile::Impl {
         std::size_t begin = 0, end = 0;
     };
     std::vector<Part> parts;
+    // While the file is indexed, for a file of bytes read with ReadsOnly:
+    // the hash of each part's name, taken as its header was found.
+    std::vector<std::uint32_t> partHashes;
     // Whether no earlier section has the name of parts[i].
     std::vector<bool> firstOfName;
     // The line of each part's header; empty for a file of bytes read with
@@ -634,7 +640,9 @@ void ProfileFile::Impl::Index(Bytes bytes, Keep keep) {
     firstOfName.assign(parts.size(), false);
     partIndex.Build(
         parts.size(), [this](std::size_t i) { return parts[i].name; },
-        [this](std::size_t i) { firstOfName[i] = true; });
+        [this](std::size_t i) { firstOfName[i] = true; },
+        partHashes.empty() ? nullptr : partHashes.data());
+    std::vector<std::uint32_t>().swap(partHashes);
     std::size_t total = 0;
     for (std::size_t count : counts) {
         if (count > kScanLimit) total += count;
@@ -755,6 +763,7 @@ void ProfileFile::Impl::FindHeaders(const unsigned char* units, std::size_t coun
         part.name = std::string_view(text.data() + nb, CutAtNul(units, nb, ne) - nb);
         part.begin = part.end = next;
         parts.push_back(part);
+        partHashes.push_back(HashFolded(part.name));
         counts.push_back(0);
         at = next;
     }
