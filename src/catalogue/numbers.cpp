@@ -46,7 +46,8 @@ inline bool ShortDecimal(const char* p, const char* end, double& value, const ch
         count += fraction;
     }
     if (count == 0 || count > 15) return false;
-    if (q < end && (*q == 'e' || *q == 'E' || *q == 'd' || *q == 'D')) return false;
+    // e, E, d or D: the letter's bit 5 set makes it lower case.
+    if (q < end && ((*q | 0x20) == 'e' || (*q | 0x20) == 'd')) return false;
     value = static_cast<double>(digits) / kExactPowers[fraction];
     stopped = q;
     return true;
@@ -97,9 +98,16 @@ double ReadLong(const char* p, const char* end, bool negative, const char*& stop
 }
 
 // ReadNumber of [token, end), which also gives where the number ends
-// (token when there is none).
+// (token when there is none). Inline in the list splitter, where a number
+// costs only a few instructions more than its digits.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
 inline double ReadPrefix(const char* token, const char* end, const char*& stopped) {
     stopped = token;
+    double value = 0.0;
+    // Most tokens start with a digit: no blank and no sign to skip.
+    if (token < end && IsDigit(*token) && ShortDecimal(token, end, value, stopped)) return value;
     const char* p = token;
     while (p < end && IsLeadingBlank(*p)) ++p;
     bool negative = false;
@@ -107,7 +115,6 @@ inline double ReadPrefix(const char* token, const char* end, const char*& stoppe
     // fast_float would also take a second sign, "inf" and "nan".
     if (p == end || !(IsDigit(*p) || *p == '.')) return 0.0;
 
-    double value = 0.0;
     if (ShortDecimal(p, end, value, stopped)) return negative ? -value : value;
     return ReadLong(p, end, negative, stopped);
 }
