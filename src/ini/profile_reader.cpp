@@ -262,6 +262,15 @@ public:
     Bytes() = default;
     // Never a null buffer, so that an empty file's views have a place too.
     explicit Bytes(std::size_t size) : data_(new char[size ? size : 1]), size_(size) {}
+    Bytes(Bytes&& other) noexcept : data_(std::move(other.data_)), size_(other.size_) {
+        other.size_ = 0;
+    }
+    Bytes& operator=(Bytes&& other) noexcept {
+        data_ = std::move(other.data_);
+        size_ = other.size_;
+        other.size_ = 0;
+        return *this;
+    }
     const char* data() const { return data_.get(); }
     char* data() { return data_.get(); }
     std::size_t size() const { return size_; }
@@ -649,22 +658,22 @@ void ProfileFile::Impl::Index(Bytes bytes, Keep keep) {
     }
     indexedAt.reserve(total);
     if (!headerLines.empty()) indexedLines.reserve(total);
-    std::vector<std::string_view> names;
+    std::vector<std::uint32_t> hashes;
     for (std::size_t p = 0; p < parts.size(); ++p) {
         if (counts[p] <= kScanLimit || parts[p].end - parts[p].begin > UINT32_MAX) continue;
         Keys& keys = keyIndexes.emplace_back();
         keys.part = p;
         keys.first = indexedAt.size();
         // Each entry is found again from where the search for it started;
-        // the names are kept while the table is built, so that its lines
-        // are split once here.
+        // its name is hashed as it is split, so that the table splits a
+        // line again only to compare names of equal hashes.
         std::size_t pos = parts[p].begin, line = HeaderLine(p);
-        names.clear();
-        names.reserve(counts[p]);
+        hashes.clear();
+        hashes.reserve(counts[p]);
         for (;;) {
             const std::size_t at = pos, before = line;
-            if (!ForEachEntryFrom(p, pos, line, [&names](const Entry& e) {
-                    names.push_back(e.name);
+            if (!ForEachEntryFrom(p, pos, line, [&hashes](const Entry& e) {
+                    hashes.push_back(HashFolded(e.name));
                     return true;
                 }))
                 break;
@@ -674,8 +683,8 @@ void ProfileFile::Impl::Index(Bytes bytes, Keep keep) {
         keys.count = indexedAt.size() - keys.first;
         indexedFirst.resize(indexedAt.size());
         keys.names.Build(
-            keys.count, [&names](std::size_t i) { return names[i]; },
-            [&](std::size_t i) { indexedFirst[keys.first + i] = true; });
+            keys.count, [&](std::size_t i) { return IndexedEntry(p, i).name; },
+            [&](std::size_t i) { indexedFirst[keys.first + i] = true; }, hashes.data());
     }
 
     if (keep == Keep::Structure) {
