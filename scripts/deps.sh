@@ -8,8 +8,8 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok
 
 for p in cmake g++ make pkg-config g++-mingw-w64-i686 wine googletest \
          libbenchmark-dev libcli11-dev nlohmann-json3-dev clang libclang-rt-14-dev valgrind \
-         zlib1g-dev libarchive-dev libz-mingw-w64-dev \
-         gnuplot-nox man-db libinih-dev libfast-float-dev; do
+         zlib1g-dev libarchive-dev libbz2-dev libzstd-dev libz-mingw-w64-dev \
+         gnuplot-nox man-db libinih-dev libfast-float-dev libxml2-dev; do
   have_pkg "$p" || need+=("$p")
 done
 # The benchmarks' peer of "qelvan rinex" (scripts/bench.sh), linked by the
@@ -18,9 +18,10 @@ for p in librtklib1; do
   have_pkg "$p" || need+=("$p")
 done
 # The 64-bit Windows build (compilers, 64-bit Wine) and the Python tests
-# (pytest; pip, setuptools, wheel and venv build and install the package).
+# (pytest; pip and venv build and install the package with its own backend;
+# ncompress is the compress the .Z codec is tested against).
 for p in g++-mingw-w64-x86-64-posix wine64 python3-pytest \
-         python3-pip python3-setuptools python3-wheel python3-venv; do
+         python3-pip python3-venv ncompress; do
   have_pkg "$p" || need+=("$p")
 done
 i386=yes

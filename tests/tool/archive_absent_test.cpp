@@ -1,6 +1,6 @@
 // A build whose libarchive cannot be loaded when a file first needs it:
-// every form it carries is a clear error naming the library, reading and
-// writing, and gzip and plain files are read as before.
+// every form it carries (Unix compress) is a clear error naming the
+// library, reading and writing, and the other forms are read as before.
 #include "rinex/compression.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +19,6 @@ struct Case {
 };
 const Case kCases[] = {
     {Compression::kUnixCompress, "\x1F\x9D\x90" "abc"},
-    {Compression::kBzip2, "BZh91AY&SY"},
-    {Compression::kZstd, "\x28\xB5\x2F\xFD\x04\x00"},
 };
 
 TEST(ArchiveAbsent, EveryFormItCarriesIsAClearErrorNamingTheLibrary) {
@@ -55,6 +53,17 @@ TEST(ArchiveAbsent, GzipAndPlainNeedItNot) {
     EXPECT_EQ(back, text);
     ASSERT_TRUE(qelvan::Decompress(text, &back, &error)) << error;
     EXPECT_EQ(back, text);
+}
+
+TEST(ArchiveAbsent, Bzip2AndZstdNeedItNot) {
+    const std::string text = "     3.04           OBSERVATION DATA    M                   RINEX VERSION / TYPE\n";
+    for (Compression kind : {Compression::kBzip2, Compression::kZstd}) {
+        SCOPED_TRACE(qelvan::CompressionName(kind));
+        std::string bytes, error, back;
+        ASSERT_TRUE(qelvan::Compress(text, Form{kind, -1}, &bytes, &error)) << error;
+        ASSERT_TRUE(qelvan::Decompress(bytes, &back, &error)) << error;
+        EXPECT_EQ(back, text);
+    }
 }
 
 }  // namespace

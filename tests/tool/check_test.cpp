@@ -146,6 +146,9 @@ const std::vector<Case>& Cases() {
         {"alias shadowed by an earlier name",
          Catalogue("0=A\n1=B", Rx("A", 1) + Rx("B", 2, "AliasN=1\nAlias0= a ")),
          {{"shadowed-alias", "B", "Alias0", "Alias0="}}},
+        {"name holding a tab",
+         Catalogue("0=Model\t12", Rx("Model\t12", 1)),
+         {{"control-byte", "Receivers", "0", "0=", "'Model\\x0912' holds a control byte"}}},
 
         // ---- Ids ----
         {"id given twice",
@@ -186,6 +189,9 @@ const std::vector<Case>& Cases() {
         {"alias key of 40 characters",
          Catalogue("0=A", Rx("A", 1, "AliasN=1\nAlias0=" + k40)),
          {{"alias-length", "A", "Alias0", "Alias0="}}},
+        {"alias holding a control byte",
+         Catalogue("0=A", Rx("A", 1, "AliasN=2\nAlias0=M\x01" "12\nAlias1=M 12")),
+         {{"control-byte", "A", "Alias0", "Alias0=", "'M\\x0112' holds a control byte"}}},
         {"alias cut at 40 characters",
          Catalogue("0=A", Rx("A", 1, "AliasN=1\nAlias0=" + std::string(38, 'x') + " yz")),
          {{"alias-length", "A", "Alias0", "Alias0="}}},

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,7 +18,10 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -197,6 +201,99 @@ TEST_F(CheckedWriteTest, LockKeepsTwoEditsApart) {
     }
     EXPECT_EQ(Names(dir_.path()), List{"receiver.ini"});
     EXPECT_EQ(Write(target, "0=Model12D\n"), WriteStatus::kWritten) << error_;
+}
+
+// Files beside the target that have the names a lock could take are the
+// user's: a lock never removes them, and where one is in the lock's own way
+// the lock is refused, naming it.
+TEST_F(CheckedWriteTest, ALockNeverRemovesAFileItDidNotMake) {
+    const fs::path target = dir_.Write("receiver.ini", "0=Model12A\n");
+    const fs::path mine = dir_.Write("receiver.ini.lock", "the user's notes\n");
+    {
+        qelvan::EditLock lock;
+        std::string error;
+        ASSERT_TRUE(lock.Take(qeltest::Narrow(target), &error)) << error;
+        WriteOptions options;
+        options.lock = &lock;
+        EXPECT_EQ(Write(target, "0=Model12B\n", options), WriteStatus::kWritten) << error_;
+    }
+    EXPECT_EQ(Bytes(mine), "the user's notes\n");
+    EXPECT_EQ(Names(dir_.path()), (List{"receiver.ini", "receiver.ini.lock"}));
+#ifdef _WIN32
+    const fs::path inTheWay = dir_.Write("receiver.ini.qelvan-lock", "kept\n");
+    qelvan::EditLock lock;
+    std::string error;
+    EXPECT_FALSE(lock.Take(qeltest::Narrow(target), &error));
+    EXPECT_NE(error.find("'" + qeltest::Narrow(inTheWay) + "' is there and no edit holds it"), std::string::npos) << error;
+    EXPECT_EQ(Write(target, "0=Model12C\n"), WriteStatus::kFailed);
+    EXPECT_EQ(Bytes(inTheWay), "kept\n");
+    EXPECT_EQ(Bytes(target), "0=Model12B\n");
+#endif
+}
+
+// What a write in place must not replace: a file marked read-only, and one
+// of several names of a file.
+TEST_F(CheckedWriteTest, InPlaceProblemsAreReadOnlyAndSharedFiles) {
+    const fs::path plain = dir_.Write("a.24o", "x"), locked = dir_.Write("b.24o", "x"), linked = dir_.Write("c.24o", "x");
+    fs::permissions(locked, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    fs::create_hard_link(linked, dir_.path() / "d.24o");
+    EXPECT_EQ(qelvan::InPlaceProblem(qeltest::Narrow(plain)), "");
+    EXPECT_EQ(qelvan::InPlaceProblem(qeltest::Narrow(locked)), "it is marked read-only");
+    EXPECT_EQ(qelvan::InPlaceProblem(qeltest::Narrow(linked)).rfind("it has 2 names (hard links)", 0), 0u)
+        << qelvan::InPlaceProblem(qeltest::Narrow(linked));
+    EXPECT_EQ(qelvan::InPlaceProblem(qeltest::Narrow(dir_.path() / "missing.24o")), "") << "the write says why";
+    fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
+}
+
+// The tool's own temporary files that no write has open are named once a
+// run, by the first write into their folder, with how to remove them; a
+// write's own temporary file while it is open is not one of them.
+TEST_F(CheckedWriteTest, StaleTemporaryFilesAreNamedByTheFirstWriteThere) {
+    const fs::path stale = dir_.Write(".qelvan-0abc12yz", "left by a killed run");
+    dir_.Write(".qelvan-short", "not the tool's name");
+    std::vector<std::string> warnings;
+    WriteOptions options;
+    options.warn = [&](const std::string& line) { warnings.push_back(line); };
+    qelvan::WriteBatch batch;
+    std::string error;
+    ASSERT_EQ(batch.Stage(qeltest::Narrow(dir_.path() / "a.24o"), "new", options, &error), WriteStatus::kWritten) << error;
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "qelvan: warning: 1 temporary file of qelvan left by a run that was killed or lost its power "
+                           "(no file needs it); remove it with rm, or del on Windows: '" +
+                               qeltest::Narrow(stale) + "'");
+    std::string live;
+    for (const std::string& name : Names(dir_.path()))
+        if (qelvan::IsTemporaryName(name) && name != stale.filename().string()) live = name;
+    ASSERT_FALSE(live.empty());
+    EXPECT_FALSE(qelvan::IsStaleTemporary(qeltest::Narrow(dir_.path() / live))) << "it is open";
+    EXPECT_TRUE(qelvan::IsStaleTemporary(qeltest::Narrow(stale)));
+    EXPECT_EQ(batch.Stage(qeltest::Narrow(dir_.path() / "b.24o"), "new", options, &error), WriteStatus::kWritten) << error;
+    EXPECT_EQ(warnings.size(), 1u) << "a folder is looked at once";
+    batch.Commit();
+    EXPECT_EQ(Bytes(stale), "left by a killed run") << "named, never removed";
+}
+
+// A folder that cannot be synced after its files were renamed is warned of;
+// the files are written.
+TEST_F(CheckedWriteTest, AFolderThatCannotBeSyncedIsWarnedOf) {
+    const std::string a = qeltest::Narrow(dir_.Write("a.rnx", "old a")), b = qeltest::Narrow(dir_.Write("b.rnx", "old b"));
+    std::vector<std::string> warnings;
+    WriteOptions options;
+    options.warn = [&](const std::string& line) { warnings.push_back(line); };
+    qelvan::WriteBatch batch;
+    std::string error;
+    ASSERT_EQ(batch.Stage(a, "new a", options, &error), WriteStatus::kWritten) << error;
+    ASSERT_EQ(batch.Stage(b, "new b", options, &error), WriteStatus::kWritten) << error;
+    batch.fault = [](qelvan::WriteStep step, const std::string&) {
+        return step == qelvan::WriteStep::kSyncFolder ? std::string("Input/output error") : std::string();
+    };
+    for (const auto& outcome : batch.Commit()) EXPECT_EQ(outcome.status, WriteStatus::kWritten) << outcome.error;
+    EXPECT_EQ(Bytes(a), "new a");
+    EXPECT_EQ(Bytes(b), "new b");
+    ASSERT_EQ(warnings.size(), 1u) << "one sync a folder";
+    EXPECT_EQ(warnings[0], "qelvan: warning: '" + a + "' was written, but its folder '" + qeltest::Narrow(dir_.path()) +
+                               "' could not be synced (Input/output error): the new name may not survive a power loss");
 }
 
 // A batch whose middle file fails at each step the system can fail in
@@ -432,6 +529,93 @@ TEST_F(CheckedWriteTest, ASignalDuringABatchReplacesNothing) {
     EXPECT_EQ(Bytes(a), "old a");
     EXPECT_EQ(Bytes(b), "old b");
     EXPECT_EQ(Names(dir_.path()), (List{"a.rnx", "b.rnx"}));
+}
+
+// Every signal that ends the tool, SIGPIPE (a closed output pipe) too,
+// only sets the flag the first time: a write then stops and leaves nothing.
+// A second one of those the user sends ends the process at once, after
+// removing the temporary files of the writes under way. Each in a child.
+TEST_F(CheckedWriteTest, EverySignalStopsAWriteAndASecondRemovesItsTemporaries) {
+    const std::string target = qeltest::Narrow(dir_.Write("a.rnx", "old"));
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+        SCOPED_TRACE(signal);
+        const pid_t child = fork();
+        if (child == 0) {
+            qelvan::InstallInterruptHandlers();
+            std::raise(signal);
+            std::string error;
+            const bool stopped = CheckedWrite(target, "new", {}, &error) == WriteStatus::kInterrupted &&
+                                 qelvan::InterruptSignal() == signal && qelvan::InterruptExitStatus() == 128 + signal;
+            _exit(stopped ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended by the signal or not interrupted";
+    }
+    for (int second : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(second);
+        const pid_t child = fork();
+        if (child == 0) {
+            qelvan::InstallInterruptHandlers();
+            qelvan::WriteBatch batch;
+            std::string error;
+            const std::string b = qeltest::Narrow(dir_.path() / "b.rnx");
+            if (batch.Stage(target, "new", {}, &error) != WriteStatus::kWritten ||
+                batch.Stage(b, "new", {}, &error) != WriteStatus::kWritten)
+                _exit(1);
+            std::raise(SIGPIPE);  // never the second one
+            std::raise(SIGINT);
+            std::raise(second);
+            _exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == second) << status;
+        EXPECT_EQ(Names(dir_.path()), List{"a.rnx"}) << "a temporary file stayed";
+        EXPECT_EQ(Bytes(target), "old");
+    }
+}
+
+#else  // _WIN32
+
+// In a child process of the case below: two writes under way when a second
+// Ctrl-C ends the process.
+TEST(CheckedWriteSecondSignal, Child) {
+    const char* dir = std::getenv("QELVAN_TEST_SECOND_SIGNAL_DIR");
+    if (dir == nullptr) GTEST_SKIP() << "run as a child by ASecondCtrlCRemovesTheTemporariesUnderWay";
+    qelvan::InstallInterruptHandlers();
+    qelvan::WriteBatch batch;
+    std::string error;
+    if (batch.Stage(std::string(dir) + "\\a.rnx", "new a", {}, &error) != WriteStatus::kWritten ||
+        batch.Stage(std::string(dir) + "\\b.rnx", "new b", {}, &error) != WriteStatus::kWritten)
+        _exit(1);
+    std::raise(SIGINT);
+    std::raise(SIGINT);
+    _exit(2);
+}
+
+// The second Ctrl-C ends the process with the C library's status, after
+// removing the temporary files of the writes under way, which are open.
+TEST_F(CheckedWriteTest, ASecondCtrlCRemovesTheTemporariesUnderWay) {
+    const fs::path target = dir_.Write("a.rnx", "old a");
+    char self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(nullptr, self, sizeof self), 0u);
+    std::string line = std::string("\"") + self + "\" --gtest_filter=CheckedWriteSecondSignal.Child";
+    ASSERT_TRUE(SetEnvironmentVariableA("QELVAN_TEST_SECOND_SIGNAL_DIR", qeltest::Narrow(dir_.path()).c_str()));
+    STARTUPINFOA start{};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION child{};
+    const BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &child);
+    SetEnvironmentVariableA("QELVAN_TEST_SECOND_SIGNAL_DIR", nullptr);
+    ASSERT_TRUE(started);
+    WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(child.hProcess, &code);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    EXPECT_EQ(code, 3u) << "1: not staged, 2: not ended";
+    EXPECT_EQ(Names(dir_.path()), List{"a.rnx"}) << "a temporary file stayed";
+    EXPECT_EQ(Bytes(target), "old a");
 }
 
 #endif  // !_WIN32

@@ -146,7 +146,7 @@ TEST(Compression, EveryFormRoundTripsOnRealHeaders) {
             EXPECT_TRUE(back == *text);
         }
         std::string empty, error;
-        if (kind != Compression::kPlain && kind != Compression::kGzip) {
+        if (kind == Compression::kUnixCompress) {
             EXPECT_FALSE(qelvan::Compress("", {kind, -1}, &empty, &error));
             EXPECT_NE(error.find("empty"), std::string::npos) << error;
             continue;
@@ -234,6 +234,99 @@ TEST(Compression, CutAndCorruptFilesAreClearErrors) {
         for (std::size_t i = 12; i < 60 && i < spoilt.size(); ++i) spoilt[i] = '\x55';
         EXPECT_FALSE(qelvan::Decompress(spoilt, &back, &error) && back == plain);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// One whole stream followed by a cut one or by bytes that start no stream:
+// every form with an end mark refuses it as its own program does, whatever
+// the bytes after the stream look like. (Unix compress has none: bytes
+// appended are more codes.)
+TEST(Compression, ACutOrTrailingBytesAfterAWholeStreamAreRefused) {
+    const std::string plain = RealFiles().front().second;
+    const std::vector<std::string> tails = {"B", "BZh9", "BZh91AY&SY", std::string("\x00junk after it\n", 15),
+                                            std::string("\x1F\x8B", 2), std::string("\x28\xB5\x2F\xFD\x00", 5)};
+    for (Compression kind : {Compression::kGzip, Compression::kBzip2, Compression::kZstd}) {
+        if (!qelvan::CanWrite(kind)) continue;
+        SCOPED_TRACE(qelvan::CompressionName(kind));
+        const std::string whole = Compressed(plain, {kind, -1});
+        std::string back, error;
+        ASSERT_TRUE(qelvan::Decompress(whole + whole, &back, &error)) << error;
+        EXPECT_TRUE(back == plain + plain) << "two whole streams are one file";
+        for (const std::string& tail : tails) {
+            SCOPED_TRACE(testing::PrintToString(tail));
+            back = "left over";
+            error.clear();
+            EXPECT_FALSE(qelvan::Decompress(whole + tail, &back, &error));
+            EXPECT_EQ(error.rfind(std::string("the ") + qelvan::CompressionName(kind), 0), 0u) << error;
+            EXPECT_NE(error.find(" data is "), std::string::npos) << error;
+            EXPECT_EQ(back, "");
+            EXPECT_EQ(back.capacity(), std::string().capacity()) << "an error holds no memory";
+        }
+    }
+}
+
+// A gzip file written back keeps its member's header byte for byte: name,
+// time, flags, OS, extra field and comment; only the data, CRC and size
+// after it change, and gzip itself reads the result.
+TEST(Compression, AGzipHeaderIsWrittenBackAsItWas) {
+    const std::string plain = RealFiles().front().second;
+    const std::string data = Compressed(plain, {Compression::kGzip, -1});
+    const std::string fixed = data.substr(10);  // zlib's deflate data, CRC and size
+    // FLG with FEXTRA, FNAME, FCOMMENT; a time; XFL 2 (best); OS 3 (Unix).
+    std::string header("\x1F\x8B\x08\x1C\x78\x56\x34\x12\x02\x03", 10);
+    header += std::string("\x04\x00" "ab\x01\x00", 6) + std::string("SITE0010.24O\0", 13) + std::string("a note\0", 7);
+    const std::string original = header + fixed;
+    std::string back, error;
+    ASSERT_TRUE(qelvan::Decompress(original, &back, &error)) << error;
+    ASSERT_TRUE(back == plain);
+    const qelvan::Form form = qelvan::DetectForm(original);
+    EXPECT_EQ(form.header, header);
+    EXPECT_EQ(form.level, 9);
+    const std::string mended = plain.substr(0, 100) + "changed" + plain.substr(107);
+    const std::string written = Compressed(mended, form);
+    EXPECT_EQ(written.substr(0, header.size()), header);
+    ASSERT_TRUE(qelvan::Decompress(written, &back, &error)) << error;
+    EXPECT_TRUE(back == mended);
+    // Without a header of the file's own (or a cut one): zlib's.
+    for (const std::string& cut : {std::string(), header.substr(0, 20)}) {
+        qelvan::Form none(Compression::kGzip, -1);
+        none.header = qelvan::DetectForm(cut + "").header;
+        EXPECT_EQ(none.header, "");
+        ASSERT_TRUE(qelvan::Decompress(Compressed(mended, none), &back, &error)) << error;
+        EXPECT_TRUE(back == mended);
+    }
+#ifndef _WIN32
+    qeltest::TempDir dir;
+    const fs::path file = dir.Write("in.gz", written);
+    EXPECT_EQ(std::system(("gzip -t '" + file.string() + "'").c_str()), 0);
+#endif
+}
+
+// What a read holds is bounded by the bytes it decodes, not by a size field
+// a file claims: a forged gzip size, right or wrong, costs no more.
+TEST(Compression, AForgedSizeFieldCostsNoMemory) {
+    std::string noise;
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 300000; ++i) {  // does not compress: the file is as large as its text
+        x = x * 1103515245u + 12345u;
+        noise += static_cast<char>(x >> 24);
+    }
+    std::string forged = Compressed(noise, {Compression::kGzip, -1});
+    const std::uint32_t claim = 250u << 20;
+    for (int i = 0; i < 4; ++i) forged[forged.size() - 4 + i] = static_cast<char>((claim >> (8 * i)) & 0xFF);
+    std::string back, error;
+    EXPECT_FALSE(qelvan::Decompress(forged, &back, &error));
+    EXPECT_NE(error.find("corrupt"), std::string::npos) << error;
+    EXPECT_LT(back.capacity(), std::size_t(1) << 20);
+
+    // A text much larger than its file still reads whole, in little more room than it takes.
+    const std::string zeros(40 << 20, '\0');
+    ASSERT_TRUE(qelvan::Decompress(Compressed(zeros, {Compression::kGzip, -1}), &back, &error)) << error;
+    EXPECT_TRUE(back == zeros);
+    EXPECT_LE(back.capacity(), zeros.size() + zeros.size() / 4 + (1 << 16));
 }
 
 }  // namespace

@@ -174,6 +174,8 @@ TEST(EditOps, RefusesWhatWouldChangeOtherReceiversOrNotReadBack) {
         {"an alias that ends a list", kCatalogue, AddAlias("Model12A", {".x"}), "starts with '.'"},
         {"an alias longer than the library keeps", kCatalogue, AddAlias("Model12A", {std::string(41, 'a')}),
          "longer than the 40"},
+        {"an alias of 40 characters, which a lookup keeps 39 of", kCatalogue, AddAlias("Model12A", {std::string(40, 'a')}),
+         "a lookup keeps only the first 39"},
         {"an empty alias", kCatalogue, AddAlias("Model12A", {"  "}), "empty alias"},
         {"no such receiver", kCatalogue, Remove("Model99", {"X"}), "no receiver 'Model99'"},
         {"add: a name that resolves as an alias", kCatalogue, with([](auto& n) { n.name = "M12 Two"; }),
@@ -294,6 +296,43 @@ TEST_F(EditCommand, EveryOtherReceiverAnswersAsBefore) {
     EXPECT_EQ(Find(Records(), "Model12A"), was);
 }
 
+// An edit takes a name or alias only when a lookup with that same text
+// finds the receiver: a lookup keeps 39 characters of its text, blanks
+// counted, and no header can carry a control byte.
+TEST_F(EditCommand, WhatItAcceptsALookupByTheSameTextFinds) {
+    const std::string a39 = std::string(39, 'q'), b39 = "Model " + std::string(33, 'q');
+    const std::string a40 = a39 + "q", b40 = b39 + "q";
+    const struct {
+        std::vector<std::string> args;
+        std::string text;  // looked up afterwards
+        bool accepted;
+    } cases[] = {
+        {{"alias", "add", "Model12A", a39}, a39, true},
+        {{"alias", "add", "Model12A", b39}, b39, true},
+        {{"alias", "add", "Model12A", a40}, a40, false},
+        {{"alias", "add", "Model12A", b40}, b40, false},
+        {{"alias", "add", "Model12A", "M12\tTab"}, "M12\tTab", false},
+        {{"add", "Model77Q", "--manufacturer", "makerc", "--alias", b40}, b40, false},
+        {{"add", "Model 7 Twenty Chars", "--manufacturer", "makerc"}, "Model 7 Twenty Chars", true},
+        {{"add", "Model\x01" "77", "--manufacturer", "makerc"}, "Model\x01" "77", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.text);
+        std::ofstream(File(), std::ios::binary) << original_;
+        const RunResult r = Run(c.args);
+        const RunResult show = Run({"show", c.text});
+        if (c.accepted) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(show.status, 0) << show.out << show.err;
+        } else {
+            EXPECT_EQ(r.status, 2) << r.out << r.err;
+            EXPECT_NE(r.err.find(c.args[0] == "add" && c.args[1] != "Model77Q" ? "cannot add the name" : "cannot add the alias"),
+                      std::string::npos) << r.err;
+            EXPECT_EQ(Bytes(), original_);
+        }
+    }
+}
+
 TEST_F(EditCommand, DryRunJsonAndExitStatuses) {
     RunResult r = Run({"alias", "add", "Model12A", "Model Twelve", "--dry-run"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -372,8 +411,19 @@ TEST_F(EditCommand, ImportIgsInPlaceWritesWhatOutputWouldAndMapsMakers) {
     r = RunTool({"import-igs", table, "--into", file});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Bytes(), Bytes(copy));
-    EXPECT_NE(RunTool({"import-igs", table, "--into", file}).out.find(": 0 receivers and 0 makers added"),
-              std::string::npos);
+    // Run again: nothing to add, so nothing is written, in place or elsewhere.
+    const auto merged = fs::last_write_time(File());
+    const std::string other = qeltest::Narrow(dir_.path() / "other.ini");
+    for (const std::vector<std::string>& more : {std::vector<std::string>{}, {"--output", other}, {"--dry-run"}}) {
+        std::vector<std::string> args = {"import-igs", table, "--into", file};
+        args.insert(args.end(), more.begin(), more.end());
+        r = RunTool(args);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find("nothing written: 0 receivers and 0 makers to add"), std::string::npos) << r.out;
+        EXPECT_EQ(Bytes(), Bytes(copy));
+        EXPECT_EQ(fs::last_write_time(File()), merged);
+        EXPECT_FALSE(fs::exists(other));
+    }
 
     std::ofstream(File(), std::ios::binary) << original_;
     r = RunTool({"import-igs", table, "--into", file, "--maker", "LEICA=makerb"});

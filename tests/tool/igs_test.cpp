@@ -247,10 +247,15 @@ long ExpectRecordsKept(const fs::path& before, const fs::path& after) {
     return static_cast<long>(now.size()) - static_cast<long>(was.size());
 }
 
+// The lines as the reader counts them: CR LF, LF and a lone CR each end one.
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", begin), text.size());
+        lines.push_back(text.substr(begin, end - begin));
+        begin = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
     return lines;
 }
 
@@ -266,9 +271,13 @@ TEST_F(IgsImport, MergeKeepsEveryByteAndRecordAndFollowsLineEnds) {
     const std::string sample = ReadBytes(qeltool::SampleFolder() / "receiver.ini");
     std::string crlf;
     for (char ch : sample) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
-    for (const std::string& catalogue : {sample, crlf}) {
+    // A CR LF file whose last line ends in a lone CR: the block added takes
+    // the file's line end all the same.
+    const std::string lastCr = crlf.substr(0, crlf.size() - 1);
+    for (const std::string& catalogue : {sample, crlf, lastCr}) {
         const bool isCrlf = catalogue.size() != sample.size();
-        SCOPED_TRACE(isCrlf ? "CRLF" : "LF");
+        const std::size_t loneCr = catalogue == lastCr ? 1 : 0;
+        SCOPED_TRACE(isCrlf ? loneCr ? "CRLF, a lone CR last" : "CRLF" : "LF");
         qeltest::TempDir before, after;
         const fs::path into = before.Write("receiver.ini", catalogue);
         const fs::path out = after.path() / "receiver.ini";
@@ -280,7 +289,10 @@ TEST_F(IgsImport, MergeKeepsEveryByteAndRecordAndFollowsLineEnds) {
         EXPECT_TRUE(Subsequence(Lines(catalogue), Lines(merged)));
         const std::size_t lf = std::count(merged.begin(), merged.end(), '\n');
         const std::size_t cr = std::count(merged.begin(), merged.end(), '\r');
-        EXPECT_EQ(cr, isCrlf ? lf : 0u);
+        EXPECT_EQ(cr, isCrlf ? lf + loneCr : 0u);
+        std::size_t crlfs = 0;
+        for (std::size_t i = merged.find("\r\n"); i != std::string::npos; i = merged.find("\r\n", i + 2)) ++crlfs;
+        EXPECT_EQ(crlfs, isCrlf ? lf : 0u) << "every line added ends as the file's lines do";
 
         ExpectRecordsKept(before.path(), after.path());
         ReceiverEntry e{};
@@ -288,14 +300,15 @@ TEST_F(IgsImport, MergeKeepsEveryByteAndRecordAndFollowsLineEnds) {
         EXPECT_GT(e.id, 42);  // above the sample's highest id
         EXPECT_EQ(std::string(e.name, 14), "SEPT ALTUS NR3");
 
-        // Merging again adds nothing and keeps the bytes.
+        // Merging again adds nothing, and writes nothing.
         const fs::path again = after.path() / "again.ini";
         const RunResult second = RunTool({"--json", "import-igs", TablePath(), "--into", out.string(),
                                           "--output", again.string()});
-        ASSERT_EQ(second.status, 0) << second.err;
+        EXPECT_EQ(second.status, 1) << second.err;
         EXPECT_NE(second.out.find("\"receivers_added\": 0,"), std::string::npos) << second.out;
         EXPECT_EQ(second.err, "");
-        EXPECT_EQ(ReadBytes(again), merged);
+        EXPECT_FALSE(fs::exists(again));
+        EXPECT_EQ(ReadBytes(out), merged);
     }
 }
 
@@ -435,11 +448,17 @@ TEST_F(IgsMerge, TheHomeManufacturerKeepsItsReceivers) {
          }) {
         SCOPED_TRACE(c.what);
         const RunResult r = Merge("[Manufacturers]\n" + c.makers + "[Receivers]\n0=A\n1=B\n" + kSections);
-        ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(r.out.find("with " + std::to_string(c.added) + " receivers"), std::string::npos) << r.out;
         if (c.note != nullptr) {
             EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
         }
+        if (c.added == 0) {  // nothing to add: nothing written
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_NE(r.out.find("nothing written: 0 receivers"), std::string::npos) << r.out;
+            EXPECT_FALSE(fs::exists(Output()));
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("with " + std::to_string(c.added) + " receivers"), std::string::npos) << r.out;
         ASSERT_EQ(qeltest::SharedLibrary().InitializeFrom(before_.path()), 0);
         const std::vector<std::string> was = HomeAnswers();
         ASSERT_EQ(qeltest::SharedLibrary().InitializeFrom(after_.path()), 0);

@@ -193,10 +193,16 @@ TEST(AntennaCheck, EveryLayoutOfCodeAndRadome) {
         {"TRM59800.00     ", "TRM59800.00", "", false, "", "blank"},
         {"XYZ12345        SCIS", "XYZ12345", "SCIS", false, "", "'XYZ12345' is not an IGS antenna code"},
         {"XYZ12345 SCIS", "XYZ12345", "SCIS", false, "", "not an IGS antenna code"},
-        {"TRM59800.00 ABCD", "TRM59800.00", "ABCD", false, "", "'ABCD' is not an IGS radome code"},
+        {"TRM59800.00 ABCD", "TRM59800.00 ABCD", "", false, "", "'TRM59800.00 ABCD' is not an IGS antenna code"},
         {"TRM59800.00     ABCD", "TRM59800.00", "ABCD", false, "", "not an IGS radome code"},
         {" TRM59800.00    SCIS", "TRM59800.00", "SCIS", false, "", "does not start in column 21"},
         {"", "", "", false, "", "the antenna type is blank"},
+        // Two words in columns 21-36 whose second is no radome code: one type.
+        {"ITT 3750323-1", "ITT 3750323-1", "", false, "", "antenna 'ITT 3750323-1' is not an IGS antenna code"},
+        {"Topcon CR-G5", "Topcon CR-G5", "", false, "", "the radome is blank"},
+        {"UNKNOWN EXT", "UNKNOWN EXT", "", false, "", "antenna 'UNKNOWN EXT'"},
+        {"Antenna type", "Antenna type", "", false, "", "antenna 'Antenna type'"},
+        {"TRM59800.00     ABC", "TRM59800.00", "ABC", false, "", "radome 'ABC' is not an IGS radome code"},
     };
     const qelvan::AntennaCodes codes = SmallCodes();
     for (const Case& c : cases) {
@@ -210,6 +216,7 @@ TEST(AntennaCheck, EveryLayoutOfCodeAndRadome) {
         std::string all;
         for (const std::string& f : a.findings) all += f + "|";
         EXPECT_NE(all.find(c.finding), std::string::npos) << all;
+        EXPECT_EQ(all.find("column 37, not 37"), std::string::npos) << all;
     }
 }
 
@@ -494,6 +501,50 @@ TEST_F(MendFiles, InPlaceReplacesOnlyTheFilesThatNeedIt) {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(in_.path())) names.insert(e.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"a.rnx", "b.rnx.gz", "c.rnx"})) << "no temporary file is left";
+}
+
+// A type is mended only into a name that finds the very same receiver again
+// and that a header can hold: receivers without RxId all share 255, and a
+// name may hold a control byte.
+TEST_F(MendFiles, OnlyIntoANameThatFindsTheSameReceiver) {
+    catalogue_.Write("receiver.ini",
+                     "[Manufacturers]\n0=MakerA\n\n[Receivers]\n0=Early\n1=Late\n2=Model\t12\n\n"
+                     "[Early]\nManufacturer=MakerA\nL2=Yes\nAliasN=1\nAlias0=Late\n\n"
+                     "[Late]\nManufacturer=MakerA\nL2=No\nAliasN=1\nAlias0=LateAlias\n\n"
+                     "[Model\t12]\nRxId=20\nManufacturer=MakerA\nAliasN=1\nAlias0=M12T\n");
+    struct Case {
+        const char* type;
+        const char* now;  // the type after the mend, nullptr when it stays
+    };
+    const Case cases[] = {
+        {"LateAlias", nullptr},  // finds Late; 'Late' would find Early, which shares its id
+        {"latealias", nullptr},
+        {"early", "Early"},      // 'Early' finds the same record
+        {"M12T", nullptr},       // the name holds a tab
+    };
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        paths.push_back(Put("f" + std::to_string(i) + ".rnx", ObsFile(cases[i].type)));
+    std::vector<std::string> args = {"--output", out_.path().string()};
+    args.insert(args.end(), paths.begin(), paths.end());
+    int status = -1;
+    const json doc = FixJson(args, &status);
+    EXPECT_EQ(status, 0) << doc.dump(1);
+    ASSERT_EQ(doc["files"].size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.type);
+        const json& f = doc["files"][i];
+        EXPECT_EQ(f["status"], "found");
+        const fs::path written = out_.path() / ("f" + std::to_string(i) + ".rnx");
+        if (c.now == nullptr) {
+            EXPECT_EQ(f["fixed"], json::array());
+            EXPECT_FALSE(fs::exists(written));
+        } else {
+            ASSERT_TRUE(fs::exists(written));
+            EXPECT_EQ(Parse(Bytes(written)).type, c.now);
+        }
+    }
 }
 
 // Files written in batches: more files than one batch holds, each written

@@ -215,6 +215,10 @@ const std::vector<std::pair<std::string, std::pair<std::string, std::string>>>& 
         c.push_back({"binary.rnx", {std::string("\x7F" "ELF\x01\x01\x00\x00\x00garbage\n", 17), "not a RINEX file (binary"}});
         c.push_back({"control.rnx", {VersionLine("3.04") + std::string("\x01\x02\n") + good, "line 2: a control byte 0x01"}});
         c.push_back({"empty.rnx", {"", "the file is empty"}});
+        std::string shifted = good;
+        shifted.insert(60, "    ");  // an 84-byte first line
+        c.push_back({"shifted.rnx", {shifted, "line 1: 84 bytes, longer than the 80 columns of a header line, so its "
+                                              "label 'RINEX VERSION / TYPE' starts in column 65, not 61"}});
         c.push_back({"crinex.crx", {Line("3.0", "CRINEX VERS   / TYPE") + Line("x", "COMMENT"), "CRINEX PROG / DATE"}});
         return c;
     }();
@@ -426,21 +430,21 @@ struct RuleCatalogue {
 };
 
 TEST(ConvincingRule, SpellingsBothWays) {
-    const RuleCatalogue catalogue{{{"TRIMBLE NETR9", {}},
-                                   {"TRIMBLE NETR5", {}},
-                                   {"JAVAD TRE_3 DELTA", {}},
-                                   {"RNG SMAXGEO", {}},
-                                   {"LEICA GS18", {"LEICA GS18 T"}},
-                                   {"SEPT POLARX5", {}},
-                                   {"ACME X-1", {}},
-                                   {"ACME X_1", {}},
-                                   {"MAKER RX 2", {}}}};
+    const RuleCatalogue catalogue{{{"TRIMBLE NETR9", {}, {}},
+                                   {"TRIMBLE NETR5", {}, {}},
+                                   {"JAVAD TRE_3 DELTA", {}, {}},
+                                   {"RNG SMAXGEO", {}, {}},
+                                   {"LEICA GS18", {"LEICA GS18 T"}, {}},
+                                   {"SEPT POLARX5", {}, {}},
+                                   {"ACME X-1", {}, {}},
+                                   {"ACME X_1", {}, {}},
+                                   {"MAKER RX 2", {}, {}}}};
     const qelvan::LibraryLookup lookup = [&](const std::string& t) { return catalogue.Lookup(t); };
     struct Case {
         const char* type;
         const char* receiver;  // null: not convincing
     };
-    for (const Case& c : {Case{"TRIMBLE_NETR9", "TRIMBLE NETR9"},
+    const Case cases[] = {Case{"TRIMBLE_NETR9", "TRIMBLE NETR9"},
                           Case{"Trimble-NetR9", "TRIMBLE NETR9"},
                           Case{"trimble netr9", "TRIMBLE NETR9"},
                           Case{"TRIMBLE NETR9 5.45", "TRIMBLE NETR9"},
@@ -463,7 +467,8 @@ TEST(ConvincingRule, SpellingsBothWays) {
                           Case{"ACME X1", nullptr},   // two receivers match loosely
                           Case{"ACME X1 2.0", nullptr},
                           Case{"", nullptr},
-                          Case{"   ", nullptr}}) {
+                          Case{"   ", nullptr}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::string("'") + c.type + "'");
         const std::optional<std::size_t> match = qelvan::ConvincingMatch(c.type, catalogue.receivers, lookup);
         if (c.receiver == nullptr) {
@@ -473,6 +478,53 @@ TEST(ConvincingRule, SpellingsBothWays) {
             EXPECT_EQ(catalogue.receivers[*match].name, c.receiver);
         }
     }
+
+    // With their listed manufacturers, a type whose first word is one names
+    // that maker's receiver spelt so after its own first word, and nothing
+    // else turns convincing.
+    RuleCatalogue makers = catalogue;
+    const std::map<std::string, std::string> makerOf = {
+        {"TRIMBLE NETR9", "TRIMBLE"}, {"TRIMBLE NETR5", "TRIMBLE"}, {"JAVAD TRE_3 DELTA", "JAVAD"},
+        {"LEICA GS18", "LEICA"},      {"SEPT POLARX5", "SEPTENTRIO"}, {"ACME X-1", "ACME"},
+        {"ACME X_1", "Acme"},         {"MAKER RX 2", "MAKER"}};
+    for (qelvan::KnownReceiver& k : makers.receivers)
+        if (makerOf.count(k.name)) k.manufacturer = makerOf.at(k.name);
+    makers.receivers.push_back({"TPS NETG3", {}, "TOPCON"});
+    makers.receivers.push_back({"TPS NET-G3A", {}, "TOPCON"});
+    const qelvan::LibraryLookup makerLookup = [&](const std::string& t) { return makers.Lookup(t); };
+    const std::map<std::string, const char*> withMakers = {
+        {"SEPTENTRIO POLARX5", "SEPT POLARX5"},
+        {"septentrio polarx5", "SEPT POLARX5"},
+        {"Septentrio PolarX-5 5.3.2", "SEPT POLARX5"},
+        {"TOPCON NET-G3", "TPS NETG3"},
+        {"topcon net g3a", "TPS NET-G3A"},
+        {"SEPTENTRIO POLARX", nullptr},
+        {"SEPTENTRIO POLARX5X", nullptr},
+        {"SEPTENTRIO", nullptr},
+        {"SEPTENTRIO  ", nullptr},
+        {"SEPT-X POLARX5", nullptr},      // the first word is no manufacturer
+        {"TRIMBLE POLARX5", nullptr},     // another maker's receiver
+        {"TOPCON POLARX5", nullptr},
+        {"SEPTENTRIO NETR9", nullptr},
+        {"ACME 1", nullptr},              // "X-1" and "X_1" after their first word
+        {"TRIMBLE NETR9 5.45b", nullptr},
+        {"TOPCON TPS NETG3", nullptr},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const auto& [type, receiver] : withMakers) all.push_back({type.c_str(), receiver});
+    for (const Case& c : all) {
+        const auto w = withMakers.find(c.type);
+        const char* want = w != withMakers.end() ? w->second : c.receiver;
+        SCOPED_TRACE(std::string("with makers: '") + c.type + "'");
+        const std::optional<std::size_t> match = qelvan::ConvincingMatch(c.type, makers.receivers, makerLookup);
+        if (want == nullptr) {
+            EXPECT_FALSE(match) << makers.receivers[*match].name;
+        } else {
+            ASSERT_TRUE(match);
+            EXPECT_EQ(makers.receivers[*match].name, want);
+        }
+    }
+
     EXPECT_TRUE(qelvan::IsVersionToken("v3.0.6.4"));
     EXPECT_TRUE(qelvan::IsVersionToken("3"));
     EXPECT_FALSE(qelvan::IsVersionToken("v"));
@@ -511,6 +563,20 @@ TEST_F(RinexFiles, TheProposedLinesMakeTheTypeResolve) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(doc["files"][0]["match"]["alias"], "Model_12-A");
     EXPECT_EQ(doc["files"][1]["match"]["alias"], "Model12A 2.1");
+}
+
+// A type that spells a receiver by its listed manufacturer's own name is
+// advised as that receiver's alias, not as a new receiver.
+TEST_F(RinexFiles, TheManufacturersNameSpellsItsReceiver) {
+    qeltest::TempDir catalogue;
+    catalogue.Write("receiver.ini", "[Manufacturers]\n0=Unknown\n1=SEPTENTRIO\n\n[Receivers]\n0=SEPT POLARX5\n\n"
+                                    "[SEPT POLARX5]\nRxId=1\nManufacturer=SEPTENTRIO\n");
+    const std::string file = Put("a.rnx", Header("3.04", "septentrio polarx5"));
+    int status = -1;
+    const json doc = RunJson({"--dir", catalogue.path().string(), "--json", "rinex", file}, &status);
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(doc["advice"].size(), 1u) << doc.dump(1);
+    EXPECT_EQ(doc["advice"][0]["advice"], json::parse(R"({"action":"alias","receiver":{"id":1,"name":"SEPT POLARX5"}})"));
 }
 
 // A type that is not surely a spelling of one receiver is never offered as
@@ -718,6 +784,11 @@ TEST_F(RinexFiles, ReadsGzipEverywhereAndUnixCompressWhereBuiltIn) {
     std::string z = "\x1F\x9D";
 #ifdef QELVAN_TEST_LIBARCHIVE
     z = UnixCompress(Header("3.04", "M12A"));
+#else
+    std::string error;
+    if (qelvan::CanWrite(Compression::kUnixCompress)) {
+        ASSERT_TRUE(qelvan::Compress(Header("3.04", "M12A"), {Compression::kUnixCompress, -1}, &z, &error)) << error;
+    }
 #endif
     const std::string compressed = Put("c.16o.Z", z);
     const std::string truncated = Put("d.16o.Z", z.substr(0, z.size() / 2));
@@ -726,11 +797,32 @@ TEST_F(RinexFiles, ReadsGzipEverywhereAndUnixCompressWhereBuiltIn) {
         EXPECT_EQ(status, 1) << doc.dump();
         EXPECT_EQ(doc["files"][0]["match"]["name"], "Model12A");
         EXPECT_EQ(doc["files"][1]["status"], "error");
-        EXPECT_NE(doc["files"][1]["error"].get<std::string>().find("cut short"), std::string::npos)
-            << doc["files"][1]["error"];
+        // A cut inside a code is one; after one, the header is cut short.
+        const std::string why = doc["files"][1]["error"];
+        EXPECT_TRUE(why.find("cut short") != std::string::npos || why.find("ends inside a code") != std::string::npos)
+            << why;
     } else {
         EXPECT_EQ(status, 2);
         EXPECT_NE(doc["files"][0]["error"].get<std::string>().find("cannot read"), std::string::npos);
+    }
+}
+
+// The files compress itself wrote (shipped) report as their plain headers.
+TEST_F(RinexFiles, ReadsTheFilesCompressWrote) {
+    for (const auto& entry : fs::directory_iterator(ToolData() / "compress")) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const fs::path plain = ToolData() / "rinex" / name.substr(0, name.find(".header.txt") + 11);
+        json expected = RunJson(OnSample({plain.string()}))["files"][0];
+        json got = RunJson(OnSample({entry.path().string()}))["files"][0];
+        if (!qelvan::CanRead(Compression::kUnixCompress)) {
+            EXPECT_EQ(got["status"], "error");
+            continue;
+        }
+        ASSERT_NE(expected["status"], "error") << expected.dump();
+        expected.erase("path");
+        got.erase("path");
+        EXPECT_EQ(got, expected);
     }
 }
 

@@ -2,17 +2,25 @@
 // the shipped real logs and the IGS catalogue, with headers at epochs
 // inside, at the edges of and before the logs' blocks.
 #include "runner.h"
+#include "sitelog/geodesyml.h"
 #include "support/library.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#endif
 
 namespace {
 
@@ -141,7 +149,8 @@ TEST(SiteLogCommand, UnknownTypesAndCodes) {
     qeltest::TempDir dir;
     std::string log = ReadAll(RealLog(kAaa6));
     for (auto [from, to] : {std::pair<std::string, std::string>{"JAVAD TRE_3 DELTA", "JAVAD TRE_3 DELTX"},
-                            {"JAV_GRANT-G3T   JVDM", "JAV_GRANT-NOPE  QQQQ"}})
+                            {"JAV_GRANT-G3T   JVDM", "JAV_GRANT-NOPE  QQQQ"},
+                            {"Antenna Radome Type      : JVDM", "Antenna Radome Type      : QQQQ"}})
         for (std::size_t at; (at = log.find(from)) != std::string::npos;) log.replace(at, from.size(), to);
     const fs::path path = dir.Write("AAA600USA_20240418.log", log);
     const RunResult r = RunQelvan({"--json", "sitelog", "--igs", (ToolData() / "igs" / "rcvr_ant.tab").string(),
@@ -187,6 +196,46 @@ TEST(SiteLogCommand, BadLogs) {
     EXPECT_EQ(doc["logs"][0]["findings"][0]["severity"], "error");
     EXPECT_EQ(doc["summary"]["unusable"], 3);
 }
+
+#ifndef _WIN32
+// A FIFO named like a log is not opened, which would wait for a writer for
+// ever: it is an error that names it, alone and in a folder of logs.
+TEST(SiteLogCommand, AFifoIsNoLog) {
+    qeltest::TempDir dir;
+    fs::create_directory(dir.path() / "logs");
+    const fs::path fifo = dir.path() / "logs" / "fyha_20170101.log";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string obs = dir.Write("fyha0010.17o", Header(Equipment{})).string();
+    const std::string catalogue = (ToolData() / "igs-catalogue").string();
+    const std::string said = fifo.string() + ": cannot be used as a site log: not a regular file";
+    const std::vector<std::vector<std::string>> runs = {
+        {"--dir", catalogue, "sitelog", fifo.string()},
+        {"--dir", catalogue, "rinex", "--sitelogs", (dir.path() / "logs").string(), obs},
+    };
+    for (const std::vector<std::string>& args : runs) {
+        SCOPED_TRACE(args[2]);
+        const fs::path out = dir.path() / "out.txt", err = dir.path() / "err.txt";
+        const pid_t pid = qeltool::StartTool(args, out, err);
+        ASSERT_GT(pid, 0);
+        int wait = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        pid_t ended = 0;
+        while ((ended = waitpid(pid, &wait, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (ended == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &wait, 0);
+            FAIL() << "the tool waits on the FIFO";
+        }
+        ASSERT_TRUE(WIFEXITED(wait));
+        if (args[2] == "sitelog") {
+            EXPECT_EQ(WEXITSTATUS(wait), 2);
+        }
+        const std::string errText = qeltool::ReadOutput(err);
+        EXPECT_NE(errText.find(said), std::string::npos) << errText;
+    }
+}
+#endif
 
 // ---- rinex --sitelogs -------------------------------------------------------------
 
@@ -362,6 +411,178 @@ TEST(RinexSiteLogs, FileMendedInPlaceIsCheckedAsReadAgain) {
     EXPECT_EQ(Fields(before), (std::vector<std::string>{"antenna type", "antenna radome"})) << before.dump();
     EXPECT_EQ(after["agrees"], true) << after.dump();
     EXPECT_EQ(doc["summary"]["sitelog"], (json{{"agree", 1}, {"disagree", 1}, {"no_sitelog", 0}}));
+}
+
+}  // namespace
+
+// ---- GeodesyML and 9-character stations ------------------------------------------------
+
+namespace {
+
+fs::path GeodesyMl(const std::string& name) { return ToolData() / "geodesyml" / name; }
+
+// The same station's GeodesyML and text logs give the same blocks, each
+// receiver resolved alike; a build without GeodesyML says so and lists the
+// text log all the same.
+TEST(SiteLogCommand, GeodesyMl) {
+    const std::string xml = GeodesyMl("yar3_20140709.xml").string(), log = GeodesyMl("yar3_20140709.log").string();
+    const RunResult r = RunQelvan({"--json", "sitelog", xml, log});
+    const json doc = Document(r);
+    ASSERT_EQ(doc["logs"].size(), 2u);
+    const json &fromXml = doc["logs"][0], &fromText = doc["logs"][1];
+    EXPECT_TRUE(fromText["usable"]);
+    if (!qelvan::sitelog::ReadsGeodesyMl()) {
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(xml + ": cannot be used as a site log: a GeodesyML site log, which the Windows build "
+                                   "of qelvan does not read"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fromXml["usable"]);
+        return;
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* key : {"station", "domes", "prepared", "receivers", "antennas", "findings"})
+        EXPECT_EQ(fromXml[key], fromText[key]) << key;
+    EXPECT_EQ(fromXml["nine_character_id"], "YAR300AUS");
+    EXPECT_EQ(fromXml["receivers"][9]["match"]["name"], "LEICA GRX1200GGPRO");
+    EXPECT_EQ(fromXml["antennas"][0]["up"], 0.0035);
+
+    const RunResult text = RunQelvan({"sitelog", xml});
+    EXPECT_EQ(text.status, 0) << text.err;
+    for (const char* said : {"yar3_20140709.xml: station YAR3 (YAR300AUS, DOMES 50107M008, prepared 2014-07-09), "
+                             "10 receiver blocks, 2 antenna blocks\n",
+                             "  4.1  antenna 'LEIAT504', radome 'NONE', serial '103320', from 2007-06-01T00:00Z to "
+                             "2008-12-04T23:59Z; ARP up 0.0035 east 0 north 0 m\n"})
+        EXPECT_NE(text.out.find(said), std::string::npos) << said << "\n" << text.out;
+}
+
+// A folder of both forms: each station's newest log, GeodesyML where the
+// build reads it.
+TEST(RinexSiteLogs, GeodesyMlFolder) {
+    Equipment brux;
+    brux.marker = "BRUX00BEL";
+    brux.recNumber = "3057609";
+    brux.recType = "SEPT POLARX5TR";
+    brux.recVersion = "5.4.0";
+    brux.antNumber = "00464";
+    brux.antType = "JAVRINGANT_DM";
+    brux.radome = "SCIS";
+    brux.firstObs = "2022 1 1 0 0 0";
+    Equipment yar3;
+    yar3.marker = "YAR3";
+    yar3.recNumber = "355805";
+    yar3.recType = "LEICA GRX1200GGPRO";
+    yar3.recVersion = "8.71/3.822";
+    yar3.antNumber = "08360001";
+    yar3.antType = "LEIAR25";
+    yar3.radome = "NONE";
+    yar3.firstObs = "2014 8 1 0 0 0";
+    qeltest::TempDir obs;
+    const RunResult r = RunQelvan({"--json", "rinex", "--sitelogs", (ToolData() / "geodesyml").string(),
+                                   obs.Write("brux0010.22o", Header(brux)).string(),
+                                   obs.Write("yar32130.14o", Header(yar3)).string()});
+    const json doc = Document(r);
+    std::map<std::string, json> files = ByName(doc);
+    const json &b = files["brux0010.22o"]["sitelog"], &y = files["yar32130.14o"]["sitelog"];
+    if (!qelvan::sitelog::ReadsGeodesyMl()) {
+        EXPECT_NE(r.err.find("BRUX00BEL.xml: cannot be used as a site log: a GeodesyML site log"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(b, nullptr);
+        EXPECT_EQ(fs::path(y["path"].get<std::string>()).filename(), "yar3_20140709.log");
+        EXPECT_EQ(y["agrees"], true) << y.dump();
+        return;
+    }
+    EXPECT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(fs::path(b["path"].get<std::string>()).filename(), "BRUX00BEL.xml");
+    EXPECT_EQ(b["agrees"], true) << b.dump();
+    EXPECT_EQ(b["receiver_block"]["block"], "3.15");
+    EXPECT_EQ(b["antenna_block"]["block"], "4.10");
+    // Three logs of YAR3 prepared the same day: the last by name.
+    EXPECT_EQ(fs::path(y["path"].get<std::string>()).filename(), "yar3_20140709.xml");
+    EXPECT_EQ(y["agrees"], true) << y.dump();
+}
+
+// Two stations sharing a 4-character id: a file is matched by its
+// 9-character id, or to neither when it has none or one of no log; a
+// 9-character id in no log of a station alone is matched by the
+// 4-character id and warned of.
+TEST(RinexSiteLogs, NineCharacterStations) {
+    qeltest::TempDir logs, obs;
+    const std::string aaa6 = ReadAll(RealLog(kAaa6));
+    logs.Write(kAaa6, aaa6);  // AAA600USA by its file name
+    std::string other = aaa6;
+    other.replace(other.find("Four Character ID        : AAA6"), 31, "Nine Character ID        : AAA601USA");
+    for (std::size_t at; (at = other.find("JV1234AB5678")) != std::string::npos;)
+        other.replace(at, 12, "JV0000000001");
+    logs.Write("second_site.log", other);
+    logs.Write(kFyha, ReadAll(RealLog(kFyha)));
+
+    Equipment e;
+    e.recNumber = "JV1234AB5678";
+    e.recType = "JAVAD TRE_3 DELTA";
+    e.recVersion = "4.5.00";
+    e.antNumber = "ANT-987654321";
+    e.antType = "JAV_GRANT-G3T";
+    e.radome = "JVDM";
+    e.firstObs = "2024 1 1 0 0 0";
+    auto marked = [&](const std::string& marker, const std::string& number = "JV1234AB5678") {
+        Equipment m = e;
+        m.marker = marker;
+        m.recNumber = number;
+        return Header(m);
+    };
+    Equipment fyha;
+    fyha.marker = "FYHA00DNK";
+    std::vector<std::string> args = {"rinex", "--sitelogs", logs.path().string()};
+    for (const auto& [name, header] : std::vector<std::pair<std::string, std::string>>{
+             {"first.24o", marked("AAA600USA")},
+             {"second.24o", marked("AAA601USA", "JV0000000001")},
+             {"AAA601USA_R_20240010000_01D_30S_MO.rnx", marked("", "JV0000000001")},
+             {"four.24o", marked("AAA6")},
+             {"unknown.24o", marked("AAA602USA")},
+             {"fyha0010.17o", Header(fyha)}})
+        args.push_back(obs.Write(name, header).string());
+    args.insert(args.begin(), "--json");
+    const RunResult r = RunQelvan(args);
+    EXPECT_EQ(r.status, 0) << r.err << r.out;
+    std::map<std::string, json> files = ByName(Document(r));
+    auto logOf = [&](const std::string& file) {
+        const json& s = files[file]["sitelog"];
+        return s.is_object() && s["path"].is_string() ? fs::path(s["path"].get<std::string>()).filename().string()
+                                                       : std::string("none");
+    };
+    EXPECT_EQ(logOf("first.24o"), kAaa6);
+    EXPECT_EQ(logOf("second.24o"), "second_site.log");
+    EXPECT_EQ(logOf("AAA601USA_R_20240010000_01D_30S_MO.rnx"), "second_site.log");
+    for (const char* file : {"first.24o", "second.24o", "AAA601USA_R_20240010000_01D_30S_MO.rnx"}) {
+        EXPECT_EQ(files[file]["sitelog"]["agrees"], true) << file << files[file].dump();
+        EXPECT_FALSE(files[file]["sitelog"].contains("warning")) << file;
+    }
+    for (const char* file : {"four.24o", "unknown.24o"}) {
+        SCOPED_TRACE(file);
+        const json& s = files[file]["sitelog"];
+        EXPECT_EQ(logOf(file), "none");
+        EXPECT_EQ(s["agrees"], false);
+        ASSERT_EQ(s["candidates"].size(), 2u) << s.dump();
+        EXPECT_NE(s["note"].get<std::string>().find("the site logs of AAA6 are of 2 stations (AAA600USA, AAA601USA)"),
+                  std::string::npos)
+            << s.dump();
+    }
+    EXPECT_EQ(logOf("fyha0010.17o"), kFyha);
+    EXPECT_EQ(files["fyha0010.17o"]["sitelog"]["agrees"], true);
+    EXPECT_EQ(files["fyha0010.17o"]["sitelog"]["warning"],
+              "the file's 9-character id FYHA00DNK is in no site log; its log is chosen by the 4-character id FYHA");
+    EXPECT_EQ(Document(r)["summary"]["sitelog"], (json{{"agree", 4}, {"disagree", 0}, {"no_sitelog", 2}}));
+
+    args.erase(args.begin());
+    const RunResult text = RunQelvan(args);
+    for (const std::string& said :
+         {std::string("    site log: none: the site logs of AAA6 are of 2 stations (AAA600USA, AAA601USA) and the "
+                      "file has no 9-character id: matched to none ("),
+          std::string("and the file's 9-character id AAA602USA is none of them: matched to none ("),
+          std::string("    site log: warning: the file's 9-character id FYHA00DNK is in no site log; its log is "
+                      "chosen by the 4-character id FYHA\n")})
+        EXPECT_NE(text.out.find(said), std::string::npos) << said << "\n" << text.out;
 }
 
 }  // namespace

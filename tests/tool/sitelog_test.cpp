@@ -436,7 +436,7 @@ TEST(SiteLogRead, BadInput) {
          receivers(Receiver("3.1", "(A20)", "S", "F", "2021-01-01T00:00Z", kOpen)), true,
          "3.1: no Receiver Type"},
         {"two radomes", twoRadomes, true,
-         "4.1: Antenna Radome Type 'DOMB' differs from the radome 'DOMA' in Antenna Type"},
+         "4.1: Antenna Radome Type 'DOMB' differs from the radome 'DOMA' in Antenna Type; the radome is 'DOMB'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -453,8 +453,8 @@ TEST(SiteLogRead, BadInput) {
             }
         }
     }
-    // Of two radomes, the one in the antenna's code is taken.
-    EXPECT_EQ(sl::ParseSiteLog(twoRadomes, "test.log").antennas.at(0).radome, "DOMA");
+    // Of two radomes, the one in its own field is taken.
+    EXPECT_EQ(sl::ParseSiteLog(twoRadomes, "test.log").antennas.at(0).radome, "DOMB");
 }
 
 // Every prefix of a real log reads: until the heading of section 4 it is
@@ -482,6 +482,48 @@ TEST(SiteLogRead, EveryPrefixOfARealLog) {
         }
     }
     EXPECT_TRUE(sl::ParseSiteLog(bytes, "fyha_20161220.log").Usable());
+}
+
+// Section 1's ids and each antenna's eccentricities, which logs write with
+// or without their unit; times to the second.
+TEST(SiteLogRead, IdsEccentricitiesAndTimes) {
+    struct Case {
+        std::string up;                // as written
+        std::optional<double> metres;  // nullopt: none read
+        bool warned;
+    };
+    const std::vector<Case> cases = {
+        {"0.1663 m", 0.1663, false}, {"0.1663", 0.1663, false}, {"-0.0020m", -0.002, false},
+        {"+1.5 M", 1.5, false},      {"(F8.4)", std::nullopt, false}, {"", std::nullopt, false},
+        {"0,1663", std::nullopt, true}, {"16.6 cm", std::nullopt, true}, {"1e-3", std::nullopt, true},
+        {"nan", std::nullopt, true},  {"m", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.up);
+        const std::string antenna = BlockStart("4.1", "Antenna Type", Code("ANTA", "NONE")) +
+                                    Field("Marker->ARP Up Ecc. (m)", c.up) +
+                                    Field("Marker->ARP North Ecc(m)", "0.001 m") +
+                                    Field("Marker->ARP East Ecc(m)", "0.0000") +
+                                    Field("Date Installed", "2020-01-01T00:00:30Z") + "\n";
+        const sl::SiteLog log = sl::ParseSiteLog(
+            Log(Four("TEST") + Nine("test00abc") + Field("IERS DOMES Number", "12345M001"), kOneReceiver, antenna),
+            "test.log");
+        EXPECT_EQ(log.nineCharacterId, "TEST00ABC");
+        EXPECT_EQ(log.domes, "12345M001");
+        ASSERT_TRUE(log.prepared);
+        EXPECT_EQ(log.prepared->text, "2024-01-01");
+        ASSERT_EQ(log.antennas.size(), 1u) << Messages(log);
+        EXPECT_EQ(log.antennas[0].up, c.metres);
+        EXPECT_EQ(log.antennas[0].north, 0.001);
+        EXPECT_EQ(log.antennas[0].east, 0.0);
+        EXPECT_EQ(log.antennas[0].installed.at, At(2020, 1, 1, 0, 0, 30));
+        EXPECT_EQ(Count(log, false), c.warned ? 1 : 0) << Messages(log);
+        if (c.warned) {
+            EXPECT_NE(Messages(log).find("4.1: Marker->ARP Up Ecc. '" + c.up + "' is not a length in metres"),
+                      std::string::npos)
+                << Messages(log);
+        }
+    }
 }
 
 // ---- The log of a station ---------------------------------------------------------
@@ -784,7 +826,10 @@ TEST(SiteLogJson, FieldNames) {
     EXPECT_TRUE(j["receivers"][3]["removed"].is_null());
     EXPECT_EQ(j["antennas"][1].dump(),
               R"({"block":"4.2","type":"LEIAR25.R4","radome":"LEIT","serial":"10351006",)"
-              R"("installed":"2014-11-24T13:30Z","removed":null})");
+              R"("installed":"2014-11-24T13:30Z","removed":null,"up":0.1663,"east":0.0,"north":0.0})");
+    EXPECT_EQ(j["nine_character_id"], nullptr);
+    EXPECT_EQ(j["domes"], "10126M001");
+    EXPECT_EQ(j["prepared"], "2016-12-20");
     ASSERT_EQ(fyha.findings.size(), 2u);
     EXPECT_EQ(
         sl::ToJson(fyha.findings[0]).dump(),

@@ -156,11 +156,17 @@ std::string PathToUtf8(const std::string& path) {
 #endif
 }
 
+bool HasControlByte(std::string_view text) {
+    for (unsigned char c : text)
+        if (IsControlByte(c)) return true;
+    return false;
+}
+
 std::string Quoted(const std::string& value) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out = "'";
     for (unsigned char c : value) {
-        if (c < 0x20 || c == 0x7F) {
+        if (IsControlByte(c)) {
             out += "\\x";
             out += kHex[c >> 4];
             out += kHex[c & 15];

@@ -44,6 +44,11 @@ std::string ToUtf8(const std::string& bytes);
 // reads it, so that every path gives valid JSON text.
 std::string PathToUtf8(const std::string& path);
 
+// A control byte (0x00-0x1F, 0x7F): no name a header or a message can
+// carry as it is.
+constexpr bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
+bool HasControlByte(std::string_view text);
+
 // Text for a message: the value in single quotes, control bytes shown as
 // \xNN so that a finding stays on one line.
 std::string Quoted(const std::string& value);

@@ -43,6 +43,7 @@ const char* KindName(FindingKind kind) {
     {FindingKind::AliasGap, "alias-gap"},
     {FindingKind::AliasLength, "alias-length"},
     {FindingKind::ByteOrderMark, "byte-order-mark"},
+    {FindingKind::ControlByte, "control-byte"},
     {FindingKind::DuplicateKey, "duplicate-key"},
     {FindingKind::DuplicateSection, "duplicate-section"},
     {FindingKind::EmptyList, "empty-list"},

@@ -21,6 +21,7 @@ enum class FindingKind {
     AliasGap,
     AliasLength,
     ByteOrderMark,
+    ControlByte,
     DuplicateKey,
     DuplicateSection,
     EmptyList,

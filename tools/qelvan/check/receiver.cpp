@@ -18,6 +18,11 @@ struct AliasKey {
 
 namespace {
 
+constexpr const char* kControlByteEffect =
+    " holds a control byte, which no RINEX header can carry: no header names the receiver by this text, "
+    "and rinex --fix never writes it";
+constexpr const char* kControlByteFix = "write it without control bytes (blanks in place of tabs)";
+
 // What to write so that every alias given is read: the aliases renumbered
 // from Alias0 without a gap, and AliasN their number.
 std::string AliasFix(const std::map<int, AliasKey>& keys) {
@@ -77,6 +82,9 @@ void ReceiverPass::CheckReceiver(std::size_t index) {
     Receiver& r = receivers_[index];
     const std::string listKey = std::to_string(r.listed.index);
     CheckNameLength(r, listKey);
+    if (HasControlByte(r.name))
+        Add(r.listed.line, kReceivers, listKey, FindingKind::ControlByte,
+            "the name " + Quoted(r.name) + kControlByteEffect, kControlByteFix);
     const std::string& sec = r.name;
     if (r.section == nullptr) {
         std::string effect =
@@ -342,6 +350,9 @@ void ReceiverPass::LoadAliases(Receiver& r) {
                     Quoted(alias.key) + " finds it",
                 "shorten the alias to at most 39 characters, blanks counted");
         }
+        if (HasControlByte(FieldText(node->entry.text)))
+            Add(alias.line, sec, name, FindingKind::ControlByte,
+                "the alias " + Quoted(FieldText(node->entry.text)) + kControlByteEffect, kControlByteFix);
         r.aliases.push_back(std::move(alias));
     }
 }

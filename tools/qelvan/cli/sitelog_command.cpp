@@ -36,6 +36,27 @@ std::string Span(const sl::Date& installed, const std::optional<sl::Date>& remov
     return removed ? "from " + installed.text + " to " + removed->text : "since " + installed.text;
 }
 
+// "station FYHA (FYHA00DNK, DOMES 10126M001, prepared 2016-12-20)".
+std::string Station(const sl::SiteLog& log) {
+    if (log.station.empty()) return "no station";
+    std::string ids;
+    auto add = [&](const std::string& part) { ids += (ids.empty() ? "" : ", ") + part; };
+    if (!log.nineCharacterId.empty()) add(log.nineCharacterId);
+    if (!log.domes.empty()) add("DOMES " + log.domes);
+    if (log.prepared) add("prepared " + log.prepared->text);
+    return "station " + log.station + (ids.empty() ? "" : " (" + ids + ")");
+}
+
+// "; ARP up 0.1663 east 0 north 0 m" for the eccentricities the block gives.
+std::string Eccentricities(const sl::AntennaBlock& b) {
+    std::string said;
+    for (const auto& [name, value] : {std::pair<const char*, const std::optional<double>&>{"up", b.up},
+                                      {"east", b.east},
+                                      {"north", b.north}})
+        if (value) said += std::string(" ") + name + " " + FormatNumber(*value);
+    return said.empty() ? said : "; ARP" + said + " m";
+}
+
 }  // namespace
 
 int ReportSiteLogs(const Context& ctx, const std::vector<std::string>& paths, const std::string& igsTable) {
@@ -55,8 +76,8 @@ int ReportSiteLogs(const Context& ctx, const std::vector<std::string>& paths, co
     for (const std::string& path : paths) {
         const sl::SiteLog log = sl::LoadSiteLog(path);
         json j = sl::ToJson(log);
-        std::string text = log.path + ": " + (log.station.empty() ? "no station" : "station " + log.station) +
-                           ", " + Count(log.receivers.size(), "receiver block") + ", " +
+        std::string text = log.path + ": " + Station(log) + ", " +
+                           Count(log.receivers.size(), "receiver block") + ", " +
                            Count(log.antennas.size(), "antenna block") +
                            (log.Usable() ? "" : "; cannot be used") + "\n";
         if (!log.Usable()) {
@@ -100,7 +121,7 @@ int ReportSiteLogs(const Context& ctx, const std::vector<std::string>& paths, co
                 text += type ? "; an IGS antenna code" : "; not an IGS antenna code";
                 if (!b.radome.empty()) text += radome ? ", an IGS radome code" : ", not an IGS radome code";
             }
-            text += "\n";
+            text += Eccentricities(b) + "\n";
         }
         json findings = json::array();
         for (const sl::Finding& f : log.findings) {

@@ -88,15 +88,27 @@ struct Loaded {
     }
 };
 
-// Why text cannot be a name or alias the library reads back whole, or "".
-std::string TextProblem(const std::string& text, std::size_t limit, const char* what) {
+// Why text cannot be a name or alias (stored in a field of width bytes,
+// qel::kNameLimit or qel::kAliasLimit) that a lookup by name or alias with
+// the same text finds, or "".
+std::string TextProblem(const std::string& text, int width, const char* what) {
     if (SearchKey(text).empty()) return std::string("an empty ") + what;
     if (text.find_first_of("\r\n") != std::string::npos) return std::string("a ") + what + " with a line break";
+    if (HasControlByte(text))
+        return std::string("the ") + what + " " + Quoted(text) + ": it holds a control byte, which no RINEX header can carry";
     if (text[0] == '.')
         return std::string("the ") + what + " " + Quoted(text) + ": a value that starts with '.' ends a list";
-    if (text.size() > limit)
-        return std::string("the ") + what + " " + Quoted(text) + " is longer than the " + std::to_string(limit) +
+    if (text.size() > static_cast<std::size_t>(width))
+        return std::string("the ") + what + " " + Quoted(text) + " is longer than the " + std::to_string(width) +
                " characters the library keeps";
+    // The loader keys the whole field, a lookup only the first
+    // kAliasLimit - 1 characters of its text, blanks counted.
+    std::vector<char> key(static_cast<std::size_t>(width) + 1);
+    qel::MakeFieldKey(text.c_str(), static_cast<std::size_t>(width), key.data());
+    if (!SameKey(key.data(), SearchKey(text)))
+        return std::string("the ") + what + " " + Quoted(text) + " has " + std::to_string(text.size()) +
+               " characters, and a lookup keeps only the first " + std::to_string(qel::kAliasLimit - 1) +
+               " of its text, blanks counted, so none would find it by this text";
     return "";
 }
 
@@ -201,7 +213,7 @@ Edit AddAliases(const std::string& bytes, const std::map<std::string, std::vecto
         const ReceiverView& v = cat.views[static_cast<std::size_t>(i)];
         for (const std::string& given : texts) {
             const std::string text = Trimmed(given);
-            if (const std::string p = TextProblem(text, sizeof AliasEntry::text, "alias"); !p.empty())
+            if (const std::string p = TextProblem(text, qel::kAliasLimit, "alias"); !p.empty())
                 return Refuse("cannot add " + p);
             const std::string key = Folded(SearchKey(text));
             const int owner = cat.ByKey(key);
@@ -382,7 +394,7 @@ Edit AddReceiver(const std::string& bytes, const NewReceiver& r) {
     std::set<std::string> keys = {Folded(SearchKey(name))};
     for (const std::string& given : r.aliases) {
         const std::string text = Trimmed(given);
-        if (const std::string p = TextProblem(text, sizeof AliasEntry::text, "alias"); !p.empty())
+        if (const std::string p = TextProblem(text, qel::kAliasLimit, "alias"); !p.empty())
             return Refuse("cannot add " + p);
         if (const int owner = cat.ByKey(SearchKey(text)); owner >= 0)
             return Refuse("the alias " + Quoted(text) + " leads to " +

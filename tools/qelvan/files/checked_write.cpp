@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <mutex>
 #include <random>
+#include <set>
 #include <system_error>
 
 namespace qelvan {
@@ -71,19 +74,56 @@ std::string CannotWrite(const std::string& path, const std::string& reason) {
     return "cannot write '" + path + "': " + reason;
 }
 
+// The temporary files' names: the prefix and that many of the digits.
+constexpr char kTempPrefix[] = ".qelvan-";
+constexpr std::size_t kTempLetters = 8;
+constexpr char kTempDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+
 // A new file of a short unused name in folder (empty: the current one), so
 // that the longest name the folder takes still has room for its temporary.
 bool CreateTemp(const std::string& folder, write_os::Temp* temp, std::string* reason) {
     static thread_local std::mt19937 pick(std::random_device{}());
-    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = ".qelvan-";
-        for (int i = 0; i < 8; ++i) name += kDigits[pick() % 36];
+        std::string name = kTempPrefix;
+        for (std::size_t i = 0; i < kTempLetters; ++i) name += kTempDigits[pick() % (sizeof kTempDigits - 1)];
         bool taken = false;
         if (write_os::CreateNew((fs::path(folder) / name).string(), temp, &taken, reason)) return true;
         if (!taken) return false;
     }
     return false;
+}
+
+void Warn(const std::function<void(const std::string&)>& warn, const std::string& line) {
+    if (warn) warn(line);
+    else std::cerr << line << "\n";
+}
+
+std::string FolderKey(const std::string& folder) {
+    const std::string key = fs::path(folder.empty() ? "." : folder).lexically_normal().string();
+    return key.size() > 1 && (key.back() == '/' || key.back() == '\\') ? key.substr(0, key.size() - 1) : key;
+}
+
+// The folders looked at for stale temporary files in this run.
+std::mutex lookedAtLock;
+std::set<std::string>& LookedAt() {
+    static std::set<std::string> folders;
+    return folders;
+}
+
+// The first write into a folder in a run names the stale temporary files there.
+void LookAtFolder(const std::string& folder, const std::function<void(const std::string&)>& warn) {
+    {
+        std::lock_guard<std::mutex> hold(lookedAtLock);
+        if (!LookedAt().insert(FolderKey(folder)).second) return;
+    }
+    std::vector<std::string> stale;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec), end; !ec && it != end;
+         it.increment(ec))
+        if (IsTemporaryName(it->path().filename().string()) && IsStaleTemporary(it->path().string()))
+            stale.push_back(it->path().string());
+    std::sort(stale.begin(), stale.end());
+    if (!stale.empty()) Warn(warn, StaleTemporariesWarning(stale));
 }
 
 WriteStatus Interrupted(const std::string& path, std::string* error) {
@@ -109,9 +149,15 @@ bool TakeStamp(const std::string& path, FileStamp* stamp, std::string* error) {
 
 bool EditLock::Take(const std::string& path, std::string* error) {
     Release();
-    bool busy = false;
+    bool busy = false, stray = false;
     std::string reason;
-    if (write_os::Lock(Resolve(path), &handle_, &lockFile_, &busy, &reason)) return true;
+    if (write_os::Lock(Resolve(path), &handle_, &lockFile_, &busy, &stray, &reason)) return true;
+    if (stray) {
+        *error = "cannot lock '" + path + "': '" + lockFile_ + "' is there and no edit holds it; it is left as it is: "
+                 "move it away if it is not another program's, then try again";
+        lockFile_.clear();
+        return false;
+    }
     *error = busy ? "'" + path + "' is being written by another edit; try again when it is done"
                   : CannotWrite(path, reason);
     return false;
@@ -130,12 +176,20 @@ struct WriteBatch::Item {
     bool checkStamp = false;
     FileStamp stamp;
     std::unique_ptr<EditLock> ownLock;
+    std::function<void(const std::string&)> warn;
+    std::size_t slot = kNoSlot;  // of the temporary file, for a signal that ends the run
     bool renamed = false;
 
+    void Renamed() {
+        renamed = true;
+        ForgetTemporary(slot);
+        slot = kNoSlot;
+    }
     ~Item() {
         if (renamed) return;
         write_os::CloseQuietly(&temp);
         write_os::RemoveQuietly(temp.path);
+        ForgetTemporary(slot);
     }
 };
 
@@ -160,6 +214,8 @@ WriteStatus WriteBatch::Stage(const std::string& path, const std::string& bytes,
         item->stamp = *options.unchangedSince;
     }
     item->folder = fs::path(item->target).parent_path().string();
+    item->warn = options.warn;
+    LookAtFolder(item->folder, options.warn);
     // The reason the system gives, or the one a test injects at step
     // (then the step is not taken).
     std::string reason;
@@ -172,6 +228,7 @@ WriteStatus WriteBatch::Stage(const std::string& path, const std::string& bytes,
         *error = CannotWrite(path, reason);
         return WriteStatus::kFailed;
     }
+    item->slot = RegisterTemporary(item->temp.path.c_str());
     for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
         if (InterruptSignal() != 0) return Interrupted(path, error);
         if (failed(WriteStep::kWrite, [&] {
@@ -222,7 +279,7 @@ std::vector<WriteBatch::Outcome> WriteBatch::Commit() {
         if (failed(i, WriteStep::kSync, [&] { return write_os::SyncAndClose(&items_[i]->temp, synced[i], &reason); }))
             fail(i, CannotWrite(items_[i]->path, reason));
 
-    std::vector<std::string> folders;
+    std::vector<std::size_t> folders;  // the first item renamed into each
     for (std::size_t i = 0; i < items_.size(); ++i) {
         Item& item = *items_[i];
         if (out[i].status != WriteStatus::kWritten) continue;
@@ -250,10 +307,17 @@ std::vector<WriteBatch::Outcome> WriteBatch::Commit() {
                             : CannotWrite(item.path, reason));
             continue;
         }
-        item.renamed = true;
-        if (std::find(folders.begin(), folders.end(), item.folder) == folders.end()) folders.push_back(item.folder);
+        item.Renamed();
+        if (std::none_of(folders.begin(), folders.end(), [&](std::size_t f) { return items_[f]->folder == item.folder; }))
+            folders.push_back(i);
     }
-    for (const std::string& folder : folders) write_os::SyncFolder(folder);
+    for (std::size_t i : folders) {
+        const Item& item = *items_[i];
+        if (failed(i, WriteStep::kSyncFolder, [&] { return write_os::SyncFolder(item.folder, &reason); }))
+            Warn(item.warn, "qelvan: warning: '" + item.path + "' was written, but its folder '" +
+                                (item.folder.empty() ? std::string(".") : item.folder) + "' could not be synced (" +
+                                reason + "): the new name may not survive a power loss");
+    }
     items_.clear();  // the temporaries not renamed go
     return out;
 }
@@ -266,6 +330,44 @@ WriteStatus CheckedWrite(const std::string& path, const std::string& bytes, cons
     const WriteBatch::Outcome outcome = one.Commit().front();
     *error = outcome.error;
     return outcome.status;
+}
+
+bool IsTemporaryName(const std::string& name) {
+    const std::size_t prefix = sizeof kTempPrefix - 1;
+    if (name.size() != prefix + kTempLetters || name.compare(0, prefix, kTempPrefix) != 0) return false;
+    return name.find_first_not_of(kTempDigits, prefix) == std::string::npos;
+}
+
+bool IsStaleTemporary(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(path, ec)) && !write_os::InUse(path);
+}
+
+std::string StaleTemporariesWarning(const std::vector<std::string>& paths) {
+    std::string line = "qelvan: warning: " + std::to_string(paths.size()) +
+                       (paths.size() == 1 ? " temporary file" : " temporary files") +
+                       " of qelvan left by a run that was killed or lost its power (no file needs " +
+                       (paths.size() == 1 ? "it" : "them") + "); remove " + (paths.size() == 1 ? "it" : "them") +
+                       " with rm, or del on Windows:";
+    for (std::size_t i = 0; i < paths.size(); ++i) line += (i ? ", '" : " '") + paths[i] + "'";
+    return line;
+}
+
+void MarkFolderLookedAt(const std::string& folder) {
+    std::lock_guard<std::mutex> hold(lookedAtLock);
+    LookedAt().insert(FolderKey(folder));
+}
+
+std::string InPlaceProblem(const std::string& path) {
+    bool readOnly = false;
+    unsigned long links = 1;
+    std::string reason;
+    if (!write_os::Protection(Resolve(path), &readOnly, &links, &reason)) return "";  // the write says why
+    if (readOnly) return "it is marked read-only";
+    if (links > 1)
+        return "it has " + std::to_string(links) +
+               " names (hard links), and a new file under one name would leave the others with the old bytes";
+    return "";
 }
 
 }  // namespace qelvan

@@ -29,7 +29,9 @@ bool TakeStamp(const std::string& path, FileStamp* stamp, std::string* error);
 
 // An advisory lock that keeps two edits of one file from interleaving: on
 // POSIX a lock on the file itself (none while there is no file yet), on
-// Windows a "name.lock" file beside it that goes when the lock is released.
+// Windows a "name.qelvan-lock" file made beside it that goes when the lock
+// is released. A file of that name that no edit holds is never removed: the
+// lock is refused, naming it.
 class EditLock {
 public:
     EditLock() = default;
@@ -56,6 +58,11 @@ struct WriteOptions {
     // The lock the caller took before reading; without one the write takes
     // its own.
     const EditLock* lock = nullptr;
+    // Gets each warning of the write as one line: the tool's own temporary
+    // files left in the target's folder by a run that was killed (each
+    // folder is looked at once a run), a folder that could not be synced
+    // after the rename. Without one they go to standard error.
+    std::function<void(const std::string& line)> warn;
 };
 
 enum class WriteStatus { kWritten, kFailed, kInterrupted };
@@ -71,14 +78,15 @@ WriteStatus CheckedWrite(const std::string& path, const std::string& bytes, cons
                          std::string* error);
 
 // The steps of a write where the system can fail it.
-enum class WriteStep { kCreate, kMetadata, kWrite, kReadBack, kSync, kStamp, kReplace };
+enum class WriteStep { kCreate, kMetadata, kWrite, kReadBack, kSync, kStamp, kReplace, kSyncFolder };
 
 // Many files written as CheckedWrite writes one, their syncs shared. Stage
 // writes each file's temporary beside its target, reads it back and checks
 // it; Commit makes every staged temporary durable at once (one sync of the
 // file system where it reports failures, else each file's), then replaces
 // each target that is still as it was read, in the order staged, then syncs
-// each folder once. No target is replaced before its new bytes are durable
+// each folder once (a folder that cannot be synced is warned of: its files
+// are written). No target is replaced before its new bytes are durable
 // and checked; whatever fails, each target not replaced is as it was and no
 // temporary file is left, also when the batch is dropped uncommitted.
 class WriteBatch {
@@ -109,5 +117,25 @@ private:
     struct Item;
     std::vector<std::unique_ptr<Item>> items_;
 };
+
+// True for a name the checked write gives its temporary files.
+bool IsTemporaryName(const std::string& name);
+
+// True when path is such a temporary file that no write has open: left by
+// a run that was killed or lost its power.
+bool IsStaleTemporary(const std::string& path);
+
+// The warning line naming those files and how to remove them.
+std::string StaleTemporariesWarning(const std::vector<std::string>& paths);
+
+// The folder was looked at for stale temporary files by the caller (a walk
+// that lists it anyway): a write into it does not look again.
+void MarkFolderLookedAt(const std::string& folder);
+
+// Why the file at path is not to be replaced where it is, or "": it is
+// marked read-only (no write permission for anyone, whoever runs the tool;
+// Windows: its attribute), or it has more than one name (hard links), which
+// a new file under one name would split.
+std::string InPlaceProblem(const std::string& path);
 
 }  // namespace qelvan

@@ -15,7 +15,8 @@ struct Temp {
 };
 
 // Creates the file at path for writing and reading back, unless something
-// is there (then taken is set).
+// is there (then taken is set); while it is open, InUse says so to any
+// process.
 bool CreateNew(const std::string& path, Temp* temp, bool* taken, std::string* reason);
 // Gives temp the mode and owner of target when target exists (POSIX; the
 // owner where the system allows). Nothing on Windows.
@@ -31,6 +32,13 @@ void SyncFileSystems(const std::vector<const Temp*>& temps, std::vector<bool>* s
 bool SyncAndClose(Temp* temp, bool synced, std::string* reason);
 void CloseQuietly(Temp* temp);
 void RemoveQuietly(const std::string& path);
+// The same from a signal handler: no allocation, nothing but the system call.
+void RemoveNow(const char* path) noexcept;
+// True when the file at path is open as a temporary file by a write.
+bool InUse(const std::string& path);
+// Whether the file at path is marked read-only (its mode gives no one
+// write permission; Windows: its attribute), and how many names it has.
+bool Protection(const std::string& path, bool* readOnly, unsigned long* links, std::string* reason);
 // Moves from over to; with noReplace it fails instead, with existed set,
 // when to exists.
 bool Replace(const std::string& from, const std::string& to, bool noReplace, bool* existed,
@@ -38,12 +46,14 @@ bool Replace(const std::string& from, const std::string& to, bool noReplace, boo
 // The whole file at path and its modification time in the system's units;
 // missing when there is none. errno tells why it failed.
 bool ReadWhole(const std::string& path, std::string* bytes, std::int64_t* modified, bool* missing);
-// Makes the rename in folder durable, where the system asks for it.
-void SyncFolder(const std::string& folder);
+// Makes the renames in folder durable, where the system asks for it.
+bool SyncFolder(const std::string& folder, std::string* reason);
 
-// The edit lock for target; busy when another holder has it. lockFile is
-// what Unlock removes (empty when nothing beside target was made).
-bool Lock(const std::string& target, std::intptr_t* handle, std::string* lockFile, bool* busy,
+// The edit lock for target; busy when another holder has it, stray (with
+// lockFile named) when a file that no edit holds has the lock file's name,
+// which is never removed. lockFile is what Unlock removes (empty when
+// nothing beside target was made).
+bool Lock(const std::string& target, std::intptr_t* handle, std::string* lockFile, bool* busy, bool* stray,
           std::string* reason);
 void Unlock(std::intptr_t handle, const std::string& lockFile);
 

@@ -30,6 +30,9 @@ bool CreateNew(const std::string& path, Temp* temp, bool* taken, std::string* re
         *reason = Reason(errno);
         return false;
     }
+    // Held while open: a later run tells a temporary file of a write still
+    // going on from one left by a run that was killed.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     temp->handle = fd;
     temp->path = path;
     return true;
@@ -134,6 +137,27 @@ void RemoveQuietly(const std::string& path) {
     if (!path.empty()) ::unlink(path.c_str());
 }
 
+void RemoveNow(const char* path) noexcept { ::unlink(path); }
+
+bool InUse(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+bool Protection(const std::string& path, bool* readOnly, unsigned long* links, std::string* reason) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        *reason = Reason(errno);
+        return false;
+    }
+    *readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    *links = static_cast<unsigned long>(st.st_nlink);
+    return true;
+}
+
 bool Replace(const std::string& from, const std::string& to, bool noReplace, bool* existed,
              std::string* reason) {
     *existed = false;
@@ -199,17 +223,24 @@ bool ReadWhole(const std::string& path, std::string* bytes, std::int64_t* modifi
     return true;
 }
 
-void SyncFolder(const std::string& folder) {
+bool SyncFolder(const std::string& folder, std::string* reason) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
+    if (fd < 0) {
+        *reason = Reason(errno);
+        return false;
+    }
+    // A file system that cannot sync a folder says so with EINVAL: its
+    // renames are as durable as it makes them.
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    if (!synced) *reason = Reason(errno);
     ::close(fd);
+    return synced;
 }
 
-bool Lock(const std::string& target, std::intptr_t* handle, std::string* lockFile, bool* busy,
+bool Lock(const std::string& target, std::intptr_t* handle, std::string* lockFile, bool* busy, bool* stray,
           std::string* reason) {
     lockFile->clear();
-    *busy = false;
+    *busy = *stray = false;
     *handle = -1;
     // The file itself carries the lock; a file not there yet has none to
     // take, and the rename then refuses to replace one that appears.

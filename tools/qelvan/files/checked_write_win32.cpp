@@ -1,5 +1,6 @@
 // Windows: CreateFile with CREATE_NEW, FlushFileBuffers, MoveFileEx, and a
-// lock file that no one else may open and that goes when it is closed.
+// lock file made new, that no one else may open and that goes when it is
+// closed.
 #include "files/checked_write_os.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -30,8 +31,10 @@ HANDLE Handle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 }  // namespace
 
 bool CreateNew(const std::string& path, Temp* temp, bool* taken, std::string* reason) {
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                 nullptr);
+    // Shared for deletion only: a signal's handler may remove it while it is
+    // open, and no other process may read it (InUse).
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         *taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
@@ -107,6 +110,31 @@ void RemoveQuietly(const std::string& path) {
     if (!path.empty()) DeleteFileA(path.c_str());
 }
 
+void RemoveNow(const char* path) noexcept { DeleteFileA(path); }
+
+bool InUse(const std::string& path) {
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+bool Protection(const std::string& path, bool* readOnly, unsigned long* links, std::string* reason) {
+    const HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info);
+    if (!ok) *reason = Reason(GetLastError());
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (!ok) return false;
+    *readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    *links = info.nNumberOfLinks;
+    return true;
+}
+
 bool Replace(const std::string& from, const std::string& to, bool noReplace, bool* existed,
              std::string* reason) {
     *existed = false;
@@ -140,21 +168,31 @@ bool ReadWhole(const std::string& path, std::string* bytes, std::int64_t* modifi
     return ok;
 }
 
-void SyncFolder(const std::string&) {}
+bool SyncFolder(const std::string&, std::string*) { return true; }  // MoveFileEx wrote through
 
-bool Lock(const std::string& target, std::intptr_t* handle, std::string* lockFile, bool* busy,
+bool Lock(const std::string& target, std::intptr_t* handle, std::string* lockFile, bool* busy, bool* stray,
           std::string* reason) {
-    *busy = false;
+    *busy = *stray = false;
     *handle = -1;
-    const std::string path = target + ".lock";
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+    // Made new, never opened if there: a file of that name is another
+    // edit's lock or not the tool's, and is left as it is.
+    const std::string path = target + ".qelvan-lock";
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        // Open by another edit, or on its way out as that edit closes it.
-        *busy = error == ERROR_SHARING_VIOLATION ||
-                (error == ERROR_ACCESS_DENIED && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES);
         *reason = Reason(error);
+        const bool there = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || error == ERROR_SHARING_VIOLATION ||
+                           (error == ERROR_ACCESS_DENIED && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES);
+        if (!there) return false;
+        // Held by another edit (or on its way out as that edit closes it),
+        // else a file no edit holds.
+        const HANDLE probe = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+        *busy = probe == INVALID_HANDLE_VALUE;  // gone meanwhile: another edit just let it go
+        *stray = !*busy && probe != INVALID_HANDLE_VALUE;
+        if (*stray) *lockFile = path;
         return false;
     }
     *handle = reinterpret_cast<std::intptr_t>(h);

@@ -196,6 +196,16 @@ struct Merge {
     std::set<std::string> leftOut;       // the standard names left out
 };
 
+// Appends lines after the text's last line, each ended by end, the file's
+// own line end: a last line ended otherwise (a lone CR in a CR LF file)
+// does not set the end of the block. A last line without an end gets one
+// first, and an end never joins the last line's CR into one CR LF.
+void AppendBlock(std::string* text, const std::string& end, const std::vector<std::string>& lines) {
+    const char last = text->empty() ? '\n' : text->back();
+    if ((last != '\n' && last != '\r') || (last == '\r' && end[0] == '\n')) *text += end;
+    for (const std::string& line : lines) *text += line + end;
+}
+
 int DoMerge(const Context& ctx, const IgsTable& table, const std::string& tableName, const ImportOptions& options,
             const std::string& catalogue, Merge* merge, Dump* before) {
     LoadedCopy copy(catalogue);
@@ -363,14 +373,14 @@ int DoMerge(const Context& ctx, const IgsTable& table, const std::string& tableN
     LineEdits edits(catalogue);
     edits.AppendToSection(texts.manufacturers, makerLines);
     edits.AppendToSection(texts.receivers, receiverLines);
+    merge->text = edits.Result();
     if (!sections.empty()) {
         std::vector<std::string> tail = {""};
         const std::vector<std::string> heading = Heading("Added", tableName, table);
         tail.insert(tail.end(), heading.begin(), heading.end());
         tail.insert(tail.end(), sections.begin(), sections.end());
-        edits.InsertAfter(edits.Lines(), tail);
+        AppendBlock(&merge->text, edits.End(), tail);
     }
-    merge->text = edits.Result();
     merge->firstId = highest + 1;
     merge->makers = newMakers;
     merge->firstMaker = makers;
@@ -466,13 +476,15 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
             return status;
         text = merge.text;
     }
+    // A merge that adds nothing writes nothing, as an edit that changes nothing.
+    const bool unchanged = !o.into.empty() && merge.receivers.empty() && merge.makers.empty();
 
     long homeGained = 0;  // merges: receivers the home walk gains
     // Before writing: the output loads, every standard name leads to a
     // receiver that has it as name or alias, the library answers as before
     // but for the receivers and makers added at the lists' ends, and the
     // checker finds nothing new.
-    {
+    if (!unchanged) {
         LoadedCopy copy(text);
         if (!copy.loaded()) return Fail(ctx, "cannot load the output to verify it: " + copy.problem());
         for (const IgsReceiver& r : table.receivers) {
@@ -495,7 +507,9 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
         }
     }
     std::string diff;  // dry run: what the write would change
-    if (o.dryRun) {
+    if (unchanged) {
+        // Nothing to show or write.
+    } else if (o.dryRun) {
         std::string was;
         if (inPlace)
             was = catalogue;
@@ -534,7 +548,11 @@ int ImportIgs(const Context& ctx, const ImportOptions& o) {
                                           {"notes", notes}}
                        .dump(2)
                 << "\n";
-        return kExitFound;
+        return unchanged ? kExitNotFound : kExitFound;
+    }
+    if (unchanged) {
+        ctx.out << "nothing written: 0 receivers and 0 makers to add to " << o.into << " from " << tableName << "\n";
+        return kExitNotFound;
     }
     const char* const wrote = o.dryRun ? "would write " : "wrote ";
     if (o.into.empty())

@@ -54,7 +54,10 @@ const KnownCatalogue::Lists& KnownCatalogue::Load() {
     Lists lists;
     lists.entries = Receivers(true, false);
     for (const ReceiverEntry& e : lists.entries) {
-        KnownReceiver k{Name(e), {}};
+        KnownReceiver k{Name(e), {}, {}};
+        ManufacturerEntry m;
+        if (qel_GetManufacturerEntryByName(FieldText(e.manufacturer).c_str(), &m) == QEL_FOUND)
+            k.manufacturer = FieldText(m.name);
         // A receiver sharing an earlier one's id shows that one's aliases.
         if (!EarlierWithSameId(e))
             for (const AliasEntry& a : Aliases(e.id)) k.aliases.push_back(FieldText(a.text));

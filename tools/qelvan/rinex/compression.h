@@ -1,7 +1,10 @@
 // The compressed forms RINEX files are kept in, told by their first bytes,
 // and whole files decompressed and compressed again in the form they had.
-// Gzip goes through zlib in every build; Unix compress, bzip2 and zstd go
-// through libarchive where the build has it (natively, not on Windows).
+// Gzip goes through zlib in every build; bzip2 through libbz2, zstd through
+// libzstd and Unix compress through libarchive where the build has them
+// (natively, each loaded on the first file that needs it; not on Windows),
+// and Unix compress through lzw.h where libarchive is absent.
+// The forms are one table in compression.cpp.
 #pragma once
 
 #include <cstddef>
@@ -14,16 +17,21 @@ namespace qelvan {
 enum class Compression { kPlain, kGzip, kUnixCompress, kBzip2, kZstd };
 
 // How a file is compressed. level -1 writes each library's default: zlib's
-// (6) for gzip, libarchive's for bzip2 (9) and zstd (3); Unix compress has
-// no level.
+// (6) for gzip, libbz2's largest blocks (9) for bzip2 and libzstd's (3) for
+// zstd; Unix compress has no level.
 struct Form {
-    Compression kind = Compression::kPlain;
-    int level = -1;
+    Form(Compression k = Compression::kPlain, int l = -1) : kind(k), level(l) {}
+    Compression kind;
+    int level;
+    // gzip: the first member's header as the file has it (name, time, OS,
+    // flags, extra field, comment), written back as it was; empty: zlib's.
+    std::string header;
 };
 
 // The kind from the magic bytes; for gzip the level from the header's XFL
-// byte (2: 9, the best; 4: 1, the fastest; else the default), for bzip2 the
-// block size digit ("BZh9": 9). Anything else is plain.
+// byte (2: 9, the best; 4: 1, the fastest; else the default) and the whole
+// header of its first member when the bytes hold it, for bzip2 the block
+// size digit ("BZh9": 9). Anything else is plain.
 Form DetectForm(std::string_view fileBytes);
 
 // "plain", "gzip", "compress", "bzip2", "zstd".
@@ -33,18 +41,20 @@ const char* CompressionName(Compression kind);
 bool CanRead(Compression kind);
 bool CanWrite(Compression kind);
 
-// The bytes of a whole file before compression: every gzip member in turn,
-// as gzip -d reads them. False with *error set (one line) when the data is
-// corrupt, truncated, followed by other bytes, or of a kind not read here;
-// *plain is then empty. A Unix compress stream marks no end: one cut after
-// its header on a code boundary reads as a shorter text.
+// The bytes of a whole file before compression: every gzip member, bzip2
+// stream or zstd frame in turn, as gzip -d, bzip2 -d and zstd -d read them.
+// False with *error set (one line) when the data is corrupt, cut inside a
+// stream, followed by bytes that start no other stream, or of a kind not
+// read here; *plain is then empty and holds no memory. A Unix compress
+// stream marks no end: one cut after its header on a code boundary reads as
+// a shorter text. What the text holds is bounded by what the data decodes
+// to, whatever a size field claims.
 bool Decompress(std::string_view fileBytes, std::string* plain, std::string* error);
 
-// plain compressed in form into *out. Gzip is one member with a header of
-// zlib's (no file name, no time, the OS byte of the build's system), so a
-// file written back keeps its data and level but not the original header's
-// name field. Empty text is written only plain or as gzip (else an error):
-// libarchive reads no empty data back.
+// plain compressed in form into *out, one stream. Gzip keeps form.header
+// as it is, so that only the deflate data, its CRC and its size change.
+// Empty text is not written as Unix compress (an error): libarchive reads
+// no empty data back.
 bool Compress(std::string_view plain, const Form& form, std::string* out, std::string* error);
 
 // ---- Reading in pieces, for a file's first lines ----------------------------

@@ -11,10 +11,12 @@
 
 namespace qelvan {
 
-// A receiver as the rule sees it: its name and the aliases it holds.
+// A receiver as the rule sees it: its name, the aliases it holds and the
+// name of the listed manufacturer it is linked to ("" when none is).
 struct KnownReceiver {
     std::string name;
     std::vector<std::string> aliases;
+    std::string manufacturer;
 };
 
 // The position in the list of the receiver that the library's name-or-alias
@@ -32,8 +34,11 @@ bool IsVersionToken(const std::string& token);
 // The receiver that type names convincingly: the one receiver whose name or
 // an alias has the type's loose key; or else, when the type's last
 // blank-separated token is a version, the receiver that the rest names
-// through the library's lookup or by the loose key. None when no receiver,
-// or more than one, matches so.
+// through the library's lookup or by the loose key; or else, when the
+// type's first word is (case folded) the name of a listed manufacturer, the
+// one receiver of that manufacturer whose name after its own first word the
+// rest of the type spells so ("SEPTENTRIO POLARX5" for "SEPT POLARX5").
+// None when no receiver, or more than one, matches so.
 std::optional<std::size_t> ConvincingMatch(const std::string& type,
                                            const std::vector<KnownReceiver>& receivers,
                                            const LibraryLookup& lookup);

@@ -40,13 +40,15 @@ AntennaCheck CheckAntenna(std::string_view field, const AntennaCodes& codes) {
     const std::string_view antennaPart = f.substr(0, kRadomeBegin);
     const std::string_view radomePart = f.substr(kRadomeBegin, kRadomeWidth);
     const std::vector<std::string_view> words = Words(f);
-    // The radome stands apart from the antenna code but not in columns 37-40:
-    // after it with too few blanks, or glued to it.
+    // By the columns: the antenna code in 21-36, the radome in 37-40. A
+    // radome out of its columns is told apart only when it is a known code:
+    // after the antenna code with too few blanks, or glued to it; any other
+    // text in columns 21-36 is the antenna type as a whole ("ITT 3750323-1").
     std::string misplaced;
     if (f[kRadomeBegin - 1] == ' ' && radomePart.find(' ') == std::string_view::npos) {
         c.type = std::string(Trim(antennaPart));
         c.radome = std::string(radomePart);
-    } else if (words.size() == 2) {
+    } else if (words.size() == 2 && codes.radomes.count(std::string(words[1])) != 0) {
         c.type = std::string(words[0]);
         c.radome = std::string(words[1]);
         const std::size_t column = static_cast<std::size_t>(words[1].data() - f.data()) + kFieldBegin + 1;

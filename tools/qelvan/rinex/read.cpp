@@ -17,25 +17,6 @@ namespace qelvan {
 
 namespace fs = std::filesystem;
 
-std::string MendTarget(const std::string& type, const Resolution& r) {
-    if (r.result == QEL_NOT_FOUND) return "";
-    std::string name = FieldText(r.entry.name);
-    if (name.size() == 19) {
-        for (const AliasEntry& a : Aliases(r.entry.id)) {
-            const std::string alias = FieldText(a.text);
-            if (alias.size() == 20 && alias.compare(0, 19, name) == 0) {
-                name = alias;
-                break;
-            }
-        }
-    }
-    if (name == type || name.size() > 20) return "";
-    ReceiverEntry back;
-    if (qel_GetReceiverEntryByNameOrAlias(name.c_str(), &back) == QEL_NOT_FOUND || back.id != r.entry.id)
-        return "";
-    return name;
-}
-
 namespace {
 
 bool IsRegular(FileReport& f) {

@@ -1,5 +1,5 @@
 // "qelvan rinex": a file's bytes to its header, read through its
-// compression, and the receiver name its mend writes.
+// compression.
 #pragma once
 
 #include "files/checked_write.h"
@@ -12,12 +12,6 @@
 #include <vector>
 
 namespace qelvan {
-
-// The receiver's name as the catalogue writes it, when the type is written
-// otherwise; "" when it stays. A name the library keeps cut to 19
-// characters is the 20-character alias that begins with it. The name must
-// find the same receiver.
-std::string MendTarget(const std::string& type, const Resolution& r);
 
 // Reads f's header from its first lines, decompressed as they are read;
 // f.header.error says why when it cannot be read.

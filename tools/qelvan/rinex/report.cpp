@@ -195,18 +195,6 @@ std::string TypeTable(const std::vector<TypeReport>& types) {
     return table.Empty() ? std::string() : table.Render();
 }
 
-std::string SummaryText(const RunEnd& end) {
-    const RunCounts& c = end.counts;
-    std::string line = std::to_string(c.files) + (c.files == 1 ? " file: " : " files: ");
-    if (end.options.fix)
-        line += std::to_string(c.fixed) + " fixed, " + std::to_string(c.unwritten) + " not written, ";
-    line += std::to_string(c.found) + " found, " + std::to_string(c.disabled) + " disabled, " +
-            std::to_string(c.notFound) + " not found, " + std::to_string(c.errors) +
-            (c.errors == 1 ? " error" : " errors");
-    if (end.siteLogs) line += "; " + end.siteLogs->SummaryText();
-    return line + "\n";
-}
-
 }  // namespace
 
 const char* StatusOf(int result) {
@@ -269,6 +257,18 @@ void RunTally::ForgetReads() {
     types_.clear();
     typeAt_.clear();
     counts_.found = counts_.disabled = counts_.notFound = counts_.errors = counts_.files = 0;
+}
+
+std::string SummaryText(const RunEnd& end) {
+    const RunCounts& c = end.counts;
+    std::string line = std::to_string(c.files) + (c.files == 1 ? " file: " : " files: ");
+    if (end.options.fix)
+        line += std::to_string(c.fixed) + " fixed, " + std::to_string(c.unwritten) + " not written, ";
+    line += std::to_string(c.found) + " found, " + std::to_string(c.disabled) + " disabled, " +
+            std::to_string(c.notFound) + " not found, " + std::to_string(c.errors) +
+            (c.errors == 1 ? " error" : " errors");
+    if (end.siteLogs) line += "; " + end.siteLogs->SummaryText();
+    return line + "\n";
 }
 
 std::string EndText(const RunEnd& end) {

@@ -66,6 +66,8 @@ struct RunEnd {
     const SiteLogCheck* siteLogs;  // with --sitelogs, else null
 };
 
+// The summary line: what was counted.
+std::string SummaryText(const RunEnd& end);
 // In text: the table by type (with --by-type), the advice and the summary line.
 std::string EndText(const RunEnd& end);
 // The one JSON document of a run: its catalogue, the edit (with

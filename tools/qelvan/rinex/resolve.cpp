@@ -3,6 +3,10 @@
 #include "view/catalogue.h"
 #include "text.h"
 
+#include "catalogue/limits.h"
+
+#include <cstring>
+
 namespace qelvan {
 
 using json = nlohmann::ordered_json;
@@ -61,6 +65,30 @@ std::string NearestText(const std::vector<Suggestion>& nearest) {
         if (n.via_alias) text += " (alias " + Quoted(n.matched) + ")";
     }
     return text;
+}
+
+std::string MendTarget(const std::string& type, const TypeResolution& r) {
+    if (!r.Found()) return "";
+    const std::string name = FieldText(r.entry.name);
+    std::vector<std::string> candidates;  // the whole name's aliases first, then the name
+    constexpr std::size_t kWhole = qel::kNameLimit;  // a name field's width: the header's 20 columns
+    if (name.size() == kWhole - 1)
+        for (const AliasEntry& a : Aliases(r.entry.id)) {
+            const std::string alias = FieldText(a.text);
+            if (alias.size() == kWhole && alias.compare(0, kWhole - 1, name) == 0) candidates.push_back(alias);
+        }
+    candidates.push_back(name);
+    for (const std::string& c : candidates) {
+        if (c == type) return "";
+        if (c.size() > kWhole || HasControlByte(c)) continue;
+        // The lookup a host makes with the mended header must give this very
+        // record: an id is no proof, every receiver without one shares 255.
+        ReceiverEntry back;
+        if (qel_GetReceiverEntryByNameOrAlias(c.c_str(), &back) != QEL_NOT_FOUND &&
+            std::memcmp(&back, &r.entry, sizeof back) == 0)
+            return c;
+    }
+    return "";
 }
 
 }  // namespace qelvan

@@ -45,4 +45,11 @@ std::string ResolutionText(const TypeResolution& r);
 // that lists them writes them.
 std::string NearestText(const std::vector<Suggestion>& nearest);
 
+// The receiver's name as the catalogue writes it, for a type written
+// otherwise; "" when the type stays. A name the library keeps cut to 19
+// characters is the 20-character alias that begins with it. The name must
+// fit the header's 20 columns, hold no control byte, and find again the very
+// same receiver record, not merely one with its id.
+std::string MendTarget(const std::string& type, const TypeResolution& r);
+
 }  // namespace qelvan

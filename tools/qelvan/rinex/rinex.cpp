@@ -5,6 +5,7 @@
 
 #include "edit/edit_commands.h"
 #include "edit/edits.h"
+#include "files/checked_write.h"
 #include "files/interrupt.h"
 #include "igs/igs_table.h"
 #include "qelvan32.h"
@@ -14,6 +15,7 @@
 #include "rinex/ordered_pool.h"
 #include "rinex/read.h"
 #include "rinex/report.h"
+#include "rinex/resolve.h"
 #include "rinex/sitelog_check.h"
 #include "rinex/walk.h"
 #include "rinex/writer.h"
@@ -91,7 +93,7 @@ public:
             ReportAfterAliases();
         else
             MapInOrder(files_.size(), options_.jobs, [this](std::size_t i) { Read(i); }, [this](std::size_t i) {
-                if (InterruptSignal() != 0) return false;
+                if (Stopped()) return false;
                 Take(i);
                 Tally(files_[i], true);
                 return true;
@@ -102,10 +104,17 @@ public:
             ctx_.out << RunJson(end, std::move(edit_), std::move(list_)).dump(2) << "\n";
         else
             ctx_.out << EndText(end);
-        return ExitStatus();
+        // With the output gone (a closed pipe, a terminal hung up), the
+        // summary of what was written goes where it can be seen.
+        const bool closed = !ctx_.out.flush() || OutputClosed();
+        if (closed && options_.fix) ctx_.err << "qelvan: the standard output was closed; " << SummaryText(end);
+        return ExitStatus(closed);
     }
 
 private:
+    // The run stops after the file being reported on a signal, or once its
+    // output cannot be written.
+    bool Stopped() const { return InterruptSignal() != 0 || ctx_.out.fail(); }
     // Files are read on a pool of threads and tallied on this thread in the
     // walk's order, so the report is the same for any number of jobs. With
     // --fix they are read whole ahead and each is mended in its turn; with
@@ -208,7 +217,7 @@ private:
     void ReportAfterAliases() {
         const std::size_t readCount =
             MapInOrder(files_.size(), options_.jobs, [this](std::size_t i) { Read(i); }, [this](std::size_t i) {
-                if (InterruptSignal() != 0) return false;
+                if (Stopped()) return false;
                 Tally(files_[i], false);
                 return true;
             });
@@ -216,7 +225,7 @@ private:
         // The report is of the files as they resolve now.
         resolved_.Reset();
         tally_.ForgetReads();
-        for (std::size_t i = 0; i < readCount && InterruptSignal() == 0; ++i) {
+        for (std::size_t i = 0; i < readCount && !Stopped(); ++i) {
             if (writer_ && files_[i].header.ok) {
                 files_[i].status.clear();
                 Take(i);
@@ -245,12 +254,14 @@ private:
         }
     }
 
-    int ExitStatus() const {
+    // closed: the output went, which a scan takes as quietly as the end of its reader.
+    int ExitStatus(bool closed) const {
         const RunCounts& c = tally_.Counts();
         if (InterruptSignal() != 0) {
-            ctx_.err << "qelvan: interrupted after " << c.files << (c.files == 1 ? " file" : " files") << "\n";
+            if (!closed) ctx_.err << "qelvan: interrupted after " << c.files << (c.files == 1 ? " file" : " files") << "\n";
             return InterruptExitStatus();
         }
+        if (closed) return kExitError;
         if (c.errors == c.files || c.unwritten > 0 || editStatus_ == kExitError) return kExitError;
         if (siteLogs_ && !siteLogs_->AllAgree()) return kExitNotFound;
         return c.found == c.files ? kExitFound : kExitNotFound;
@@ -287,9 +298,10 @@ int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const
     // From here an interrupt ends the walk, or the reading after the line
     // being written, with the summary of the files read.
     InstallInterruptHandlers();
-    std::vector<std::string> unread;
-    std::vector<FileReport> files = CollectFiles(paths, &unread);
+    std::vector<std::string> unread, stale;
+    std::vector<FileReport> files = CollectFiles(paths, &unread, &stale);
     if (!unread.empty()) ctx.err << UnreadWarning(unread);
+    if (!stale.empty()) ctx.err << StaleTemporariesWarning(stale) << "\n";
     if (files.empty() && InterruptSignal() == 0)
         return Fail(ctx, "no RINEX observation files (*.yyo, *.yyd, *.rnx, *.crx, *.obs) in the folders given");
     RinexRun run(ctx, options, files, igs, siteLogs ? &*siteLogs : nullptr);

@@ -32,9 +32,12 @@ struct RinexOptions {
 // named; "-" reads one file from standard input (not with fix). A folder
 // or entry of the walk that cannot be read is an error of its own. The
 // first line names the catalogue; advice for the types not found comes
-// once per type at the end. SIGINT or SIGTERM ends the report after the
-// line being written (a file being written is left as it was), with the
-// summary of the files read, and returns 128 plus the signal. An edit that
+// once per type at the end. A signal that ends the tool (see
+// files/interrupt.h) ends the report after the line being written (a file
+// being written is left as it was), with the summary of the files read,
+// and returns 128 plus the signal; an output that cannot be written stops
+// it too, with the summary on ctx.err. The tool's stale temporary files in
+// the folders walked are named in a warning. An edit that
 // is refused or fails is said, the files are reported as they resolve, and
 // the status is 2.
 //
@@ -42,8 +45,9 @@ struct RinexOptions {
 // the catalogue writes the receiver's name, or (with an IGS table) whose
 // radome is out of columns 37-40, is written mended in its own compression:
 // under outputDir at its path below the PATH it was found under (never over
-// a file there or an input), or in place. A file that needs no change is
-// not written.
+// a file there or an input), or in place, where a file marked read-only
+// or of several names is refused (files/checked_write.h, InPlaceProblem). A
+// file that needs no change is not written.
 int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const RinexOptions& options);
 
 }  // namespace qelvan

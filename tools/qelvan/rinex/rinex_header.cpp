@@ -1,6 +1,7 @@
 #include "rinex/rinex_header.h"
 
 #include "base/ascii.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -112,7 +113,7 @@ public:
             if (c == '\t')
                 return Fail(At(number_, "a tab: header fields sit in fixed columns, so a tab "
                                         "makes them unreadable; write blanks instead"));
-            if (u < 32 || u == 127) {
+            if (IsControlByte(u)) {
                 char hex[8];
                 std::snprintf(hex, sizeof hex, "0x%02X", u);
                 return Fail(expectVersion_ && number_ <= 3
@@ -130,7 +131,7 @@ public:
                 h_.receiverMisplaced.empty())
                 h_.receiverMisplaced = warning;
         }
-        if (expectVersion_) return VersionLine(line, label);
+        if (expectVersion_) return VersionLine(line, label, shifted, warning);
         if (label == "END OF HEADER") {
             h_.ok = true;
             return false;
@@ -187,7 +188,9 @@ private:
         return false;
     }
 
-    bool VersionLine(std::string_view line, std::string_view label) {
+    // shifted and warning: the label found out of its columns on this line,
+    // and what LineWarning says of it.
+    bool VersionLine(std::string_view line, std::string_view label, const char* shifted, const std::string& warning) {
         if (number_ == 1 && label == "CRINEX VERS   / TYPE") {
             h_.compact = true;
             return true;
@@ -197,6 +200,8 @@ private:
                 return Fail(At(2, "a compact RINEX file needs CRINEX PROG / DATE here"));
             return true;
         }
+        if (label != "RINEX VERSION / TYPE" && shifted != nullptr && std::strcmp(shifted, "RINEX VERSION / TYPE") == 0)
+            return Fail(warning);
         if (label != "RINEX VERSION / TYPE")
             return Fail(h_.compact ? At(number_, "no RINEX VERSION / TYPE line after the CRINEX lines")
                                    : "not a RINEX file (the first line is no RINEX VERSION / TYPE line)");

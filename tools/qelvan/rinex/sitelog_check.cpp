@@ -1,8 +1,9 @@
-// A file's station is the first four characters of its MARKER NAME (of its
-// file name when the marker is blank); its log is the newest of that station
-// in the folder, by the id the log's content gives. Receiver types agree
-// when both resolve to one catalogue receiver, or, when neither resolves,
-// as text.
+// A file's station is its 9-character id (of its MARKER NAME, or of its
+// RINEX 3 long file name) when a log has it, else its 4-character id when
+// the logs that have it are of one station (sitelog::ChooseStationLog); its
+// log is the newest of that station in the folder, by the ids the logs'
+// content gives. Receiver types agree when both resolve to one catalogue
+// receiver, or, when neither resolves, as text.
 #include "rinex/sitelog_check.h"
 
 #include "sitelog/load.h"
@@ -38,7 +39,8 @@ sl::HeaderEquipment Equipment(const RinexHeader& h) {
 bool SiteLogCheck::Load(const std::string& dir, std::ostream& err, std::string* error) {
     dir_ = dir;
     if (!sl::LoadSiteLogFolder(dir, &logs_, error)) return false;
-    if (logs_.empty()) err << "qelvan: warning: --sitelogs " << dir << ": no site logs (*.log) in the folder\n";
+    if (logs_.empty())
+        err << "qelvan: warning: --sitelogs " << dir << ": no site logs (*.log, *.xml) in the folder\n";
     for (const sl::SiteLog& log : logs_)
         if (!log.Usable())
             err << "qelvan: warning: " << log.path << ": cannot be used as a site log: " << FirstError(log)
@@ -70,12 +72,28 @@ sl::Resolution SiteLogCheck::Relate(const std::string& headerType, const std::st
 
 SiteLogCheck::Result SiteLogCheck::Check(const std::string& path, const RinexHeader& header, bool asJson) {
     Result r;
-    const std::string station =
-        sl::StationOfFile(header.marker, std::filesystem::path(path).filename().string());
-    const sl::SiteLog* log = sl::ChooseLog(logs_, station);
+    const sl::StationChoice choice =
+        sl::ChooseStationLog(logs_, header.marker, std::filesystem::path(path).filename().string());
+    const sl::SiteLog* log = choice.log;
+    if (!log && !choice.candidates.empty()) {
+        // Two stations share the 4-character id: matched to neither.
+        if (asJson) {
+            json candidates = json::array();
+            for (const sl::SiteLog* c : choice.candidates) candidates.push_back(PathToUtf8(c->path));
+            r.json = {{"path", nullptr},        {"station", ToUtf8(choice.station)},
+                      {"receiver_block", nullptr}, {"antenna_block", nullptr},
+                      {"agrees", false},        {"differences", json::array()},
+                      {"note", ToUtf8(choice.note)}, {"candidates", candidates}};
+        } else {
+            std::string paths;
+            for (const sl::SiteLog* c : choice.candidates) paths += (paths.empty() ? "" : ", ") + c->path;
+            r.text = "    site log: none: " + choice.note + " (" + paths + ")\n";
+        }
+        return r;
+    }
     if (!log) {
         r.json = nullptr;
-        if (!asJson) r.text = "    site log: none for station " + Quoted(station) + " in " + dir_ + "\n";
+        if (!asJson) r.text = "    site log: none for station " + Quoted(choice.station) + " in " + dir_ + "\n";
         return r;
     }
     r.hasLog = true;
@@ -92,6 +110,7 @@ SiteLogCheck::Result SiteLogCheck::Check(const std::string& path, const RinexHea
     r.agrees = c.agrees;
     if (asJson) {
         r.json = sl::ToJson(c, *log);
+        if (!choice.warning.empty()) r.json["warning"] = ToUtf8(choice.warning);
         return r;
     }
     std::string said = c.agrees ? "agrees" : c.note;
@@ -103,6 +122,7 @@ SiteLogCheck::Result SiteLogCheck::Check(const std::string& path, const RinexHea
     if (c.antenna) blocks += (blocks.empty() ? "" : ", ") + c.antenna->block;
     r.text = "    site log " + log->path + " (" + log->station + "): " + said +
              (blocks.empty() ? "" : " (" + blocks + ")") + "\n";
+    if (!choice.warning.empty()) r.text += "    site log: warning: " + choice.warning + "\n";
     return r;
 }
 

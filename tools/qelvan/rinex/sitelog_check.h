@@ -23,9 +23,12 @@ public:
     bool Load(const std::string& dir, std::ostream& err, std::string* error);
 
     struct Result {
-        nlohmann::ordered_json json;  // null, or the comparison (only when asked for)
-        std::string text;             // one line, ending in a newline (only when JSON is not)
-        bool hasLog = false;          // the station has a log in the folder
+        // null, or the comparison (only when asked for), with "warning" when the
+        // 4-character id chose the log; with "path" null and "candidates" when
+        // two stations' logs share the 4-character id and none is chosen.
+        nlohmann::ordered_json json;
+        std::string text;     // a line, and one of warning, each ending in a newline (only when JSON is not)
+        bool hasLog = false;  // a log of the station was chosen in the folder
         bool agrees = false;
     };
     // The check of a file whose header read, as JSON or as text. Safe to

@@ -1,5 +1,6 @@
 #include "rinex/walk.h"
 
+#include "files/checked_write.h"
 #include "files/interrupt.h"
 #include "rinex/rinex_header.h"
 
@@ -37,14 +38,17 @@ struct Found {
 // The observation files under root, and an error for each folder or entry
 // on the way that cannot be read. Links to folders are not followed.
 // unread: the files whose names are compressed observation file names in a
-// form not read here. Stops early on an interrupt.
-void WalkFolder(const fs::path& root, std::vector<Found>* out, std::vector<std::string>* unread) {
+// form not read here; stale: the tool's temporary files no write has open.
+// Stops early on an interrupt.
+void WalkFolder(const fs::path& root, std::vector<Found>* out, std::vector<std::string>* unread,
+                std::vector<std::string>* stale) {
     std::vector<fs::path> folders{root};
     while (!folders.empty() && InterruptSignal() == 0) {
         const fs::path folder = std::move(folders.back());
         folders.pop_back();
         std::error_code ec;
         fs::directory_iterator it(folder, ec), end;
+        if (!ec) MarkFolderLookedAt(folder.string());
         for (; !ec && it != end && InterruptSignal() == 0; it.increment(ec)) {
             const fs::path& path = it->path();
             // The entry's type as the folder listing gives it, where it does,
@@ -58,6 +62,7 @@ void WalkFolder(const fs::path& root, std::vector<Found>* out, std::vector<std::
             const std::string name = path.filename().string();
             if (!IsObservationFileName(name)) {
                 if (HasUnreadCompression(name)) unread->push_back(path.string());
+                else if (IsTemporaryName(name) && IsStaleTemporary(path.string())) stale->push_back(path.string());
                 continue;
             }
             if (!link && !typeEc && it->is_regular_file(typeEc)) {
@@ -79,7 +84,8 @@ void WalkFolder(const fs::path& root, std::vector<Found>* out, std::vector<std::
 
 }  // namespace
 
-std::vector<FileReport> CollectFiles(const std::vector<std::string>& paths, std::vector<std::string>* unread) {
+std::vector<FileReport> CollectFiles(const std::vector<std::string>& paths, std::vector<std::string>* unread,
+                                     std::vector<std::string>* stale) {
     std::vector<FileReport> files;
     std::vector<Found> found;
     for (const std::string& path : paths) {
@@ -98,7 +104,7 @@ std::vector<FileReport> CollectFiles(const std::vector<std::string>& paths, std:
             continue;
         }
         found.clear();
-        WalkFolder(path, &found, unread);
+        WalkFolder(path, &found, unread, stale);
         std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
         files.reserve(files.size() + found.size());
         for (Found& f : found) {
@@ -108,6 +114,7 @@ std::vector<FileReport> CollectFiles(const std::vector<std::string>& paths, std:
         }
     }
     std::sort(unread->begin(), unread->end());
+    std::sort(stale->begin(), stale->end());
     return files;
 }
 

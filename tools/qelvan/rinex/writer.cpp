@@ -39,6 +39,14 @@ WriteStatus FixWriter::Write(FileReport& f, const std::string& text) {
 }
 
 WriteStatus FixWriter::Stage(FileReport& f, const std::string& text) {
+    if (options_.inPlace) {
+        if (const std::string why = InPlaceProblem(f.path); !why.empty()) {
+            f.fixError = why + (why == "it is marked read-only" ? "; make it writable first if it is to change, or"
+                                                                : "; not written in place:") +
+                         " write the mended file elsewhere with --output DIR";
+            return WriteStatus::kFailed;
+        }
+    }
     if (!CanWrite(form_.kind)) {
         f.fixError = std::string("a ") + CompressionName(form_.kind) +
                      " file, a form this build of qelvan cannot write; not written";

@@ -1,6 +1,7 @@
 #include "sitelog/load.h"
 
 #include "base/ascii.h"
+#include "sitelog/geodesyml.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,7 +28,7 @@ SiteLog Unreadable(const std::string& path, const std::string& why) {
 bool IsLogName(const std::string& name) {
     if (name.size() <= 4) return false;
     const std::string tail = name.substr(name.size() - 4);
-    return qel::EqualFolded(tail, ".log");
+    return qel::EqualFolded(tail, ".log") || qel::EqualFolded(tail, ".xml");
 }
 
 }  // namespace
@@ -37,6 +38,8 @@ SiteLog LoadSiteLog(const std::string& path) {
     const fs::file_status st = fs::status(path, ec);
     if (ec || !fs::exists(st)) return Unreadable(path, "no such file");
     if (fs::is_directory(st)) return Unreadable(path, "a folder, not a site log");
+    // Opened, a FIFO or a device could block the read for ever.
+    if (!fs::is_regular_file(st)) return Unreadable(path, "not a regular file");
     std::ifstream in(path, std::ios::binary);
     if (!in) return Unreadable(path, std::string("cannot read it: ") + std::strerror(errno));
     // Read in pieces up to one byte more than a log can hold, which tells a
@@ -51,7 +54,7 @@ SiteLog LoadSiteLog(const std::string& path) {
     if (bytes.size() > kMaxSiteLogBytes)
         return Unreadable(path, "not an IGS site log: larger than the " + std::to_string(kMaxSiteLogBytes) +
                                     " bytes a site log could hold");
-    return ParseSiteLog(bytes, path);
+    return LooksLikeXml(bytes) ? ParseGeodesyMl(bytes, path) : ParseSiteLog(bytes, path);
 }
 
 bool LoadSiteLogFolder(const std::string& dir, std::vector<SiteLog>* logs, std::string* error) {

@@ -8,12 +8,14 @@
 
 namespace qelvan::sitelog {
 
-// The log at path. A file that cannot be read, or is larger than a site log
-// can be, gives a log whose one finding is an error saying so.
+// The log at path: GeodesyML when its bytes are XML, else the IGS text
+// form. A file that cannot be read, is not a regular file (a FIFO, a
+// device), or is larger than a site log can be, gives a log whose one
+// finding is an error saying so; nothing else is opened.
 SiteLog LoadSiteLog(const std::string& path);
 
-// The files of dir (not those in folders below) whose names end in ".log",
-// in any case, in name order, each read as LoadSiteLog reads it. False with
+// The files of dir (not those in folders below) whose names end in ".log"
+// or ".xml", in any case, in name order, each read as LoadSiteLog reads it. False with
 // *error set when dir is not a folder that can be read.
 bool LoadSiteLogFolder(const std::string& dir, std::vector<SiteLog>* logs, std::string* error);
 

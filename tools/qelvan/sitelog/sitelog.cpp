@@ -1,9 +1,12 @@
 #include "sitelog.h"
 
 #include "base/ascii.h"
+#include "sitelog/raw_log.h"
 #include "text.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <map>
 #include <set>
 #include <tuple>
@@ -51,12 +54,7 @@ std::string LabelKey(const std::string& label) {
     return key;
 }
 
-// A value entirely in parentheses is the template's placeholder.
-std::string Value(const std::string& raw) {
-    std::string v = Trim(raw);
-    if (v.size() >= 2 && v.front() == '(' && v.back() == ')') return {};
-    return v;
-}
+std::string Value(const std::string& raw) { return FieldValue(raw); }
 
 bool IsStationId(const std::string& s) { return s.size() == 4 && std::all_of(s.begin(), s.end(), IsAlnum); }
 
@@ -65,28 +63,6 @@ bool IsNineCharacterId(const std::string& s) {
     return s.size() == 9 && IsStationId(s.substr(0, 4)) && IsDigit(s[4]) && IsDigit(s[5]) && IsLetter(s[6]) &&
            IsLetter(s[7]) && IsLetter(s[8]);
 }
-
-// One "label : value" line of a block, with where it stands.
-struct RawField {
-    std::string value;
-    int line = 0;
-};
-
-struct RawBlock {
-    std::string id;  // "3.10"
-    int section = 0;
-    int line = 0;
-    std::map<std::string, RawField> fields;  // by LabelKey, the first of each
-
-    const RawField* Find(const char* key) const {
-        auto it = fields.find(key);
-        return it == fields.end() ? nullptr : &it->second;
-    }
-    std::string Text(const char* key) const {
-        const RawField* f = Find(key);
-        return f ? Value(f->value) : std::string();
-    }
-};
 
 // A numbered line at the start of a line: "3.", "3.10", "3.x", "8.1.1".
 struct Numbered {
@@ -120,7 +96,8 @@ Numbered ReadNumbered(const std::string& line) {
     return n;
 }
 
-// A date of the log: CCYY-MM-DDThh:mmZ or CCYY-MM-DD. Empty: the template.
+// A date of the log: CCYY-MM-DDThh:mmZ, CCYY-MM-DDThh:mm:ssZ or
+// CCYY-MM-DD. Empty: the template.
 enum class DateRead { Empty, Ok, Bad };
 
 DateRead ReadDate(const std::string& text, Date& date) {
@@ -133,42 +110,87 @@ DateRead ReadDate(const std::string& text, Date& date) {
         }
         return true;
     };
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
     const bool day = text.size() >= 10 && digits(0, 4, y) && text[4] == '-' && digits(5, 2, mo) &&
                      text[7] == '-' && digits(8, 2, d);
-    const bool time = text.size() == 17 && Upper(text[10]) == 'T' && digits(11, 2, h) && text[13] == ':' &&
-                      digits(14, 2, mi) && Upper(text[16]) == 'Z';
+    const bool minutes = (text.size() == 17 || text.size() == 20) && Upper(text[10]) == 'T' &&
+                         digits(11, 2, h) && text[13] == ':' && digits(14, 2, mi);
+    const bool time = minutes && (text.size() == 17 || (text[16] == ':' && digits(17, 2, sec))) &&
+                      Upper(text.back()) == 'Z';
     if (!day || (text.size() != 10 && !time)) return DateRead::Bad;
-    const std::optional<Seconds> at = SecondsFromCivil(y, mo, d, h, mi);
+    const std::optional<Seconds> at = SecondsFromCivil(y, mo, d, h, mi, sec);
     if (!at) return DateRead::Bad;
     date.text = text;
     date.at = *at;
     return DateRead::Ok;
 }
 
-class Reader {
-public:
-    Reader(SiteLog& log) : log_(log) {}
+// The lines of the text form into raw: the sections, the blocks of
+// sections 3 and 4 and the ids of sections 0 and 1. True when the form's
+// title is among the first lines.
+bool ScanText(const std::string& bytes, RawLog& raw) {
+    auto field = [](RawBlock& block, const std::string& label, const std::string& value, int line) {
+        block.fields.emplace(LabelKey(label), RawField{value, line});
+    };
+    bool title = false;
+    std::size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    int number = 0;
+    RawBlock* open = nullptr;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        start = end + 1;
+        ++number;
+        if (number <= 10 && LabelKey(line).find("site information form") != std::string::npos) title = true;
 
-    void Read(const std::string& bytes) {
-        if (bytes.size() > kMaxSiteLogBytes) {
-            Error(0, "not an IGS site log: " + std::to_string(bytes.size()) + " bytes, more than " +
-                         std::to_string(kMaxSiteLogBytes) + " a site log could hold");
-            return;
+        const Numbered n = ReadNumbered(line);
+        if (n.is) {
+            open = nullptr;
+            if (n.heading) raw.sections.insert(n.major);
+            if ((n.major == 3 || n.major == 4) && !n.heading && !n.templ && n.hasColon) {
+                raw.blocks.push_back({n.id, n.major, number, {}});
+                open = &raw.blocks.back();
+                field(*open, n.label, n.value, number);
+            }
+            continue;
         }
-        if (bytes.find('\0') != std::string::npos) {
-            Error(0, "not an IGS site log: the file holds binary data");
-            return;
-        }
-        SplitAndScan(bytes);
-        if (!title_ && !sections_.count(3) && !sections_.count(4)) {
-            Error(0, "not an IGS site log: no 'Site Information Form' title and no sections 3 and 4");
-            return;
-        }
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos || LabelKey(line.substr(0, colon)).empty()) continue;
+        const std::string label = line.substr(0, colon), value = line.substr(colon + 1);
+        if (open) field(*open, label, value, number);
+        const std::string key = LabelKey(label);
+        if ((key == "four character id" || key == "nine character id" || key == "iers domes number" ||
+             key == "date prepared") &&
+            !raw.ids.count(key))
+            raw.ids[key] = {value, number};
+    }
+    return title;
+}
+
+// "0.1663", "0.1663 m", "-0.002m": metres. False for other text.
+bool ReadMetres(const std::string& text, double& metres) {
+    std::string number = Trim(text);
+    if (!number.empty() && (number.back() == 'm' || number.back() == 'M'))
+        number = Trim(number.substr(0, number.size() - 1));
+    const char* first = number.data();
+    const char* last = first + number.size();
+    if (first != last && *first == '+') ++first;
+    const auto [end, ec] = std::from_chars(first, last, metres, std::chars_format::fixed);
+    return first != last && ec == std::errc() && end == last && std::isfinite(metres);
+}
+
+class Builder {
+public:
+    Builder(const RawLog& raw, SiteLog& log) : raw_(raw), log_(log) {}
+
+    void Build() {
         FindStation();
-        if (!sections_.count(3)) Error(0, "section 3 (GNSS Receiver Information) is missing");
-        if (!sections_.count(4)) Error(0, "section 4 (GNSS Antenna Information) is missing");
-        for (const RawBlock& b : blocks_) {
+        Ids();
+        if (!raw_.sections.count(3)) Error(0, "section 3 (GNSS Receiver Information) is missing");
+        if (!raw_.sections.count(4)) Error(0, "section 4 (GNSS Antenna Information) is missing");
+        for (const RawBlock& b : raw_.blocks) {
             if (b.section == 3)
                 Receiver(b);
             else
@@ -184,51 +206,43 @@ private:
     void Error(int line, const std::string& message) { log_.findings.push_back({true, line, message}); }
     void Warning(int line, const std::string& message) { log_.findings.push_back({false, line, message}); }
 
-    void SplitAndScan(const std::string& bytes) {
-        std::size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-        int number = 0;
-        RawBlock* open = nullptr;
-        while (start < bytes.size()) {
-            std::size_t end = bytes.find('\n', start);
-            if (end == std::string::npos) end = bytes.size();
-            std::string line = bytes.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            start = end + 1;
-            ++number;
-            if (number <= 10 && LabelKey(line).find("site information form") != std::string::npos)
-                title_ = true;
-
-            const Numbered n = ReadNumbered(line);
-            if (n.is) {
-                open = nullptr;
-                if (n.heading) sections_.insert(n.major);
-                if ((n.major == 3 || n.major == 4) && !n.heading && !n.templ && n.hasColon) {
-                    blocks_.push_back({n.id, n.major, number, {}});
-                    open = &blocks_.back();
-                    Field(*open, n.label, n.value, number);
-                }
-                continue;
-            }
-            const std::size_t colon = line.find(':');
-            if (colon == std::string::npos || LabelKey(line.substr(0, colon)).empty()) continue;
-            const std::string label = line.substr(0, colon), value = line.substr(colon + 1);
-            if (open) Field(*open, label, value, number);
-            const std::string key = LabelKey(label);
-            if ((key == "four character id" || key == "nine character id") && !ids_.count(key))
-                ids_[key] = {value, number};
-        }
+    const RawField* Id(const char* key) const {
+        auto it = raw_.ids.find(key);
+        return it == raw_.ids.end() ? nullptr : &it->second;
     }
 
-    static void Field(RawBlock& block, const std::string& label, const std::string& value, int line) {
-        block.fields.emplace(LabelKey(label), RawField{value, line});
+    // The 9-character id, the DOMES number and the date prepared.
+    void Ids() {
+        const RawField* nine = Id("nine character id");
+        const std::string id = nine ? UpperText(Value(nine->value)) : std::string();
+        const std::string file = UpperText(BaseName(log_.path));
+        auto ofStation = [&](const std::string& nineId) {
+            return !log_.station.empty() && IsNineCharacterId(nineId) && nineId.compare(0, 4, log_.station) == 0;
+        };
+        if (ofStation(id))
+            log_.nineCharacterId = id;
+        else if (file.size() > 9 && (file[9] == '_' || file[9] == '.') && ofStation(file.substr(0, 9)))
+            log_.nineCharacterId = file.substr(0, 9);
+        if (const RawField* domes = Id("iers domes number")) log_.domes = Value(domes->value);
+        if (const RawField* prepared = Id("date prepared")) {
+            const std::string text = Value(prepared->value);
+            Date date;
+            switch (ReadDate(text, date)) {
+            case DateRead::Empty: break;
+            case DateRead::Ok: log_.prepared = date; break;
+            case DateRead::Bad:
+                Warning(prepared->line, "Date Prepared " + Quoted(text) + " is not CCYY-MM-DD");
+                break;
+            }
+        }
     }
 
     void FindStation() {
         std::string source;
         for (const char* key : {"four character id", "nine character id"}) {
-            auto it = ids_.find(key);
-            if (it == ids_.end()) continue;
-            const std::string id = Value(it->second.value);
+            const RawField* it = Id(key);
+            if (!it) continue;
+            const std::string id = Value(it->value);
             const bool four = key[0] == 'f';
             const std::string name = four ? "Four Character ID" : "Nine Character ID";
             if (four ? IsStationId(id) : IsNineCharacterId(id)) {
@@ -237,12 +251,12 @@ private:
                     log_.station = station;
                     source = name;
                 } else if (log_.station != station) {
-                    Warning(it->second.line, name + " " + Quoted(id) + " names another station than " +
+                    Warning(it->line, name + " " + Quoted(id) + " names another station than " +
                                                  source + " (" + log_.station + "); the station is " +
                                                  log_.station);
                 }
             } else {
-                Warning(it->second.line,
+                Warning(it->line,
                         name + (id.empty() ? " is empty" : " " + Quoted(id) + " is not a station id"));
             }
         }
@@ -314,23 +328,42 @@ private:
                                        ? Trim(code.substr(kAntennaCodeWidth, kRadomeCodeWidth))
                                        : std::string();
         const std::string field = b.Text("antenna radome type");
-        a.radome = inType.empty() ? field : inType;
+        a.radome = field.empty() ? inType : field;
         if (!inType.empty() && !field.empty() && inType != field)
             Warning(b.Find("antenna radome type")->line,
                     b.id + ": Antenna Radome Type " + Quoted(field) + " differs from the radome " +
-                        Quoted(inType) + " in Antenna Type; the radome is " + Quoted(inType));
+                        Quoted(inType) + " in Antenna Type; the radome is " + Quoted(field));
         a.serial = b.Text("serial number");
+        Eccentricity(b, "marker->arp up ecc", "Up", a.up);
+        Eccentricity(b, "marker->arp north ecc", "North", a.north);
+        Eccentricity(b, "marker->arp east ecc", "East", a.east);
         if (!Dates(b, a.installed, a.removed)) return;
         if (a.type.empty()) Warning(b.line, b.id + ": no Antenna Type");
         log_.antennas.push_back(std::move(a));
+    }
+
+    // The eccentricity whose label starts with prefix ("marker->arp up ecc.
+    // (m)", "marker->arp north ecc(m)"); a value that is not metres is
+    // worth a warning and left out.
+    void Eccentricity(const RawBlock& b, const std::string& prefix, const char* which, std::optional<double>& out) {
+        auto it = b.fields.lower_bound(prefix);
+        if (it == b.fields.end() || it->first.compare(0, prefix.size(), prefix) != 0) return;
+        const std::string text = Value(it->second.value);
+        double metres = 0;
+        if (text.empty()) return;
+        if (ReadMetres(text, metres))
+            out = metres;
+        else
+            Warning(it->second.line, b.id + ": Marker->ARP " + which + " Ecc. " + Quoted(text) +
+                                         " is not a length in metres");
     }
 
     // Installations in the order of the blocks; an overlap leaves the later
     // block in force and is worth a warning, a step back in time is an error.
     template <class Block>
     void CheckHistory(const std::vector<Block>& blocks, int section, const char* what) {
-        if (sections_.count(section) && blocks.empty() &&
-            std::none_of(blocks_.begin(), blocks_.end(),
+        if (raw_.sections.count(section) && blocks.empty() &&
+            std::none_of(raw_.blocks.begin(), raw_.blocks.end(),
                          [&](const RawBlock& b) { return b.section == section; }))
             Warning(0, "section " + std::to_string(section) + " lists no " + what);
         std::set<std::string> seen;
@@ -354,11 +387,8 @@ private:
         }
     }
 
+    const RawLog& raw_;
     SiteLog& log_;
-    bool title_ = false;
-    std::set<int> sections_;
-    std::vector<RawBlock> blocks_;
-    std::map<std::string, RawField> ids_;
 };
 
 // The _CCYYMMDD of a log's file name; empty without one.
@@ -435,27 +465,128 @@ bool SiteLog::Usable() const {
     return std::none_of(findings.begin(), findings.end(), [](const Finding& f) { return f.error; });
 }
 
+const RawField* RawBlock::Find(const char* key) const {
+    auto it = fields.find(key);
+    return it == fields.end() ? nullptr : &it->second;
+}
+
+std::string RawBlock::Text(const char* key) const {
+    const RawField* f = Find(key);
+    return f ? FieldValue(f->value) : std::string();
+}
+
+std::string FieldValue(const std::string& raw) {
+    std::string v = Trim(raw);
+    if (v.size() >= 2 && v.front() == '(' && v.back() == ')') return {};
+    return v;
+}
+
+void BuildSiteLog(const RawLog& raw, SiteLog& log) { Builder(raw, log).Build(); }
+
 SiteLog ParseSiteLog(const std::string& bytes, const std::string& path) {
     SiteLog log;
     log.path = path;
-    Reader(log).Read(bytes);
+    auto error = [&](const std::string& message) { log.findings.push_back({true, 0, message}); };
+    if (bytes.size() > kMaxSiteLogBytes) {
+        error("not an IGS site log: " + std::to_string(bytes.size()) + " bytes, more than " +
+              std::to_string(kMaxSiteLogBytes) + " a site log could hold");
+        return log;
+    }
+    if (bytes.find('\0') != std::string::npos) {
+        error("not an IGS site log: the file holds binary data");
+        return log;
+    }
+    RawLog raw;
+    const bool title = ScanText(bytes, raw);
+    if (!title && !raw.sections.count(3) && !raw.sections.count(4)) {
+        error("not an IGS site log: no 'Site Information Form' title and no sections 3 and 4");
+        return log;
+    }
+    BuildSiteLog(raw, log);
     return log;
 }
 
-const SiteLog* ChooseLog(const std::vector<SiteLog>& logs, const std::string& station) {
+namespace {
+
+// The day a log was made, CCYYMMDD: its Date Prepared, else its file name's.
+std::string DayOf(const SiteLog& log) {
+    if (!log.prepared) return DateInName(log.path);
+    std::string day = FormatSeconds(log.prepared->at).substr(0, 10);
+    day.erase(std::remove(day.begin(), day.end(), '-'), day.end());
+    return day;
+}
+
+template <class Keep>
+const SiteLog* Newest(const std::vector<SiteLog>& logs, Keep keep) {
     const SiteLog* best = nullptr;
     for (const SiteLog& log : logs) {
-        if (log.station.empty() || !qel::EqualFolded(log.station, station)) continue;
-        if (!best || std::make_tuple(DateInName(log.path), BaseName(log.path)) >=
-                         std::make_tuple(DateInName(best->path), BaseName(best->path)))
+        if (!keep(log)) continue;
+        if (!best || std::make_tuple(DayOf(log), DateInName(log.path), BaseName(log.path)) >=
+                         std::make_tuple(DayOf(*best), DateInName(best->path), BaseName(best->path)))
             best = &log;
     }
     return best;
 }
 
+}  // namespace
+
+const SiteLog* ChooseLog(const std::vector<SiteLog>& logs, const std::string& station) {
+    return Newest(logs,
+                  [&](const SiteLog& log) { return !log.station.empty() && qel::EqualFolded(log.station, station); });
+}
+
 std::string StationOfFile(const std::string& marker, const std::string& fileName) {
     const std::string m = Trim(marker);
     return UpperText((m.empty() ? BaseName(fileName) : m).substr(0, 4));
+}
+
+std::string NineCharacterIdOfFile(const std::string& marker, const std::string& fileName) {
+    const std::string m = UpperText(Trim(marker));
+    if (m.size() >= 9 && IsNineCharacterId(m.substr(0, 9))) return m.substr(0, 9);
+    // SSSSMRCCC_S_YYYYDDDHHMM_...: the id, the data source, the start.
+    const std::string name = UpperText(BaseName(fileName));
+    const bool longName = name.size() > 24 && IsNineCharacterId(name.substr(0, 9)) && name[9] == '_' &&
+                          IsLetter(name[10]) && name[11] == '_' &&
+                          std::all_of(name.begin() + 12, name.begin() + 23, IsDigit) && name[23] == '_';
+    if (!longName || (!m.empty() && m.compare(0, 4, name, 0, 4) != 0)) return {};
+    return name.substr(0, 9);
+}
+
+StationChoice ChooseStationLog(const std::vector<SiteLog>& logs, const std::string& marker,
+                               const std::string& fileName) {
+    StationChoice c;
+    c.station = StationOfFile(marker, fileName);
+    c.nine = NineCharacterIdOfFile(marker, fileName);
+    auto ofStation = [&](const SiteLog& log) {
+        return !log.station.empty() && qel::EqualFolded(log.station, c.station);
+    };
+    std::set<std::string> stations;  // the distinct 9-character ids of the logs of the 4-character id
+    for (const SiteLog& log : logs)
+        if (ofStation(log) && !log.nineCharacterId.empty()) stations.insert(log.nineCharacterId);
+    const bool found = !c.nine.empty() && stations.count(c.nine);
+    if (found && stations.size() > 1) {
+        c.log = Newest(logs, [&](const SiteLog& log) { return log.nineCharacterId == c.nine; });
+        return c;
+    }
+    // One station: its logs with the 9-character id and those without any.
+    if (stations.size() <= 1) {
+        c.log = Newest(logs, ofStation);
+        if (c.log && !c.nine.empty() && !found)
+            c.warning = "the file's 9-character id " + c.nine + " is in no site log; its log is chosen by the " +
+                        "4-character id " + c.station;
+        return c;
+    }
+    std::string ids;
+    for (const std::string& id : stations) {
+        c.candidates.push_back(Newest(logs, [&](const SiteLog& log) { return log.nineCharacterId == id; }));
+        ids += (ids.empty() ? "" : ", ") + id;
+    }
+    c.note = "the site logs of " + c.station + " are of " + std::to_string(stations.size()) + " stations (" +
+             ids + ") and " +
+             (c.nine.empty() ? std::string("the file has no 9-character id")
+                             : "the file's 9-character id " + c.nine + " is none of them") +
+             ": matched to none";
+    return c;
 }
 
 const ReceiverBlock* ReceiverAt(const SiteLog& log, Seconds t) { return InForce(log.receivers, t); }
@@ -520,12 +651,16 @@ json ToJson(const ReceiverBlock& b) {
 }
 
 json ToJson(const AntennaBlock& b) {
+    auto metres = [](const std::optional<double>& v) { return v ? json(*v) : json(nullptr); };
     return {{"block", b.block},
             {"type", ToUtf8(b.type)},
             {"radome", ToUtf8(b.radome)},
             {"serial", ToUtf8(b.serial)},
             {"installed", ToUtf8(b.installed.text)},
-            {"removed", DateJson(b.removed)}};
+            {"removed", DateJson(b.removed)},
+            {"up", metres(b.up)},
+            {"east", metres(b.east)},
+            {"north", metres(b.north)}};
 }
 
 json ToJson(const Finding& f) {
@@ -538,8 +673,12 @@ json ToJson(const SiteLog& log) {
     json receivers = json::array(), antennas = json::array();
     for (const ReceiverBlock& b : log.receivers) receivers.push_back(ToJson(b));
     for (const AntennaBlock& b : log.antennas) antennas.push_back(ToJson(b));
+    auto text = [](const std::string& s) { return s.empty() ? json(nullptr) : json(ToUtf8(s)); };
     return {{"path", PathToUtf8(log.path)},
-            {"station", log.station.empty() ? json(nullptr) : json(ToUtf8(log.station))},
+            {"station", text(log.station)},
+            {"nine_character_id", text(log.nineCharacterId)},
+            {"domes", text(log.domes)},
+            {"prepared", DateJson(log.prepared)},
             {"receivers", receivers},
             {"antennas", antennas}};
 }

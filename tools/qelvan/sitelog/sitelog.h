@@ -1,6 +1,8 @@
-// IGS site logs: a station's receiver and antenna history read from the
-// log's bytes, the log of a station chosen from a folder's logs, and a RINEX
-// header's equipment compared with the blocks in force at its first epoch.
+// IGS site logs: a station's ids and its receiver and antenna history read
+// from the log's bytes (the text form here, GeodesyML in geodesyml.h, both
+// into the same blocks), the log of a station chosen from a folder's logs,
+// and a RINEX header's equipment compared with the blocks in force at its
+// first epoch.
 //
 // What the reader reports: an error makes the log unusable (not a site log,
 // section 3 or 4 missing, no station id, a block without an installation
@@ -8,7 +10,8 @@
 // whose installations go back in time); a warning leaves it usable (an id
 // field that holds no id, two ids that disagree, overlapping installations,
 // a section without blocks, a block number twice, a block without a type,
-// a radome named twice differently).
+// a radome named twice differently, an eccentricity or a Date Prepared that
+// does not read).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -59,8 +62,11 @@ struct AntennaBlock {
     std::string block;  // "4.2"
     int line = 0;
     std::string type;    // columns 1-16 of "Antenna Type", trimmed
-    std::string radome;  // columns 17-20, or "Antenna Radome Type" when those are blank
+    std::string radome;  // "Antenna Radome Type", or columns 17-20 of "Antenna Type" when it is empty
     std::string serial;
+    // Marker->ARP eccentricities in metres, written with or without a
+    // trailing "m"; nullopt where the log gives none.
+    std::optional<double> up, east, north;
     Date installed;
     std::optional<Date> removed;
 };
@@ -77,6 +83,12 @@ std::string FindingText(const Finding& finding);
 struct SiteLog {
     std::string path;     // as the caller named the log
     std::string station;  // upper case; empty when none could be found
+    // "BRUX00BEL", upper case: Nine Character ID, else the first nine
+    // characters of the file name when they are one of station (followed by
+    // "_" or "."); empty when neither.
+    std::string nineCharacterId;
+    std::string domes;              // IERS DOMES Number; empty when not given
+    std::optional<Date> prepared;   // Date Prepared
     std::vector<ReceiverBlock> receivers;
     std::vector<AntennaBlock> antennas;
     std::vector<Finding> findings;  // those of the whole log first, then by line
@@ -85,22 +97,49 @@ struct SiteLog {
 };
 
 // Reads an IGS site log (the 4- and the 9-character form; lines ending in
-// LF or CRLF). The station is "Four Character ID" when that holds an id,
+// LF or CRLF). Dates are CCYY-MM-DDThh:mmZ, CCYY-MM-DDThh:mm:ssZ or
+// CCYY-MM-DD. The station is "Four Character ID" when that holds an id,
 // else the first four of "Nine Character ID" when that holds one, else the
 // first four characters of path's file name. The 3.x and 4.x templates are
 // left out; a value entirely in parentheses is a placeholder and reads as
 // empty.
 SiteLog ParseSiteLog(const std::string& bytes, const std::string& path);
 
-// The newest log of station among logs (by the _CCYYMMDD in its file name;
-// a name without one is older than any with one; among equals the last by
-// file name), whatever the file names say the station is, usable or not;
-// nullptr when none is of station. Station ids compare without case.
+// The newest log of station among logs, whatever the file names say the
+// station is, usable or not; nullptr when none is of station. Newest by Date
+// Prepared, or by the _CCYYMMDD in the file name for a log without one (a
+// log with neither is older than any with a date); among equals by the
+// name's date, then the last by file name. Station ids compare without case.
 const SiteLog* ChooseLog(const std::vector<SiteLog>& logs, const std::string& station);
 
 // The station of a RINEX file: the first four characters of its marker
 // name, or of its file name when the marker is blank; upper case.
 std::string StationOfFile(const std::string& marker, const std::string& fileName);
+
+// The 9-character id of a RINEX file, upper case: the first nine characters
+// of its marker name when they are one, else of its file name when that is
+// a RINEX 3 long name ("HUBU00DEU_R_20230931500_01H_30S_MO.crx") of the
+// same 4-character station; empty when neither.
+std::string NineCharacterIdOfFile(const std::string& marker, const std::string& fileName);
+
+// The log of a RINEX file's station among a folder's logs. The logs with
+// the file's 4-character id are of one station when at most one distinct
+// 9-character id is among them: the newest of them is chosen (logs without
+// a 9-character id are that station's too). Of several stations, the
+// file's 9-character id picks the newest log with that id; without one, or
+// when no log has it, the file has no log and the candidates say which
+// logs share the id. A warning says when the file's 9-character id is in
+// no log and its 4-character id decided.
+struct StationChoice {
+    std::string station;  // the file's 4-character id
+    std::string nine;     // its 9-character id; empty when it has none
+    const SiteLog* log = nullptr;
+    std::string warning;  // set when the 9-character id was in no log and the 4-character id decided
+    std::vector<const SiteLog*> candidates;  // the newest log of each station sharing the id, when none is chosen
+    std::string note;  // why none is chosen, when candidates are given
+};
+StationChoice ChooseStationLog(const std::vector<SiteLog>& logs, const std::string& marker,
+                               const std::string& fileName);
 
 // The last block installed at or before t and not removed by then; nullptr
 // when none is.
@@ -145,9 +184,11 @@ struct Comparison {
 // empty is not compared. Without a resolver receiver types compare as text.
 Comparison Compare(const SiteLog& log, const HeaderEquipment& header, const ReceiverResolver& resolve = {});
 
-// JSON in the tool's field names: {"path", "station", "receivers", "antennas"};
+// JSON in the tool's field names: {"path", "station", "nine_character_id",
+// "domes", "prepared", "receivers", "antennas"}, null for an id not given;
 // a block {"block", "type", ..., "installed", "removed"} with dates as written
-// and null for an open installation; a finding {"severity", "line", "message"};
+// and null for an open installation, an antenna's "up", "east" and "north"
+// in metres or null; a finding {"severity", "line", "message"};
 // a comparison {"path", "station", "receiver_block", "antenna_block", "agrees",
 // "differences"} and "note" when a block is missing. Text is made UTF-8.
 nlohmann::ordered_json ToJson(const ReceiverBlock& block);
