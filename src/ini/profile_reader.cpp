@@ -441,9 +441,22 @@ std::size_t FirstOf(const Unit* units, std::size_t b, std::size_t e, char c) {
     return b;
 }
 
+// For bytes without a call: where SSE2 is at hand, sixteen at a time.
 inline std::size_t FirstOf(const unsigned char* units, std::size_t b, std::size_t e, char c) {
+#if defined(__SSE2__)
+    const __m128i cs = _mm_set1_epi8(c);
+    while (e - b >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + b));
+        const int flags = _mm_movemask_epi8(_mm_cmpeq_epi8(x, cs));
+        if (flags) return b + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(flags)));
+        b += 16;
+    }
+    while (b < e && units[b] != static_cast<unsigned char>(c)) ++b;
+    return b;
+#else
     const void* at = std::memchr(units + b, c, e - b);
     return at ? static_cast<std::size_t>(static_cast<const unsigned char*>(at) - units) : e;
+#endif
 }
 
 // A NUL ends a name or a value: the system functions keep them as C
