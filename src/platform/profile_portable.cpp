@@ -23,8 +23,8 @@ ProfileFile::Cursor* MadeCursor() {
     static ProfileFile::Cursor cursor(g_file);
     return &cursor;
 }
-// The cursor once made: a pointer needs no code to construct it, and a
-// read then costs no check of the static above.
+// The cursor once made, so that a read reaches it inline through a
+// pointer (which needs no code to construct it) instead of a call.
 ProfileFile::Cursor* g_cursor = nullptr;
 inline ProfileFile::Cursor& SessionCursor() {
     if (g_cursor == nullptr) g_cursor = MadeCursor();
