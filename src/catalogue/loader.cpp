@@ -81,11 +81,7 @@ void FormatKey(char* key, const char* stem, int n) {
 // also what a missing key yields.
 bool EndsList(const char* value) { return value[0] == '.'; }
 
-void UpperCase(char* text) {
-    for (; *text != '\0'; ++text) {
-        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
-    }
-}
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // entry.name may fill all 20 bytes; section names and defaults need it
 // terminated.
@@ -155,10 +151,12 @@ bool KeepRows(Catalogue& c, const ReceiverRecord& owner, unsigned own, const dou
     return true;
 }
 
-// value, upper-cased, cut into field; reported as field with the bytes kept.
-void TakeUpperCut(Reads& reads, Field field, char* value, char* out, std::size_t cut) {
-    UpperCase(value);
-    CopyCut(out, value, cut);
+// value, upper-cased, cut into field (as CopyCut cuts); reported as field
+// with the bytes kept, which upper-casing does not change.
+void TakeUpperCut(Reads& reads, Field field, const char* value, char* out, std::size_t cut) {
+    std::size_t n = 0;
+    for (; n < cut && value[n] != '\0'; ++n) out[n] = Upper(value[n]);
+    std::memset(out + n, 0, cut - n);
     reads.TookCut(field, value, cut);
 }
 
