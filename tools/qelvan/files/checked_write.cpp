@@ -198,9 +198,17 @@ WriteBatch::~WriteBatch() = default;
 
 std::size_t WriteBatch::Size() const { return items_.size(); }
 
+std::size_t WriteBatch::Room(std::size_t handlesEach) {
+    constexpr std::size_t kMostFiles = 2048;  // past this one sync a batch saves nothing more
+    constexpr std::size_t kSpare = 256;       // for the files read meanwhile and the libraries
+    const std::size_t room = write_os::HandleRoom();
+    const std::size_t files = room > kSpare ? (room - kSpare) / (handlesEach + 1) : 1;
+    return std::max<std::size_t>(1, std::min(files, kMostFiles));
+}
+
 WriteStatus WriteBatch::Stage(const std::string& path, const std::string& bytes, const WriteOptions& options,
                               std::string* error) {
-    InstallInterruptHandlers();
+    if (items_.empty()) InstallInterruptHandlers();  // once a batch
     if (InterruptSignal() != 0) return Interrupted(path, error);
     auto item = std::make_unique<Item>();
     item->path = path;
@@ -224,7 +232,12 @@ WriteStatus WriteBatch::Stage(const std::string& path, const std::string& bytes,
         return !call();
     };
     if (failed(WriteStep::kCreate, [&] { return CreateTemp(item->folder, &item->temp, &reason); }) ||
-        failed(WriteStep::kMetadata, [&] { return write_os::KeepMetadata(item->temp, item->target, &reason); })) {
+        failed(WriteStep::kMetadata, [&] {
+            // A target that was not there when read has no mode to keep: one
+            // that appears since is not replaced.
+            return (item->checkStamp && !item->stamp.exists) ||
+                   write_os::KeepMetadata(item->temp, item->target, &reason);
+        })) {
         *error = CannotWrite(path, reason);
         return WriteStatus::kFailed;
     }
@@ -356,6 +369,13 @@ std::string StaleTemporariesWarning(const std::vector<std::string>& paths) {
 void MarkFolderLookedAt(const std::string& folder) {
     std::lock_guard<std::mutex> hold(lookedAtLock);
     LookedAt().insert(FolderKey(folder));
+}
+
+bool MarkedReadOnly(const std::string& path) {
+    bool readOnly = false;
+    unsigned long links = 1;
+    std::string reason;
+    return write_os::Protection(Resolve(path), &readOnly, &links, &reason) && readOnly;
 }
 
 std::string InPlaceProblem(const std::string& path) {

@@ -102,6 +102,11 @@ public:
     WriteStatus Stage(const std::string& path, const std::string& bytes, const WriteOptions& options,
                       std::string* error);
     std::size_t Size() const;
+    // How many files a batch may hold staged at once when each holds
+    // handlesEach handles open besides its temporary (the caller's lock):
+    // as many as the process may keep open, the limit raised to the
+    // system's the first time, and at most a few thousand.
+    static std::size_t Room(std::size_t handlesEach);
 
     struct Outcome {
         WriteStatus status = WriteStatus::kWritten;
@@ -131,6 +136,11 @@ std::string StaleTemporariesWarning(const std::vector<std::string>& paths);
 // The folder was looked at for stale temporary files by the caller (a walk
 // that lists it anyway): a write into it does not look again.
 void MarkFolderLookedAt(const std::string& folder);
+
+// True when the file at path (through a symlink: its target) is marked
+// read-only: no write permission for anyone, whoever runs the tool (Windows:
+// its attribute). False too when it cannot be looked at: the write says why.
+bool MarkedReadOnly(const std::string& path);
 
 // Why the file at path is not to be replaced where it is, or "": it is
 // marked read-only (no write permission for anyone, whoever runs the tool;

@@ -46,6 +46,9 @@ bool Replace(const std::string& from, const std::string& to, bool noReplace, boo
 // The whole file at path and its modification time in the system's units;
 // missing when there is none. errno tells why it failed.
 bool ReadWhole(const std::string& path, std::string* bytes, std::int64_t* modified, bool* missing);
+// How many handles the process may hold open, its limit raised to the
+// system's the first time where it can be.
+std::size_t HandleRoom();
 // Makes the renames in folder durable, where the system asks for it.
 bool SyncFolder(const std::string& folder, std::string* reason);
 

@@ -1,13 +1,16 @@
-// POSIX: open with O_EXCL, fchown and fchmod, pread, syncfs or fsync, link
-// or rename, flock.
+// POSIX: open with O_EXCL, fchown and fchmod, pread, syncfs or fsync,
+// rename (renameat2 with RENAME_NOREPLACE, else link, where nothing is to be
+// replaced), flock.
 #include "files/checked_write_os.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -162,8 +165,20 @@ bool Replace(const std::string& from, const std::string& to, bool noReplace, boo
              std::string* reason) {
     *existed = false;
     if (noReplace) {
-        // A hard link is made only where no file is: the one atomic
-        // "create unless there" for a finished file.
+#ifdef RENAME_NOREPLACE
+        // One atomic "move unless there", where the file system has it.
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (errno == EEXIST) {
+            *existed = true;
+            return false;
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+            *reason = Reason(errno);
+            return false;
+        }
+#endif
+        // A hard link is made only where no file is: the same for a file
+        // system without it.
         if (::link(from.c_str(), to.c_str()) == 0) {
             ::unlink(from.c_str());
             return true;
@@ -221,6 +236,20 @@ bool ReadWhole(const std::string& path, std::string* bytes, std::int64_t* modifi
     ::close(fd);
     errno = 0;
     return true;
+}
+
+std::size_t HandleRoom() {
+    static const std::size_t limit = [] {
+        struct rlimit r;
+        if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return std::size_t(1024);
+        if (r.rlim_cur != RLIM_INFINITY && (r.rlim_max == RLIM_INFINITY || r.rlim_cur < r.rlim_max)) {
+            struct rlimit raised = r;
+            raised.rlim_cur = r.rlim_max == RLIM_INFINITY ? std::max<rlim_t>(r.rlim_cur, 65536) : r.rlim_max;
+            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) r = raised;
+        }
+        return r.rlim_cur == RLIM_INFINITY ? std::size_t(65536) : static_cast<std::size_t>(r.rlim_cur);
+    }();
+    return limit;
 }
 
 bool SyncFolder(const std::string& folder, std::string* reason) {

@@ -168,6 +168,8 @@ bool ReadWhole(const std::string& path, std::string* bytes, std::int64_t* modifi
     return ok;
 }
 
+std::size_t HandleRoom() { return 16384; }  // handles are not counted against a small limit
+
 bool SyncFolder(const std::string&, std::string*) { return true; }  // MoveFileEx wrote through
 
 bool Lock(const std::string& target, std::intptr_t* handle, std::string* lockFile, bool* busy, bool* stray,
