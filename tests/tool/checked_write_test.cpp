@@ -296,6 +296,29 @@ TEST_F(CheckedWriteTest, AFolderThatCannotBeSyncedIsWarnedOf) {
                                "' could not be synced (Input/output error): the new name may not survive a power loss");
 }
 
+// The one sync of the file system failing: each file is synced on its own
+// instead, and one whose own sync fails too keeps its old bytes.
+TEST_F(CheckedWriteTest, BatchWhoseFileSystemSyncFailsSyncsEachFile) {
+    using qelvan::WriteStep;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3; ++i) paths.push_back(qeltest::Narrow(dir_.Write("f" + std::to_string(i) + ".rnx", "old")));
+    qelvan::WriteBatch batch;
+    batch.fault = [&](WriteStep step, const std::string& path) {
+        if (step == WriteStep::kSyncFileSystem) return std::string("Input/output error");
+        return step == WriteStep::kSync && path == paths[1] ? std::string("No space left on device") : std::string();
+    };
+    for (const std::string& path : paths) ASSERT_EQ(batch.Stage(path, "new", {}, &error_), WriteStatus::kWritten) << error_;
+    const std::vector<qelvan::WriteBatch::Outcome> outcomes = batch.Commit();
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[0].status, WriteStatus::kWritten) << outcomes[0].error;
+    EXPECT_EQ(outcomes[1].error, "cannot write '" + paths[1] + "': No space left on device");
+    EXPECT_EQ(outcomes[2].status, WriteStatus::kWritten) << outcomes[2].error;
+    EXPECT_EQ(Bytes(paths[0]), "new");
+    EXPECT_EQ(Bytes(paths[1]), "old");
+    EXPECT_EQ(Bytes(paths[2]), "new");
+    EXPECT_EQ(Names(dir_.path()), (List{"f0.rnx", "f1.rnx", "f2.rnx"}));
+}
+
 // A batch whose middle file fails at each step the system can fail in
 // turn: that file keeps every byte and names its path and the reason, the
 // others are written, and no temporary file is left.

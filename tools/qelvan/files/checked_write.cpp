@@ -289,6 +289,8 @@ std::vector<WriteBatch::Outcome> WriteBatch::Commit() {
     std::vector<bool> synced;
     write_os::SyncFileSystems(temps, &synced);
     for (std::size_t i = 0; i < items_.size(); ++i)
+        if (fault && !fault(WriteStep::kSyncFileSystem, items_[i]->path).empty()) synced[i] = false;
+    for (std::size_t i = 0; i < items_.size(); ++i)
         if (failed(i, WriteStep::kSync, [&] { return write_os::SyncAndClose(&items_[i]->temp, synced[i], &reason); }))
             fail(i, CannotWrite(items_[i]->path, reason));
 
@@ -300,7 +302,9 @@ std::vector<WriteBatch::Outcome> WriteBatch::Commit() {
             out[i].status = Interrupted(item.path, &out[i].error);
             continue;
         }
-        if (item.checkStamp) {
+        // A target read as absent is not looked at again: the move below
+        // refuses one that appeared, at once.
+        if (item.checkStamp && item.stamp.exists) {
             FileStamp now;
             std::string error;
             if (failed(i, WriteStep::kStamp, [&] { return TakeStamp(item.target, &now, &error); })) {
@@ -316,7 +320,7 @@ std::vector<WriteBatch::Outcome> WriteBatch::Commit() {
         bool existed = false;
         if (failed(i, WriteStep::kReplace,
                    [&] { return write_os::Replace(item.temp.path, item.target, noReplace, &existed, &reason); })) {
-            fail(i, existed ? "'" + item.path + "' appeared since it was read; nothing was written"
+            fail(i, existed ? "'" + item.path + "' changed since it was read; nothing was written"
                             : CannotWrite(item.path, reason));
             continue;
         }

@@ -78,7 +78,9 @@ WriteStatus CheckedWrite(const std::string& path, const std::string& bytes, cons
                          std::string* error);
 
 // The steps of a write where the system can fail it.
-enum class WriteStep { kCreate, kMetadata, kWrite, kReadBack, kSync, kStamp, kReplace, kSyncFolder };
+// kSyncFileSystem is the one sync of a batch's file system, which failing
+// leaves each file to be synced on its own.
+enum class WriteStep { kCreate, kMetadata, kWrite, kReadBack, kSync, kStamp, kReplace, kSyncFolder, kSyncFileSystem };
 
 // Many files written as CheckedWrite writes one, their syncs shared. Stage
 // writes each file's temporary beside its target, reads it back and checks
