@@ -14,12 +14,14 @@ if(QELVAN32_WINDOWS)
   install(FILES ${QELVAN32_DEF} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 
-# The sample catalogue is the default catalogue: where the library looks
-# first (natively <sysconfdir>/qelvan32, the folder the library was built
-# to look in when the prefix is the configured one), and on Windows beside
-# QELVAN32.DLL, its fallback.
+# The default catalogue is the one built from the shipped IGS table (real
+# receiver names; examples/receiver.ini is the tests' sample): where the
+# library looks first (natively <sysconfdir>/qelvan32, the folder the
+# library was built to look in when the prefix is the configured one), and
+# on Windows beside QELVAN32.DLL, its fallback.
+set(QELVAN32_DEFAULT_CATALOGUE ${PROJECT_SOURCE_DIR}/examples/igs/receiver.ini)
 if(QELVAN32_WINDOWS)
-  install(FILES ${PROJECT_SOURCE_DIR}/examples/receiver.ini DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${QELVAN32_DEFAULT_CATALOGUE} DESTINATION ${CMAKE_INSTALL_BINDIR})
 else()
   # Relative to the prefix where it lies inside it (so that --prefix moves
   # it along); the prefix /usr keeps its configuration in /etc, outside.
@@ -29,7 +31,7 @@ else()
   else()
     set(QELVAN32_SYSCONF_DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/qelvan32)
   endif()
-  install(FILES ${PROJECT_SOURCE_DIR}/examples/receiver.ini DESTINATION ${QELVAN32_SYSCONF_DESTINATION})
+  install(FILES ${QELVAN32_DEFAULT_CATALOGUE} DESTINATION ${QELVAN32_SYSCONF_DESTINATION})
 endif()
 
 install(EXPORT qelvan32Targets NAMESPACE qelvan32:: DESTINATION ${QELVAN32_CMAKE_DIR})

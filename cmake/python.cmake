@@ -51,10 +51,15 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/qelvan32 DESTINATION ${QELVAN32_P
 file(RELATIVE_PATH QELVAN32_PYTHON_TO_LIB /prefix/${QELVAN32_PYTHON_SITE}/qelvan32
      /prefix/${CMAKE_INSTALL_LIBDIR})
 string(REGEX REPLACE "/$" "" QELVAN32_PYTHON_TO_LIB "${QELVAN32_PYTHON_TO_LIB}")
+# The tool's library (rinex() and sitelog()) lies beside the library.
+set(QELVAN32_PYTHON_TOOL "")
+if(TARGET qelvan_tool)
+  set(QELVAN32_PYTHON_TOOL "TOOL = \"${QELVAN32_PYTHON_TO_LIB}/$<TARGET_SONAME_FILE_NAME:qelvan_tool>\"\n")
+endif()
 file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/python/_installed.py CONTENT
-"# Written by the installation: the library this package calls, relative to
-# the package's folder.
+"# Written by the installation: the library this package calls, and the
+# qelvan tool's, relative to the package's folder.
 LIBRARY = \"${QELVAN32_PYTHON_TO_LIB}/$<TARGET_SONAME_FILE_NAME:qelvan32>\"
-")
+${QELVAN32_PYTHON_TOOL}")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/python/_installed.py
   DESTINATION ${QELVAN32_PYTHON_SITE}/qelvan32)

@@ -18,9 +18,10 @@ for p in librtklib1; do
   have_pkg "$p" || need+=("$p")
 done
 # The 64-bit Windows build (compilers, 64-bit Wine) and the Python tests
-# (pytest; pip, setuptools, wheel and venv build and install the package).
+# (pytest; pip and venv build and install the package with its own backend;
+# ncompress is the compress the .Z codec is tested against).
 for p in g++-mingw-w64-x86-64-posix wine64 python3-pytest \
-         python3-pip python3-setuptools python3-wheel python3-venv; do
+         python3-pip python3-venv ncompress; do
   have_pkg "$p" || need+=("$p")
 done
 i386=yes

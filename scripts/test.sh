@@ -4,7 +4,8 @@
 # suites (consumer, fuzzing, stress) when present. Usage: scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+# Build jobs: CMAKE_BUILD_PARALLEL_LEVEL when set (a shared machine), else the cores.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 scripts/deps.sh
 . scripts/wine-env.sh
@@ -25,14 +26,15 @@ suite() {  # suite PRESET: configure, build (no warnings allowed) and test one p
   ctest --preset "$1" -j"$jobs"
 }
 
-# The Python package's tests, through the native build's library, with an
-# interpreter that has pytest (Debian's, where another python3 comes first);
-# they also build the package with pip and install it into a fresh venv.
+# The Python package's tests, through the native build's library and tool,
+# with an interpreter that has pytest (Debian's, where another python3 comes
+# first); they also build the package with pip (as many jobs as the suites)
+# and install it into plain venvs.
 python_tests() {
   local py
   for py in /usr/bin/python3 python3; do
     if "$py" -c "import pytest" > /dev/null 2>&1; then
-      QELVAN32_LIBRARY="$PWD/build/native/lib/libqelvan32.so" \
+      QELVAN32_LIBRARY="$PWD/build/native/lib/libqelvan32.so" CMAKE_BUILD_PARALLEL_LEVEL="$jobs" \
         "$py" -m pytest -q -p no:cacheprovider python/tests
       return
     fi

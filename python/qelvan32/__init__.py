@@ -33,6 +33,18 @@ return. A walk (receivers(), home_receivers(), aliases(), manufacturers())
 reads its whole answer at once, so a load() or free() in another thread
 never breaks it: it gives the catalogue as it was when the walk began.
 
+rinex() and sitelog() return the documents of "qelvan --json rinex" and
+"qelvan --json sitelog", computed in this process by the tool's own code
+(its library, installed beside this package's) on the catalogue in force:
+
+    >>> qelvan32.load("examples/igs")            # the catalogue of the IGS names
+    0
+    >>> doc = qelvan32.rinex(["tests/data/rinex/georust__rinex__KOSG0010.95O.header.txt"],
+    ...                      sitelogs="tests/data/sitelogs")
+    >>> f = doc["files"][0]
+    >>> f["status"], f["receiver"]["type"], f["match"]["name"]
+    ('found', 'ROGUE SNR-8', 'ROGUE SNR-8')
+
 The library is looked for in the installation this package belongs to (pip
 puts it inside the package, cmake --install in the prefix's library folder),
 else at the path in the environment variable QELVAN32_LIBRARY, else by the
@@ -40,17 +52,20 @@ system's library search; ImportError says where it looked.
 """
 
 import ctypes
+import json
 import os
+import warnings
 from dataclasses import dataclass
-from typing import Iterator, List, Optional, Tuple, Union
+from typing import Any, Dict, Iterable, Iterator, List, Optional, Tuple, Union
 
-from . import _native
+from . import _native, _tool
 from ._guard import ReadersWriterLock
 
 __all__ = [
     "Receiver", "Alias", "Manufacturer", "BlueBook", "ExtendedRows",
     "load", "free", "find", "by_name", "by_id", "by_old_id", "receivers", "home_receivers",
     "aliases", "manufacturers", "manufacturer", "blue_book", "extended_rows", "library_path",
+    "rinex", "sitelog",
 ]
 
 # library_path: the library file (or name) this package loaded.
@@ -58,6 +73,12 @@ _lib, library_path = _native.load_library()
 
 # load() and free() have the catalogue alone; queries share it.
 _lock = ReadersWriterLock()
+
+# The folder load() last read (absolute), or None for the library's default
+# catalogue, and whether free() has released it since: the tool's documents
+# name and use the file in force. Both change only under the writing lock.
+_loaded_folder: Optional[bytes] = None
+_freed = False
 
 
 @dataclass(frozen=True)
@@ -191,15 +212,23 @@ def load(folder: Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]", Non
     holds at least one receiver and one manufacturer, else 1. Waits for
     running queries; walks begun before it go on in the catalogue they
     began in."""
+    global _loaded_folder, _freed
     path = None if folder is None else _folder(folder)
     with _lock.writing():
-        return int(_lib.qel_Initialize(path))
+        status = int(_lib.qel_Initialize(path))
+        if path is not None:
+            _loaded_folder = os.path.abspath(path or b".")
+        _freed = False
+        return status
 
 
 def free() -> None:
-    """Releases the catalogue: queries find nothing until the next load()."""
+    """Releases the catalogue: queries find nothing, and rinex() and
+    sitelog() raise OSError, until the next load()."""
+    global _freed
     with _lock.writing():
         _lib.qel_Free()
+        _freed = True
 
 
 # ---- Receiver lookups ---------------------------------------------------------------
@@ -324,3 +353,84 @@ def extended_rows(receiver_id: int) -> Optional[ExtendedRows]:
         return None
     rows = tuple(tuple(row) for row in e.rows)
     return rows, rc != _native.NO_ROWS
+
+
+# ---- The tool's documents ---------------------------------------------------------
+
+PathArg = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+
+
+def _paths(paths: Union[PathArg, Iterable[PathArg]], what: str) -> List[bytes]:
+    if isinstance(paths, (str, bytes, os.PathLike)):
+        paths = [paths]
+    out = []
+    for p in paths:
+        path = _tool.path_argument(p, what)
+        if path == b"-":
+            raise ValueError("%s: '-' (standard input) is not read here; name the file" % what)
+        out.append(path)
+    return out
+
+
+def _option(name: bytes, value: Optional[PathArg], what: str) -> List[bytes]:
+    return [] if value is None else [name, _tool.path_argument(value, what)]
+
+
+def _document(command: List[bytes]) -> Dict[str, Any]:
+    """Runs "qelvan --json COMMAND" on the catalogue in force: the folder
+    load() last read is read again (as the tool's --dir reads it), so the
+    document names the file it was answered from."""
+    result = None
+    with _lock.reading():
+        if _loaded_folder is None and not _freed:
+            # The library's default catalogue: read as it is, beside queries.
+            result = _tool.run(library_path, [b"--json"] + command)
+    if result is None:
+        with _lock.writing():
+            if _freed:
+                raise OSError("no catalogue: free() released it; load() one first")
+            folder = [] if _loaded_folder is None else [b"--dir", _loaded_folder]
+            result = _tool.run(library_path, [b"--json"] + folder + command)
+    status, refused, out, err = result
+    text = _tool.message(err) or "qelvan exited with status %d and wrote nothing" % status
+    if refused:
+        raise ValueError(text)
+    if not out.strip():
+        raise OSError(text)
+    for line in err.decode("utf-8", "replace").splitlines():
+        if line.strip():
+            warnings.warn(line[len("qelvan: "):] if line.startswith("qelvan: ") else line,
+                          RuntimeWarning, stacklevel=3)
+    return json.loads(out.decode("utf-8", "surrogateescape"))
+
+
+def rinex(paths: Union[PathArg, Iterable[PathArg]], *, sitelogs: Optional[PathArg] = None,
+          igs: Optional[PathArg] = None, atx: Optional[PathArg] = None,
+          jobs: Optional[int] = None) -> Dict[str, Any]:
+    """The document "qelvan --json rinex" prints for these arguments (never
+    --fix): how the receivers the RINEX observation files name resolve in
+    the catalogue in force. paths: files, or folders to search; sitelogs: a
+    folder of IGS site logs to check each header against (--sitelogs); igs:
+    the IGS table (--igs); atx: an ANTEX file (--atx); jobs: files read at
+    once (--jobs; default the machine's cores). A file that cannot be read
+    is an error inside the document; the tool's warnings are issued as
+    RuntimeWarning. Raises ValueError for arguments the tool refuses and
+    OSError when it reports no document (a table, folder or catalogue that
+    cannot be read), each with the tool's message."""
+    command = [b"rinex"]
+    command += _option(b"--sitelogs", sitelogs, "sitelogs")
+    command += _option(b"--igs", igs, "igs")
+    command += _option(b"--atx", atx, "atx")
+    if jobs is not None:
+        command += [b"--jobs", str(_int(jobs, "jobs")).encode()]
+    return _document(command + [b"--"] + _paths(paths, "paths"))
+
+
+def sitelog(paths: Union[PathArg, Iterable[PathArg]], *, igs: Optional[PathArg] = None,
+            atx: Optional[PathArg] = None) -> Dict[str, Any]:
+    """The document "qelvan --json sitelog" prints for these arguments: the
+    receiver and antenna blocks of IGS site logs (ASCII or GeodesyML), each
+    receiver type resolved in the catalogue in force; igs and atx as for
+    rinex(). Raises as rinex() does."""
+    command = [b"sitelog"] + _option(b"--igs", igs, "igs") + _option(b"--atx", atx, "atx")
+    return _document(command + [b"--"] + _paths(paths, "paths"))

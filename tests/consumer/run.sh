@@ -5,8 +5,9 @@
 # win32 and win64 (run under Wine, configured with the installed toolchain
 # file), and with pkg-config's flags natively; native hosts and tools run
 # without LD_LIBRARY_PATH. The installed qelvan tool is run on the installed
-# sample catalogue, its manual page rendered and its completion loaded, and
-# natively the installed Python package is run on the fixture; a native build
+# default catalogue (real receiver names), its manual page rendered and its
+# completion loaded, and natively the installed Python package is run on the
+# fixture and a site log; a native build
 # configured with -DCMAKE_INSTALL_PREFIX is installed there and its tool run
 # without --dir.
 #
@@ -96,17 +97,19 @@ assert (r.name, r.id, r.parms[0]) == ("Host1", 1, 0.5), r
 assert qelvan32.by_id(2).enabled is False
 assert [a.text for a in qelvan32.aliases(1)] == ["H 1"]
 assert qelvan32.blue_book(1).ngs_code == "007"
+# The tool'"'"'s documents, through the installed tool library.
+doc = qelvan32.sitelog(sys.argv[4])
+assert doc["summary"]["logs"] == 1, doc
 print("installed Python package: ok")
-' "$(dirname "$(dirname "$package")")" "$fixture" "$prefix/"; then :
+ ' "$(dirname "$(dirname "$package")")" "$fixture" "$prefix/" "$root/tests/data/sitelogs/fyha_20161220.log"; then :
   else
     fail "the installed Python package"
   fi
 
-  if env -u LD_LIBRARY_PATH "$prefix/bin/qelvan" --dir "$prefix/etc/qelvan32" list --all > "$work/list-native.txt" 2>&1 &&
-     [ "$(wc -l < "$work/list-native.txt")" -eq 21 ]; then
-    echo "installed qelvan lists the installed sample catalogue"
+  if env -u LD_LIBRARY_PATH "$prefix/bin/qelvan" --dir "$prefix/etc/qelvan32" find 'LEICA GR50' > "$work/list-native.txt" 2>&1; then
+    echo "installed qelvan finds a real receiver in the installed default catalogue"
   else
-    fail "installed qelvan on the installed sample catalogue"; cat "$work/list-native.txt"
+    fail "installed qelvan on the installed default catalogue"; cat "$work/list-native.txt"
   fi
 
   # The manual page renders; the completion loads and completes a command.
@@ -122,7 +125,7 @@ fi
 
 # ---- native, configured for a prefix of one's own -------------------------
 # As the README shows: configured with -DCMAKE_INSTALL_PREFIX, the installed
-# tool finds the installed sample catalogue without --dir, and a host built
+# tool finds the installed default catalogue without --dir, and a host built
 # with pkg-config runs, neither with LD_LIBRARY_PATH.
 echo "--- native, -DCMAKE_INSTALL_PREFIX"
 own=$work/own
@@ -130,8 +133,7 @@ if step cmake-own.log cmake -S . -B "$work/build-own" -DCMAKE_INSTALL_PREFIX="$o
         -DCMAKE_BUILD_TYPE=Release -DQELVAN32_BUILD_TESTS=OFF &&
    step build-own.log cmake --build "$work/build-own" -j8 &&
    step install-own.log cmake --install "$work/build-own"; then
-  if env -u LD_LIBRARY_PATH "$own/bin/qelvan" list --all > "$work/list-own.txt" 2>&1 &&
-     [ "$(wc -l < "$work/list-own.txt")" -eq 21 ]; then
+  if env -u LD_LIBRARY_PATH "$own/bin/qelvan" find 'LEICA GR50' > "$work/list-own.txt" 2>&1; then
     echo "installed qelvan finds the catalogue in its own prefix"
   else
     fail "qelvan installed to its configured prefix, without --dir"; cat "$work/list-own.txt"
@@ -187,9 +189,8 @@ windows() {  # windows NAME BUILD TOOLCHAIN: one Windows build, installed and us
     fail "$name consumer does not build with find_package(qelvan32)"
   fi
 
-  # Installed, the tool finds the sample catalogue beside QELVAN32.DLL.
-  if wine "$prefix/bin/qelvan.exe" list --all > "$work/list-$name.txt" 2>&1 &&
-     [ "$(wc -l < "$work/list-$name.txt")" -eq 21 ]; then
+  # Installed, the tool finds the default catalogue beside QELVAN32.DLL.
+  if wine "$prefix/bin/qelvan.exe" find 'LEICA GR50' > "$work/list-$name.txt" 2>&1; then
     echo "installed $name qelvan.exe lists the catalogue beside QELVAN32.DLL"
   else
     fail "installed $name qelvan.exe without --dir"; cat "$work/list-$name.txt"

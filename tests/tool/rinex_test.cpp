@@ -784,6 +784,11 @@ TEST_F(RinexFiles, ReadsGzipEverywhereAndUnixCompressWhereBuiltIn) {
     std::string z = "\x1F\x9D";
 #ifdef QELVAN_TEST_LIBARCHIVE
     z = UnixCompress(Header("3.04", "M12A"));
+#else
+    std::string error;
+    if (qelvan::CanWrite(Compression::kUnixCompress)) {
+        ASSERT_TRUE(qelvan::Compress(Header("3.04", "M12A"), {Compression::kUnixCompress, -1}, &z, &error)) << error;
+    }
 #endif
     const std::string compressed = Put("c.16o.Z", z);
     const std::string truncated = Put("d.16o.Z", z.substr(0, z.size() / 2));
@@ -792,11 +797,32 @@ TEST_F(RinexFiles, ReadsGzipEverywhereAndUnixCompressWhereBuiltIn) {
         EXPECT_EQ(status, 1) << doc.dump();
         EXPECT_EQ(doc["files"][0]["match"]["name"], "Model12A");
         EXPECT_EQ(doc["files"][1]["status"], "error");
-        EXPECT_NE(doc["files"][1]["error"].get<std::string>().find("cut short"), std::string::npos)
-            << doc["files"][1]["error"];
+        // A cut inside a code is one; after one, the header is cut short.
+        const std::string why = doc["files"][1]["error"];
+        EXPECT_TRUE(why.find("cut short") != std::string::npos || why.find("ends inside a code") != std::string::npos)
+            << why;
     } else {
         EXPECT_EQ(status, 2);
         EXPECT_NE(doc["files"][0]["error"].get<std::string>().find("cannot read"), std::string::npos);
+    }
+}
+
+// The files compress itself wrote (shipped) report as their plain headers.
+TEST_F(RinexFiles, ReadsTheFilesCompressWrote) {
+    for (const auto& entry : fs::directory_iterator(ToolData() / "compress")) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const fs::path plain = ToolData() / "rinex" / name.substr(0, name.find(".header.txt") + 11);
+        json expected = RunJson(OnSample({plain.string()}))["files"][0];
+        json got = RunJson(OnSample({entry.path().string()}))["files"][0];
+        if (!qelvan::CanRead(Compression::kUnixCompress)) {
+            EXPECT_EQ(got["status"], "error");
+            continue;
+        }
+        ASSERT_NE(expected["status"], "error") << expected.dump();
+        expected.erase("path");
+        got.erase("path");
+        EXPECT_EQ(got, expected);
     }
 }
 

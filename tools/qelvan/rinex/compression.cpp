@@ -1,4 +1,5 @@
 #include "rinex/compression.h"
+#include "rinex/lzw.h"
 
 #include <zlib.h>
 
@@ -45,6 +46,7 @@ public:
         return raw_->Read(buffer, size);
     }
     bool streamed() const { return raw_ != nullptr; }
+    std::unique_ptr<ByteSource> TakeRaw() { return std::move(raw_); }
     std::string_view bytes() const { return bytes_; }
     std::string Error() const { return raw_ ? raw_->Error() : std::string(); }
 
@@ -526,6 +528,17 @@ bool PlainCompress(std::string_view plain, const Form&, std::string* out, std::s
     return true;
 }
 
+#ifndef QELVAN_HAVE_LIBARCHIVE
+std::unique_ptr<ByteSource> OpenLzw(const FormSpec&, Input in, std::string* error) {
+    return in.streamed() ? OpenLzwDecoder(in.TakeRaw(), error) : OpenLzwDecoder(in.bytes(), error);
+}
+
+bool LzwCompressForm(std::string_view plain, const Form&, std::string* out, std::string*) {
+    *out = LzwCompress(plain);
+    return true;
+}
+#endif
+
 // Every form, plain first; the others are told by their magic bytes.
 const FormSpec kForms[] = {
     {Compression::kPlain, "plain", "plain", "", "", OpenPlain, PlainCompress},
@@ -536,7 +549,7 @@ const FormSpec kForms[] = {
      "gzip -d reads .Z files", OpenArchive, CompressCompress},
 #else
     {Compression::kUnixCompress, "compress", "Unix compress (.Z)", std::string_view("\x1F\x9D", 2),
-     "gzip -d reads .Z files", nullptr, nullptr},
+     "gzip -d reads .Z files", OpenLzw, LzwCompressForm},
 #endif
 #ifdef QELVAN_HAVE_BZIP2
     {Compression::kBzip2, "bzip2", "bzip2 (.bz2)", "BZh", "bzip2 -d", OpenStreams<Bzip2Source>, Bzip2Compress},

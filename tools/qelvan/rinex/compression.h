@@ -2,7 +2,8 @@
 // and whole files decompressed and compressed again in the form they had.
 // Gzip goes through zlib in every build; bzip2 through libbz2, zstd through
 // libzstd and Unix compress through libarchive where the build has them
-// (natively, each loaded on the first file that needs it; not on Windows).
+// (natively, each loaded on the first file that needs it; not on Windows),
+// and Unix compress through lzw.h where libarchive is absent.
 // The forms are one table in compression.cpp.
 #pragma once
 
