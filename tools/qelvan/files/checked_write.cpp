@@ -199,7 +199,9 @@ WriteBatch::~WriteBatch() = default;
 std::size_t WriteBatch::Size() const { return items_.size(); }
 
 std::size_t WriteBatch::Room(std::size_t handlesEach) {
-    constexpr std::size_t kMostFiles = 2048;  // past this one sync a batch saves nothing more
+    // Each sync of a file system costs tens of milliseconds whatever it
+    // writes; past this many files a batch saves little more.
+    constexpr std::size_t kMostFiles = 8192;
     constexpr std::size_t kSpare = 256;       // for the files read meanwhile and the libraries
     const std::size_t room = write_os::HandleRoom();
     const std::size_t files = room > kSpare ? (room - kSpare) / (handlesEach + 1) : 1;
