@@ -23,7 +23,7 @@ std::string Canonical(const std::string& path) {
 // system frees the old file's blocks.
 void ReleaseAll(std::vector<std::unique_ptr<EditLock>>& locks) {
     constexpr std::size_t kEach = 128;  // locks worth a thread of their own
-    const std::size_t threads = std::min<std::size_t>(4, locks.size() / kEach);
+    const std::size_t threads = std::min<std::size_t>(8, locks.size() / kEach);
     std::vector<std::thread> helpers;
     for (std::size_t t = 1; t < threads; ++t)
         helpers.emplace_back([&locks, t, threads] {
