@@ -287,9 +287,13 @@ std::vector<WriteBatch::Outcome> WriteBatch::Commit() {
     };
     // Durable first: nothing is renamed until every file's bytes are on the disk.
     std::vector<const write_os::Temp*> temps;
-    for (const auto& item : items_) temps.push_back(&item->temp);
+    std::vector<std::string> tempFolders;
+    for (const auto& item : items_) {
+        temps.push_back(&item->temp);
+        tempFolders.push_back(item->folder);
+    }
     std::vector<bool> synced;
-    write_os::SyncFileSystems(temps, &synced);
+    write_os::SyncFileSystems(temps, tempFolders, &synced);
     for (std::size_t i = 0; i < items_.size(); ++i)
         if (fault && !fault(WriteStep::kSyncFileSystem, items_[i]->path).empty()) synced[i] = false;
     for (std::size_t i = 0; i < items_.size(); ++i)

@@ -27,7 +27,10 @@ bool ReadBack(const Temp& temp, std::size_t size, std::string* bytes, std::strin
 // Flushes each file system the temps are on to the disk at once, where the
 // system does so and reports a failure to write back any of its files;
 // synced[i] says whether temps[i]'s was, else it is to be synced on its own.
-void SyncFileSystems(const std::vector<const Temp*>& temps, std::vector<bool>* synced);
+// folders[i] is temps[i]'s folder: a temp in the folder of the one before
+// it is on the same file system.
+void SyncFileSystems(const std::vector<const Temp*>& temps, const std::vector<std::string>& folders,
+                     std::vector<bool>* synced);
 // Flushes to the disk (unless synced) and closes; the handle is closed whatever happens.
 bool SyncAndClose(Temp* temp, bool synced, std::string* reason);
 void CloseQuietly(Temp* temp);

@@ -86,7 +86,8 @@ bool ReadBack(const Temp& temp, std::size_t size, std::string* bytes, std::strin
     return true;
 }
 
-void SyncFileSystems(const std::vector<const Temp*>& temps, std::vector<bool>* synced) {
+void SyncFileSystems(const std::vector<const Temp*>& temps, const std::vector<std::string>& folders,
+                     std::vector<bool>* synced) {
     synced->assign(temps.size(), false);
 #ifdef __linux__
     // syncfs reports a failed write-back of any file only from Linux 5.8 on.
@@ -100,6 +101,11 @@ void SyncFileSystems(const std::vector<const Temp*>& temps, std::vector<bool>* s
     std::vector<dev_t> devices(temps.size());
     std::vector<bool> known(temps.size(), false);
     for (std::size_t i = 0; i < temps.size(); ++i) {
+        if (i > 0 && known[i - 1] && folders[i] == folders[i - 1]) {
+            devices[i] = devices[i - 1];
+            known[i] = true;
+            continue;
+        }
         struct stat st;
         if (::fstat(Fd(*temps[i]), &st) == 0) {
             devices[i] = st.st_dev;
@@ -117,6 +123,7 @@ void SyncFileSystems(const std::vector<const Temp*>& temps, std::vector<bool>* s
     }
 #else
     (void)temps;
+    (void)folders;
 #endif
 }
 

@@ -86,7 +86,8 @@ bool ReadBack(const Temp& temp, std::size_t size, std::string* bytes, std::strin
     return true;
 }
 
-void SyncFileSystems(const std::vector<const Temp*>& temps, std::vector<bool>* synced) {
+void SyncFileSystems(const std::vector<const Temp*>& temps, const std::vector<std::string>&,
+                     std::vector<bool>* synced) {
     synced->assign(temps.size(), false);  // each file is flushed on its own
 }
 
