@@ -233,17 +233,24 @@ WriteStatus WriteBatch::Stage(const std::string& path, const std::string& bytes,
         if (fault && !(reason = fault(step, path)).empty()) return true;
         return !call();
     };
-    if (failed(WriteStep::kCreate, [&] { return CreateTemp(item->folder, &item->temp, &reason); }) ||
+    // A new file is written to one of no name where the system has it,
+    // named only once durable and checked: nothing to clean up if the run
+    // ends, one change of the folder instead of two.
+    const bool fresh = item->checkStamp && !item->stamp.exists;
+    if (failed(WriteStep::kCreate, [&] {
+            return (fresh && write_os::CreateNameless(item->folder, &item->temp)) ||
+                   CreateTemp(item->folder, &item->temp, &reason);
+        }) ||
         failed(WriteStep::kMetadata, [&] {
             // A target that was not there when read has no mode to keep: one
             // that appears since is not replaced.
-            return (item->checkStamp && !item->stamp.exists) ||
+            return fresh ||
                    write_os::KeepMetadata(item->temp, item->target, &reason);
         })) {
         *error = CannotWrite(path, reason);
         return WriteStatus::kFailed;
     }
-    item->slot = RegisterTemporary(item->temp.path.c_str());
+    if (!item->temp.path.empty()) item->slot = RegisterTemporary(item->temp.path.c_str());
     for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
         if (InterruptSignal() != 0) return Interrupted(path, error);
         if (failed(WriteStep::kWrite, [&] {
@@ -325,7 +332,11 @@ std::vector<WriteBatch::Outcome> WriteBatch::Commit() {
         const bool noReplace = item.checkStamp && !item.stamp.exists;
         bool existed = false;
         if (failed(i, WriteStep::kReplace,
-                   [&] { return write_os::Replace(item.temp.path, item.target, noReplace, &existed, &reason); })) {
+                   [&] {
+                       return item.temp.path.empty()
+                                  ? write_os::Publish(&item.temp, item.target, &existed, &reason)
+                                  : write_os::Replace(item.temp.path, item.target, noReplace, &existed, &reason);
+                   })) {
             fail(i, existed ? "'" + item.path + "' changed since it was read; nothing was written"
                             : CannotWrite(item.path, reason));
             continue;

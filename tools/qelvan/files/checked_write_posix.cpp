@@ -41,6 +41,36 @@ bool CreateNew(const std::string& path, Temp* temp, bool* taken, std::string* re
     return true;
 }
 
+bool CreateNameless(const std::string& folder, Temp* temp) {
+#if defined(__linux__) && defined(O_TMPFILE)
+    // Named later through /proc, which a system without it cannot do.
+    static const bool named = ::access("/proc/self/fd", X_OK) == 0;
+    if (!named) return false;
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    temp->handle = fd;
+    temp->path.clear();
+    return true;
+#else
+    (void)folder;
+    (void)temp;
+    return false;
+#endif
+}
+
+bool Publish(Temp* temp, const std::string& to, bool* existed, std::string* reason) {
+    *existed = false;
+    const std::string self = "/proc/self/fd/" + std::to_string(Fd(*temp));
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        *existed = errno == EEXIST;
+        *reason = Reason(errno);
+        return false;
+    }
+    ::close(Fd(*temp));  // synced before it was named: nothing is left to report
+    temp->handle = -1;
+    return true;
+}
+
 bool KeepMetadata(const Temp& temp, const std::string& target, std::string* reason) {
     struct stat was;
     if (::stat(target.c_str(), &was) != 0) return true;  // a new file: the usual mode
@@ -130,6 +160,10 @@ void SyncFileSystems(const std::vector<const Temp*>& temps, const std::vector<st
 bool SyncAndClose(Temp* temp, bool alreadySynced, std::string* reason) {
     const bool synced = alreadySynced || ::fsync(Fd(*temp)) == 0;
     const int syncError = errno;
+    if (temp->path.empty()) {
+        if (!synced) *reason = Reason(syncError);
+        return synced;
+    }
     const bool closed = ::close(Fd(*temp)) == 0;
     const int closeError = errno;
     temp->handle = -1;

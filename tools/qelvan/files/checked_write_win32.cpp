@@ -47,6 +47,14 @@ bool CreateNew(const std::string& path, Temp* temp, bool* taken, std::string* re
     return true;
 }
 
+bool CreateNameless(const std::string&, Temp*) { return false; }  // none: every temporary has a name
+
+bool Publish(Temp*, const std::string&, bool* existed, std::string* reason) {
+    *existed = false;
+    *reason = "no file of no name here";
+    return false;
+}
+
 bool KeepMetadata(const Temp&, const std::string&, std::string*) { return true; }
 
 bool WriteAll(const Temp& temp, const char* data, std::size_t size, std::string* reason) {
