@@ -70,9 +70,8 @@ enum class WriteStatus { kWritten, kFailed, kInterrupted };
 // Replaces the file at path (through a symlink: its target) with bytes:
 // written to a temporary beside it (of a short name; for a file read as
 // absent, of no name until it is named, where the system has such files),
-// flushed, synced and closed
-// with checks, given the old file's mode and owner (POSIX, the owner where
-// allowed), then renamed over it. Installs the interrupt handlers and
+// flushed, synced and closed with checks, given the old file's mode and
+// owner (POSIX, the owner where allowed), then renamed over it. Installs the interrupt handlers and
 // returns kInterrupted on SIGINT or SIGTERM. On anything but kWritten the
 // file is as it was, no temporary file is left, and error names path with
 // the system's reason.
