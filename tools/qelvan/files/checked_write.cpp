@@ -202,7 +202,7 @@ std::size_t WriteBatch::Room(std::size_t handlesEach) {
     // Each sync of a file system costs tens of milliseconds whatever it
     // writes; past this many files a batch saves little more.
     constexpr std::size_t kMostFiles = 8192;
-    constexpr std::size_t kSpare = 256;       // for the files read meanwhile and the libraries
+    constexpr std::size_t kSpare = 256;  // for the files read meanwhile and the libraries
     const std::size_t room = write_os::HandleRoom();
     const std::size_t files = room > kSpare ? (room - kSpare) / (handlesEach + 1) : 1;
     return std::max<std::size_t>(1, std::min(files, kMostFiles));
@@ -244,8 +244,7 @@ WriteStatus WriteBatch::Stage(const std::string& path, const std::string& bytes,
         failed(WriteStep::kMetadata, [&] {
             // A target that was not there when read has no mode to keep: one
             // that appears since is not replaced.
-            return fresh ||
-                   write_os::KeepMetadata(item->temp, item->target, &reason);
+            return fresh || write_os::KeepMetadata(item->temp, item->target, &reason);
         })) {
         *error = CannotWrite(path, reason);
         return WriteStatus::kFailed;
