@@ -147,35 +147,57 @@ rinex_days() {  # rinex_days FILES: a table row to rinex-archive.md
 if want archive; then rm -f "$out/rinex-archive.md"; rinex_archive 20000; rinex_days 20000; fi
 
 rinex_fix() {  # rinex_fix PLAIN-FILES GZIP-FILES: table rows to rinex-fix.md
-  echo "=== qelvan rinex --fix against cp and gzip (native)"
+  echo "=== qelvan rinex --fix against a durable cp and gzip (native)"
   local work rounds=5 times f
   work=$(mktemp -d)
   "$bin/qelvan_rinex_timing" --fix-tree="$work/plain" --files="$1" --catalogue=examples/igs/receiver.ini
   "$bin/qelvan_rinex_timing" --fix-tree="$work/gzip" --files="$2" --gzip --catalogue=examples/igs/receiver.ini
   fix() { "$bin/qelvan" --dir examples/igs rinex --fix "$@" > /dev/null; }
   # What a round leaves, or its copy writes, is on the disk before the next is timed.
-  fresh() { rm -rf "$work/out" "$work/copy" "$work/in-place"; sync; }
-  fresh_copy() { rm -rf "$work/out" "$work/copy" "$work/in-place"; cp -r "$work/plain" "$work/in-place"; sync; }
+  fresh() { rm -rf "$work/out" "$work/copy" "$work/copy-cached" "$work/in-place"; sync; }
+  fresh_copy() { fresh; cp -r "$work/plain" "$work/in-place"; sync; }
   fix_output() { fix --output "$work/out" "$work/plain"; }
   fix_in_place() { fix --in-place "$work/in-place"; }
   fix_gzip() { fix --output "$work/out" "$work/gzip"; }
-  copy() { cp -r "$work/plain" "$work/copy"; }
+  # The reference of a writer that says a file is written only once it is
+  # on the disk: the copy, then one flush of its file system (sync -f).
+  durable_copy() { cp -r "$work/plain" "$work/copy" && sync -f "$work/copy"; }
+  # The copy left in the page cache, the reference of earlier runs, beside it.
+  cached_copy() { cp -r "$work/plain" "$work/copy-cached"; }
   regzip() {
     mkdir "$work/copy"
     for f in "$work"/gzip/*; do gzip -dc "$f" | gzip -c > "$work/copy/${f##*/}"; done
   }
-  row() {  # row TITLE FILES REFERENCE GOAL ROUNDS TIMES
-    awk -v title="$1" -v n="$2" -v ref="$3" -v goal="$4" -v rounds="$5" -v t="$6" 'BEGIN {
-      split(t, v, " ")
-      printf "| native: qelvan rinex --fix %s, %d headers each mended | %.1f us/file | %s: %.1f us/file | ratio %.2f (median of %d rounds; goal <= %s) | %s |\n",
-        title, n, v[1] / n / 1e3, ref, v[2] / n / 1e3, v[3], rounds, goal, (v[3] <= goal ? "met" : "NOT met") }' | tee -a "$out/rinex-fix.md"
+  # time_three ROUNDS PREPARE RUN REFERENCE OTHER: as time_pair, and the
+  # median ratio of RUN to OTHER, timed in the same rounds, after it.
+  time_three() {
+    local rounds=$1 prepare=$2 run=$3 reference=$4 other=$5 i t0 t1 t2 t3 ratios=() others=()
+    local best_run=999999999999999 best_ref=999999999999999
+    "$prepare"; "$run"; "$reference"; "$other"
+    for ((i = 0; i < rounds; i++)); do
+      "$prepare"
+      t0=$(now); "$run"; t1=$(now); "$reference"; t2=$(now); "$other"; t3=$(now)
+      ratios+=("$(awk -v a=$((t1 - t0)) -v b=$((t2 - t1)) 'BEGIN { printf "%.3f", a / b }')")
+      others+=("$(awk -v a=$((t1 - t0)) -v b=$((t3 - t2)) 'BEGIN { printf "%.3f", a / b }')")
+      (( t1 - t0 < best_run )) && best_run=$((t1 - t0))
+      (( t2 - t1 < best_ref )) && best_ref=$((t2 - t1))
+    done
+    median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+    echo "$best_run $best_ref $(median "${ratios[@]}") $(median "${others[@]}")"
   }
-  times=$(time_pair "$rounds" fresh fix_output copy)
-  row "--output DIR, plain" "$1" "cp -r of the same files" 2 "$rounds" "$times"
-  times=$(time_pair "$rounds" fresh_copy fix_in_place copy)
-  row "--in-place, plain (a fresh copy each round)" "$1" "cp -r of the same files" 2 "$rounds" "$times"
+  row() {  # row TITLE FILES REFERENCE GOAL ROUNDS TIMES [OTHER]
+    awk -v title="$1" -v n="$2" -v ref="$3" -v goal="$4" -v rounds="$5" -v t="$6" -v other="${7:-}" 'BEGIN {
+      split(t, v, " ")
+      beside = other == "" ? "" : sprintf("; against %s: %.2f", other, v[4])
+      printf "| native: qelvan rinex --fix %s, %d headers each mended | %.1f us/file | %s: %.1f us/file | ratio %.2f (median of %d rounds; goal <= %s%s) | %s |\n",
+        title, n, v[1] / n / 1e3, ref, v[2] / n / 1e3, v[3], rounds, goal, beside, (v[3] <= goal ? "met" : "NOT met") }' | tee -a "$out/rinex-fix.md"
+  }
+  times=$(time_three "$rounds" fresh fix_output durable_copy cached_copy)
+  row "--output DIR, plain" "$1" "cp -r of the same files, then sync -f" 1.5 "$rounds" "$times" "cp -r alone"
+  times=$(time_three "$rounds" fresh_copy fix_in_place durable_copy cached_copy)
+  row "--in-place, plain (a fresh copy each round)" "$1" "cp -r of the same files, then sync -f" 2 "$rounds" "$times" "cp -r alone"
   times=$(time_pair 3 fresh fix_gzip regzip)
-  row "--output DIR, gzip" "$2" "gzip -dc \\\\| gzip -c of each file" 1.3 3 "$times"
+  row "--output DIR, gzip" "$2" "gzip -dc \\\\| gzip -c of each file" 1 3 "$times"
   rm -rf "$work"
 }
 if want fix; then rm -f "$out/rinex-fix.md"; rinex_fix 3000 1000; fi

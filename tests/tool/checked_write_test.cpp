@@ -296,6 +296,65 @@ TEST_F(CheckedWriteTest, AFolderThatCannotBeSyncedIsWarnedOf) {
                                "' could not be synced (Input/output error): the new name may not survive a power loss");
 }
 
+// The one sync of the file system failing: each file is synced on its own
+// instead, and one whose own sync fails too keeps its old bytes.
+TEST_F(CheckedWriteTest, BatchWhoseFileSystemSyncFailsSyncsEachFile) {
+    using qelvan::WriteStep;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3; ++i) paths.push_back(qeltest::Narrow(dir_.Write("f" + std::to_string(i) + ".rnx", "old")));
+    qelvan::WriteBatch batch;
+    batch.fault = [&](WriteStep step, const std::string& path) {
+        if (step == WriteStep::kSyncFileSystem) return std::string("Input/output error");
+        return step == WriteStep::kSync && path == paths[1] ? std::string("No space left on device") : std::string();
+    };
+    for (const std::string& path : paths) ASSERT_EQ(batch.Stage(path, "new", {}, &error_), WriteStatus::kWritten) << error_;
+    const std::vector<qelvan::WriteBatch::Outcome> outcomes = batch.Commit();
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[0].status, WriteStatus::kWritten) << outcomes[0].error;
+    EXPECT_EQ(outcomes[1].error, "cannot write '" + paths[1] + "': No space left on device");
+    EXPECT_EQ(outcomes[2].status, WriteStatus::kWritten) << outcomes[2].error;
+    EXPECT_EQ(Bytes(paths[0]), "new");
+    EXPECT_EQ(Bytes(paths[1]), "old");
+    EXPECT_EQ(Bytes(paths[2]), "new");
+    EXPECT_EQ(Names(dir_.path()), (List{"f0.rnx", "f1.rnx", "f2.rnx"}));
+}
+
+// New files, written where the system has files of no name until they are
+// named: the middle one failing at each step is not made, the others are,
+// and no file but theirs is left in the folder.
+TEST_F(CheckedWriteTest, BatchOfNewFilesFailingAtEachStepMakesOnlyTheOthers) {
+    using qelvan::WriteStep;
+    for (WriteStep step : {WriteStep::kCreate, WriteStep::kWrite, WriteStep::kReadBack, WriteStep::kSync,
+                           WriteStep::kReplace}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        for (const auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
+        std::vector<std::string> paths;
+        for (int i = 0; i < 3; ++i) paths.push_back(qeltest::Narrow(dir_.path() / ("n" + std::to_string(i) + ".rnx")));
+        const FileStamp none;
+        qelvan::WriteBatch batch;
+        batch.fault = [&](WriteStep at, const std::string& path) {
+            return at == step && path == paths[1] ? std::string("No space left on device") : std::string();
+        };
+        std::vector<std::string> staged;
+        for (const std::string& path : paths) {
+            WriteOptions options;
+            options.unchangedSince = &none;
+            if (batch.Stage(path, "new", options, &error_) == WriteStatus::kWritten) staged.push_back(path);
+            else EXPECT_EQ(error_, "cannot write '" + path + "': No space left on device");
+        }
+        std::size_t failed = 3 - staged.size();
+        for (const auto& outcome : batch.Commit()) {
+            if (outcome.status == WriteStatus::kWritten) continue;
+            EXPECT_EQ(outcome.error, "cannot write '" + paths[1] + "': No space left on device");
+            ++failed;
+        }
+        EXPECT_EQ(failed, 1u);
+        EXPECT_EQ(Bytes(paths[0]), "new");
+        EXPECT_EQ(Bytes(paths[2]), "new");
+        EXPECT_EQ(Names(dir_.path()), (List{"n0.rnx", "n2.rnx"}));
+    }
+}
+
 // A batch whose middle file fails at each step the system can fail in
 // turn: that file keeps every byte and names its path and the reason, the
 // others are written, and no temporary file is left.
@@ -367,9 +426,12 @@ TEST_F(CheckedWriteTest, BatchRefusesFilesChangedBeforeItIsWritten) {
             options.unchangedSince = &stamps[i];
             ASSERT_EQ(dropped.Stage(paths[i], "new", options, &error_), WriteStatus::kWritten) << error_;
         }
+        // The files there have named temporaries; a new file's has no name
+        // where the system has such files.
         std::size_t temporaries = 0;
         for (const std::string& name : Names(dir_.path())) temporaries += name.rfind(".qelvan-", 0) == 0;
-        EXPECT_EQ(temporaries, 4u);
+        EXPECT_GE(temporaries, 2u);
+        EXPECT_LE(temporaries, 4u);
     }
     EXPECT_EQ(Names(dir_.path()), (List{"changed.rnx", "kept.rnx"}));
 

@@ -160,16 +160,39 @@ std::vector<std::string> Temporaries(const fs::path& folder) {
     return found;
 }
 
+// A run in place of more files than it may keep open (each staged file
+// holds its temporary and its lock): its batches fit the limit, and every
+// file is written.
+TEST(RinexInPlace, MoreFilesThanMayBeOpenAtOnceAreAllWritten) {
+    qeltest::TempDir dir, files;
+    constexpr int kMany = 600;
+    for (int i = 0; i < kMany; ++i) dir.Write("f" + std::to_string(1000 + i) + ".24o", NeedsMend());
+    const pid_t pid = qeltool::StartTool(Fix({qeltest::Narrow(dir.path())}), files.path() / "out",
+                                         files.path() / "err", 320);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << qeltool::ReadOutput(files.path() / "err");
+    int written = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) written += Bytes(e.path()) != NeedsMend();
+    EXPECT_EQ(written, kMany);
+    EXPECT_EQ(Temporaries(dir.path()), std::vector<std::string>{});
+}
+
 class RinexSignals : public ::testing::Test {
 protected:
     // Enough files that a run is still writing when a signal comes.
     void SetUp() override {
         for (int i = 0; i < kFiles; ++i) dir_.Write("f" + std::to_string(10000 + i) + ".24o", NeedsMend());
     }
-    // Starts the tool on the folder with its output into files.
+    // Starts the tool on the folder with its output into files, allowed
+    // few open files, so that its batches are small and it reports its
+    // first while it writes the others.
     pid_t Start() {
         fs::remove(files_.path() / "out");
-        return qeltool::StartTool(Fix({qeltest::Narrow(dir_.path())}), files_.path() / "out", files_.path() / "err");
+        return qeltool::StartTool(Fix({qeltest::Narrow(dir_.path())}), files_.path() / "out", files_.path() / "err",
+                                  kOpenFiles);
     }
     // Waits until the run has reported its first batch.
     void WaitForOutput() {
@@ -183,6 +206,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     static constexpr int kFiles = 3000;
+    static constexpr unsigned long kOpenFiles = 512;
     qeltest::TempDir dir_, files_;
 };
 

@@ -31,9 +31,10 @@ RunResult RunToolWithInput(const std::vector<std::string>& args, const std::file
 
 #ifndef _WIN32
 // Starts qelvan with these arguments, its output going to the files out and
-// err, and returns its process id (-1 when it cannot start) at once.
+// err, and returns its process id (-1 when it cannot start) at once. With
+// openFiles, the process may open no more files than that (its hard limit).
 int StartTool(const std::vector<std::string>& args, const std::filesystem::path& out,
-              const std::filesystem::path& err);
+              const std::filesystem::path& err, unsigned long openFiles = 0);
 #endif
 
 // Runs qelvan with the library it loads copied into folder, as an

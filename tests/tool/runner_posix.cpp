@@ -4,6 +4,7 @@
 #include "support/library.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,10 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Starts program with its output into out and err, and its standard input
-// from input when one is given.
+// Starts program with its output into out and err, its standard input
+// from input when one is given, and at most openFiles files open when not 0.
 pid_t Spawn(const fs::path& program, const std::vector<std::string>& args, const std::string& libraryPath,
-            const fs::path& out, const fs::path& err, const fs::path& input = {}) {
+            const fs::path& out, const fs::path& err, const fs::path& input = {}, unsigned long openFiles = 0) {
     std::vector<std::string> argv{program.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
@@ -36,6 +37,8 @@ pid_t Spawn(const fs::path& program, const std::vector<std::string>& args, const
             if (i < 0 || dup2(i, 0) < 0) _exit(127);
         }
         if (!libraryPath.empty()) setenv("LD_LIBRARY_PATH", libraryPath.c_str(), 1);
+        const struct rlimit limit = {openFiles, openFiles};
+        if (openFiles != 0 && setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(127);
         execv(pointers[0], pointers.data());
         _exit(127);
     }
@@ -58,8 +61,9 @@ RunResult Run(const fs::path& program, const std::vector<std::string>& args,
 
 }  // namespace
 
-pid_t StartTool(const std::vector<std::string>& args, const fs::path& out, const fs::path& err) {
-    return Spawn(ProgramFolder() / QELVAN_TOOL_NAME, args, "", out, err);
+pid_t StartTool(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
+                unsigned long openFiles) {
+    return Spawn(ProgramFolder() / QELVAN_TOOL_NAME, args, "", out, err, {}, openFiles);
 }
 
 fs::path ProgramFolder() {

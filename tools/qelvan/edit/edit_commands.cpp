@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
 #include <ostream>
 
 namespace qelvan {
@@ -55,12 +54,7 @@ int Answer(const Context& ctx, const std::string& file, bool dryRun, const Edit&
 }  // namespace
 
 std::string ReadOnlyProblem(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::perms p = fs::status(path, ec).permissions();
-    if (ec) return "";  // the read says why
-    const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    return (p & write) == fs::perms::none
+    return MarkedReadOnly(path)
                ? "cannot edit " + path + ": it is marked read-only; make it writable first if it is to change"
                : "";
 }

@@ -14,8 +14,9 @@
 namespace qelvan {
 
 // Why the file at path must not be replaced by an edit, or "": a file
-// marked read-only (no write permission for anyone: its mode, not the
-// caller's rights, so that it holds for an administrator too).
+// marked read-only (files/checked_write.h, MarkedReadOnly: its mode or
+// attribute, not the caller's rights, so that it holds for an
+// administrator too).
 std::string ReadOnlyProblem(const std::string& path);
 
 // Runs make over the file's bytes, locked against other edits, and writes

@@ -198,9 +198,19 @@ WriteBatch::~WriteBatch() = default;
 
 std::size_t WriteBatch::Size() const { return items_.size(); }
 
+std::size_t WriteBatch::Room(std::size_t handlesEach) {
+    // Each sync of a file system costs tens of milliseconds whatever it
+    // writes; past this many files a batch saves little more.
+    constexpr std::size_t kMostFiles = 8192;
+    constexpr std::size_t kSpare = 256;  // for the files read meanwhile and the libraries
+    const std::size_t room = write_os::HandleRoom();
+    const std::size_t files = room > kSpare ? (room - kSpare) / (handlesEach + 1) : 1;
+    return std::max<std::size_t>(1, std::min(files, kMostFiles));
+}
+
 WriteStatus WriteBatch::Stage(const std::string& path, const std::string& bytes, const WriteOptions& options,
                               std::string* error) {
-    InstallInterruptHandlers();
+    if (items_.empty()) InstallInterruptHandlers();  // once a batch
     if (InterruptSignal() != 0) return Interrupted(path, error);
     auto item = std::make_unique<Item>();
     item->path = path;
@@ -223,12 +233,23 @@ WriteStatus WriteBatch::Stage(const std::string& path, const std::string& bytes,
         if (fault && !(reason = fault(step, path)).empty()) return true;
         return !call();
     };
-    if (failed(WriteStep::kCreate, [&] { return CreateTemp(item->folder, &item->temp, &reason); }) ||
-        failed(WriteStep::kMetadata, [&] { return write_os::KeepMetadata(item->temp, item->target, &reason); })) {
+    // A new file is written to one of no name where the system has it,
+    // named only once durable and checked: nothing to clean up if the run
+    // ends, one change of the folder instead of two.
+    const bool fresh = item->checkStamp && !item->stamp.exists;
+    if (failed(WriteStep::kCreate, [&] {
+            return (fresh && write_os::CreateNameless(item->folder, &item->temp)) ||
+                   CreateTemp(item->folder, &item->temp, &reason);
+        }) ||
+        failed(WriteStep::kMetadata, [&] {
+            // A target that was not there when read has no mode to keep: one
+            // that appears since is not replaced.
+            return fresh || write_os::KeepMetadata(item->temp, item->target, &reason);
+        })) {
         *error = CannotWrite(path, reason);
         return WriteStatus::kFailed;
     }
-    item->slot = RegisterTemporary(item->temp.path.c_str());
+    if (!item->temp.path.empty()) item->slot = RegisterTemporary(item->temp.path.c_str());
     for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
         if (InterruptSignal() != 0) return Interrupted(path, error);
         if (failed(WriteStep::kWrite, [&] {
@@ -272,9 +293,15 @@ std::vector<WriteBatch::Outcome> WriteBatch::Commit() {
     };
     // Durable first: nothing is renamed until every file's bytes are on the disk.
     std::vector<const write_os::Temp*> temps;
-    for (const auto& item : items_) temps.push_back(&item->temp);
+    std::vector<std::string> tempFolders;
+    for (const auto& item : items_) {
+        temps.push_back(&item->temp);
+        tempFolders.push_back(item->folder);
+    }
     std::vector<bool> synced;
-    write_os::SyncFileSystems(temps, &synced);
+    write_os::SyncFileSystems(temps, tempFolders, &synced);
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (fault && !fault(WriteStep::kSyncFileSystem, items_[i]->path).empty()) synced[i] = false;
     for (std::size_t i = 0; i < items_.size(); ++i)
         if (failed(i, WriteStep::kSync, [&] { return write_os::SyncAndClose(&items_[i]->temp, synced[i], &reason); }))
             fail(i, CannotWrite(items_[i]->path, reason));
@@ -287,7 +314,9 @@ std::vector<WriteBatch::Outcome> WriteBatch::Commit() {
             out[i].status = Interrupted(item.path, &out[i].error);
             continue;
         }
-        if (item.checkStamp) {
+        // A target read as absent is not looked at again: the move below
+        // refuses one that appeared, at once.
+        if (item.checkStamp && item.stamp.exists) {
             FileStamp now;
             std::string error;
             if (failed(i, WriteStep::kStamp, [&] { return TakeStamp(item.target, &now, &error); })) {
@@ -302,8 +331,12 @@ std::vector<WriteBatch::Outcome> WriteBatch::Commit() {
         const bool noReplace = item.checkStamp && !item.stamp.exists;
         bool existed = false;
         if (failed(i, WriteStep::kReplace,
-                   [&] { return write_os::Replace(item.temp.path, item.target, noReplace, &existed, &reason); })) {
-            fail(i, existed ? "'" + item.path + "' appeared since it was read; nothing was written"
+                   [&] {
+                       return item.temp.path.empty()
+                                  ? write_os::Publish(&item.temp, item.target, &existed, &reason)
+                                  : write_os::Replace(item.temp.path, item.target, noReplace, &existed, &reason);
+                   })) {
+            fail(i, existed ? "'" + item.path + "' changed since it was read; nothing was written"
                             : CannotWrite(item.path, reason));
             continue;
         }
@@ -356,6 +389,13 @@ std::string StaleTemporariesWarning(const std::vector<std::string>& paths) {
 void MarkFolderLookedAt(const std::string& folder) {
     std::lock_guard<std::mutex> hold(lookedAtLock);
     LookedAt().insert(FolderKey(folder));
+}
+
+bool MarkedReadOnly(const std::string& path) {
+    bool readOnly = false;
+    unsigned long links = 1;
+    std::string reason;
+    return write_os::Protection(Resolve(path), &readOnly, &links, &reason) && readOnly;
 }
 
 std::string InPlaceProblem(const std::string& path) {

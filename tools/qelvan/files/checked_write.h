@@ -68,9 +68,10 @@ struct WriteOptions {
 enum class WriteStatus { kWritten, kFailed, kInterrupted };
 
 // Replaces the file at path (through a symlink: its target) with bytes:
-// written to a short temporary name beside it, flushed, synced and closed
-// with checks, given the old file's mode and owner (POSIX, the owner where
-// allowed), then renamed over it. Installs the interrupt handlers and
+// written to a temporary beside it (of a short name; for a file read as
+// absent, of no name until it is named, where the system has such files),
+// flushed, synced and closed with checks, given the old file's mode and
+// owner (POSIX, the owner where allowed), then renamed over it. Installs the interrupt handlers and
 // returns kInterrupted on SIGINT or SIGTERM. On anything but kWritten the
 // file is as it was, no temporary file is left, and error names path with
 // the system's reason.
@@ -78,7 +79,9 @@ WriteStatus CheckedWrite(const std::string& path, const std::string& bytes, cons
                          std::string* error);
 
 // The steps of a write where the system can fail it.
-enum class WriteStep { kCreate, kMetadata, kWrite, kReadBack, kSync, kStamp, kReplace, kSyncFolder };
+// kSyncFileSystem is the one sync of a batch's file system, which failing
+// leaves each file to be synced on its own.
+enum class WriteStep { kCreate, kMetadata, kWrite, kReadBack, kSync, kStamp, kReplace, kSyncFolder, kSyncFileSystem };
 
 // Many files written as CheckedWrite writes one, their syncs shared. Stage
 // writes each file's temporary beside its target, reads it back and checks
@@ -102,6 +105,11 @@ public:
     WriteStatus Stage(const std::string& path, const std::string& bytes, const WriteOptions& options,
                       std::string* error);
     std::size_t Size() const;
+    // How many files a batch may hold staged at once when each holds
+    // handlesEach handles open besides its temporary (the caller's lock):
+    // as many as the process may keep open, the limit raised to the
+    // system's the first time, and at most a few thousand.
+    static std::size_t Room(std::size_t handlesEach);
 
     struct Outcome {
         WriteStatus status = WriteStatus::kWritten;
@@ -131,6 +139,11 @@ std::string StaleTemporariesWarning(const std::vector<std::string>& paths);
 // The folder was looked at for stale temporary files by the caller (a walk
 // that lists it anyway): a write into it does not look again.
 void MarkFolderLookedAt(const std::string& folder);
+
+// True when the file at path (through a symlink: its target) is marked
+// read-only: no write permission for anyone, whoever runs the tool (Windows:
+// its attribute). False too when it cannot be looked at: the write says why.
+bool MarkedReadOnly(const std::string& path);
 
 // Why the file at path is not to be replaced where it is, or "": it is
 // marked read-only (no write permission for anyone, whoever runs the tool;

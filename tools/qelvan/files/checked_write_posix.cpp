@@ -1,13 +1,16 @@
-// POSIX: open with O_EXCL, fchown and fchmod, pread, syncfs or fsync, link
-// or rename, flock.
+// POSIX: open with O_EXCL, fchown and fchmod, pread, syncfs or fsync,
+// rename (renameat2 with RENAME_NOREPLACE, else link, where nothing is to be
+// replaced), flock.
 #include "files/checked_write_os.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -35,6 +38,36 @@ bool CreateNew(const std::string& path, Temp* temp, bool* taken, std::string* re
     ::flock(fd, LOCK_EX | LOCK_NB);
     temp->handle = fd;
     temp->path = path;
+    return true;
+}
+
+bool CreateNameless(const std::string& folder, Temp* temp) {
+#if defined(__linux__) && defined(O_TMPFILE)
+    // Named later through /proc, which a system without it cannot do.
+    static const bool named = ::access("/proc/self/fd", X_OK) == 0;
+    if (!named) return false;
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    temp->handle = fd;
+    temp->path.clear();
+    return true;
+#else
+    (void)folder;
+    (void)temp;
+    return false;
+#endif
+}
+
+bool Publish(Temp* temp, const std::string& to, bool* existed, std::string* reason) {
+    *existed = false;
+    const std::string self = "/proc/self/fd/" + std::to_string(Fd(*temp));
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        *existed = errno == EEXIST;
+        *reason = Reason(errno);
+        return false;
+    }
+    ::close(Fd(*temp));  // synced before it was named: nothing is left to report
+    temp->handle = -1;
     return true;
 }
 
@@ -83,7 +116,8 @@ bool ReadBack(const Temp& temp, std::size_t size, std::string* bytes, std::strin
     return true;
 }
 
-void SyncFileSystems(const std::vector<const Temp*>& temps, std::vector<bool>* synced) {
+void SyncFileSystems(const std::vector<const Temp*>& temps, const std::vector<std::string>& folders,
+                     std::vector<bool>* synced) {
     synced->assign(temps.size(), false);
 #ifdef __linux__
     // syncfs reports a failed write-back of any file only from Linux 5.8 on.
@@ -97,6 +131,11 @@ void SyncFileSystems(const std::vector<const Temp*>& temps, std::vector<bool>* s
     std::vector<dev_t> devices(temps.size());
     std::vector<bool> known(temps.size(), false);
     for (std::size_t i = 0; i < temps.size(); ++i) {
+        if (i > 0 && known[i - 1] && folders[i] == folders[i - 1]) {
+            devices[i] = devices[i - 1];
+            known[i] = true;
+            continue;
+        }
         struct stat st;
         if (::fstat(Fd(*temps[i]), &st) == 0) {
             devices[i] = st.st_dev;
@@ -114,12 +153,17 @@ void SyncFileSystems(const std::vector<const Temp*>& temps, std::vector<bool>* s
     }
 #else
     (void)temps;
+    (void)folders;
 #endif
 }
 
 bool SyncAndClose(Temp* temp, bool alreadySynced, std::string* reason) {
     const bool synced = alreadySynced || ::fsync(Fd(*temp)) == 0;
     const int syncError = errno;
+    if (temp->path.empty()) {
+        if (!synced) *reason = Reason(syncError);
+        return synced;
+    }
     const bool closed = ::close(Fd(*temp)) == 0;
     const int closeError = errno;
     temp->handle = -1;
@@ -162,8 +206,20 @@ bool Replace(const std::string& from, const std::string& to, bool noReplace, boo
              std::string* reason) {
     *existed = false;
     if (noReplace) {
-        // A hard link is made only where no file is: the one atomic
-        // "create unless there" for a finished file.
+#ifdef RENAME_NOREPLACE
+        // One atomic "move unless there", where the file system has it.
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (errno == EEXIST) {
+            *existed = true;
+            return false;
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+            *reason = Reason(errno);
+            return false;
+        }
+#endif
+        // A hard link is made only where no file is: the same for a file
+        // system without it.
         if (::link(from.c_str(), to.c_str()) == 0) {
             ::unlink(from.c_str());
             return true;
@@ -221,6 +277,20 @@ bool ReadWhole(const std::string& path, std::string* bytes, std::int64_t* modifi
     ::close(fd);
     errno = 0;
     return true;
+}
+
+std::size_t HandleRoom() {
+    static const std::size_t limit = [] {
+        struct rlimit r;
+        if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return std::size_t(1024);
+        if (r.rlim_cur != RLIM_INFINITY && (r.rlim_max == RLIM_INFINITY || r.rlim_cur < r.rlim_max)) {
+            struct rlimit raised = r;
+            raised.rlim_cur = r.rlim_max == RLIM_INFINITY ? std::max<rlim_t>(r.rlim_cur, 65536) : r.rlim_max;
+            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) r = raised;
+        }
+        return r.rlim_cur == RLIM_INFINITY ? std::size_t(65536) : static_cast<std::size_t>(r.rlim_cur);
+    }();
+    return limit;
 }
 
 bool SyncFolder(const std::string& folder, std::string* reason) {

@@ -47,6 +47,14 @@ bool CreateNew(const std::string& path, Temp* temp, bool* taken, std::string* re
     return true;
 }
 
+bool CreateNameless(const std::string&, Temp*) { return false; }  // none: every temporary has a name
+
+bool Publish(Temp*, const std::string&, bool* existed, std::string* reason) {
+    *existed = false;
+    *reason = "no file of no name here";
+    return false;
+}
+
 bool KeepMetadata(const Temp&, const std::string&, std::string*) { return true; }
 
 bool WriteAll(const Temp& temp, const char* data, std::size_t size, std::string* reason) {
@@ -86,7 +94,8 @@ bool ReadBack(const Temp& temp, std::size_t size, std::string* bytes, std::strin
     return true;
 }
 
-void SyncFileSystems(const std::vector<const Temp*>& temps, std::vector<bool>* synced) {
+void SyncFileSystems(const std::vector<const Temp*>& temps, const std::vector<std::string>&,
+                     std::vector<bool>* synced) {
     synced->assign(temps.size(), false);  // each file is flushed on its own
 }
 
@@ -167,6 +176,8 @@ bool ReadWhole(const std::string& path, std::string* bytes, std::int64_t* modifi
     errno = ok ? 0 : (saved != 0 ? saved : EIO);
     return ok;
 }
+
+std::size_t HandleRoom() { return 16384; }  // handles are not counted against a small limit
 
 bool SyncFolder(const std::string&, std::string*) { return true; }  // MoveFileEx wrote through
 

@@ -21,8 +21,11 @@ static_assert(std::atomic<int>::is_always_lock_free, "the flag must be usable in
 // The temporary files' paths, each owned by its slot: a slot is taken with
 // a compare-and-swap and emptied with an exchange; a path is freed only
 // when no handler is reading the slots.
-constexpr std::size_t kSlots = 4096;
+constexpr std::size_t kSlots = 16384;
 std::atomic<char*> slots[kSlots];
+// Where the next look for an empty slot starts: slots are taken and let go
+// mostly in turn, so that one is found at once however many are taken.
+std::atomic<std::size_t> nextSlot{0};
 std::atomic<int> removing{0};
 static_assert(std::atomic<char*>::is_always_lock_free, "the slots must be usable in a signal handler");
 
@@ -81,9 +84,14 @@ std::size_t RegisterTemporary(const char* path) {
     char* copy = static_cast<char*>(std::malloc(std::strlen(path) + 1));
     if (copy == nullptr) return kNoSlot;
     std::strcpy(copy, path);
-    for (std::size_t i = 0; i < kSlots; ++i) {
+    const std::size_t start = nextSlot.load(std::memory_order_relaxed);
+    for (std::size_t n = 0; n < kSlots; ++n) {
+        const std::size_t i = (start + n) % kSlots;
         char* empty = nullptr;
-        if (slots[i].compare_exchange_strong(empty, copy)) return i;
+        if (slots[i].load(std::memory_order_relaxed) == nullptr && slots[i].compare_exchange_strong(empty, copy)) {
+            nextSlot.store((i + 1) % kSlots, std::memory_order_relaxed);
+            return i;
+        }
     }
     std::free(copy);
     return kNoSlot;

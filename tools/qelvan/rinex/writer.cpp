@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace qelvan {
@@ -15,6 +16,22 @@ std::string Canonical(const std::string& path) {
     std::error_code ec;
     const fs::path p = fs::weakly_canonical(path, ec);
     return ec ? fs::absolute(path, ec).lexically_normal().string() : p.string();
+}
+
+// Lets the locks go, on a few threads when there are many: in place, the
+// last handle on a replaced file is its lock, and closing it is when the
+// system frees the old file's blocks.
+void ReleaseAll(std::vector<std::unique_ptr<EditLock>>& locks) {
+    constexpr std::size_t kEach = 128;  // locks worth a thread of their own
+    const std::size_t threads = std::min<std::size_t>(8, locks.size() / kEach);
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back([&locks, t, threads] {
+            for (std::size_t i = t; i < locks.size(); i += threads) locks[i].reset();
+        });
+    for (std::size_t i = 0; i < locks.size(); i += std::max<std::size_t>(threads, 1)) locks[i].reset();
+    for (std::thread& helper : helpers) helper.join();
+    locks.clear();
 }
 
 }  // namespace
@@ -100,6 +117,9 @@ WriteStatus FixWriter::Stage(FileReport& f, const std::string& text) {
 
 void FixWriter::Commit() {
     const std::vector<WriteBatch::Outcome> outcomes = batch_.Commit();
+    std::vector<std::unique_ptr<EditLock>> locks;
+    for (Staged& s : staged_) locks.push_back(std::move(s.lock));
+    ReleaseAll(locks);
     for (std::size_t i = 0; i < staged_.size(); ++i) {
         FileReport& f = *staged_[i].file;
         if (outcomes[i].status == WriteStatus::kWritten) {

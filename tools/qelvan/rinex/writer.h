@@ -19,11 +19,15 @@ namespace qelvan {
 class FixWriter {
 public:
     FixWriter(const RinexOptions& options, const std::vector<FileReport>& files)
-        : options_(options), files_(files), canonical_(files.size()) {}
+        : options_(options),
+          files_(files),
+          canonical_(files.size()),
+          batchFiles_(WriteBatch::Room(options.inPlace ? 1 : 0)) {}
 
-    // The batch is to be written before more is staged: by its files, or by
-    // the text mended for it, so that a batch of big files is written soon.
-    bool Full() const { return batch_.Size() >= kBatchFiles || batchText_ >= kBatchBytes; }
+    // The batch is to be written before more is staged: by its files (as
+    // many as may be open at once, each with its lock in place), or by the
+    // text mended for it, so that a batch of big files is written soon.
+    bool Full() const { return batch_.Size() >= batchFiles_ || batchText_ >= kBatchBytes; }
 
     // A file staged in place is to be written before it is read again.
     bool Holds(std::size_t i) { return options_.inPlace && stagedInputs_.count(CanonicalOf(i)) != 0; }
@@ -51,7 +55,6 @@ public:
     void Commit();
 
 private:
-    static constexpr std::size_t kBatchFiles = 256;
     static constexpr std::size_t kBatchBytes = std::size_t(64) << 20;
 
     struct Staged {
@@ -74,6 +77,7 @@ private:
     const RinexOptions& options_;
     const std::vector<FileReport>& files_;
     std::vector<std::string> canonical_;  // of each input, once asked for
+    const std::size_t batchFiles_;
     std::set<std::string> inputs_;        // all of them, once an output is there already
     std::size_t current_ = 0;             // the file taken last
     std::set<std::string> folders_;       // output folders known to be there
