@@ -1,5 +1,5 @@
 // What the two site log targets ask of a log read from arbitrary bytes:
-// its JSON (valid UTF-8, or dump throws), the choice of its station's log,
+// its JSON (valid UTF-8, or dump throws), findings of one line, the choice of its station's log,
 // the blocks in force at each installation and the comparison with a header
 // that holds the equipment in force, which must agree.
 #pragma once
@@ -18,7 +18,10 @@ inline void CheckSiteLog(const qelvan::sitelog::SiteLog& log, const char* target
     using namespace qelvan::sitelog;
     auto require = [target](bool ok, const char* what) { Require(ok, target, what); };
     (void)ToJson(log).dump();
-    for (const Finding& f : log.findings) (void)ToJson(f).dump();
+    for (const Finding& f : log.findings) {
+        (void)ToJson(f).dump();
+        require(f.message.find('\n') == std::string::npos, "a finding is one line");
+    }
     bool anyError = false;
     for (const Finding& f : log.findings) anyError |= f.error;
     require(log.Usable() == !anyError, "a log is usable when no finding is an error");

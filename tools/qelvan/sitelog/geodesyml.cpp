@@ -83,6 +83,19 @@ std::string Trimmed(const std::string& s) {
     return s.substr(b, s.find_last_not_of(blanks) - b + 1);
 }
 
+// libxml2's message on one line: it puts the bytes it cannot read on a
+// line of their own.
+std::string OneLine(std::string s) {
+    s = Trimmed(s);
+    for (char& c : s)
+        if (c == '\n' || c == '\r') c = ' ';
+    return s;
+}
+
+// libxml2 writes some errors, those of an encoding's conversion, to
+// standard error whatever the parse's options say: they are its findings.
+void Quiet(void*, const char*, ...) {}
+
 std::string Text(const xmlNode* n) {
     if (!n) return {};
     std::unique_ptr<xmlChar, decltype(xmlFree)> content(xmlNodeGetContent(n), xmlFree);
@@ -208,6 +221,7 @@ SiteLog ParseGeodesyMl(const std::string& bytes, const std::string& path) {
     // libxml2 sets up its global state once, before threads parse at once.
     static std::once_flag initialised;
     std::call_once(initialised, [] { xmlInitParser(); });
+    xmlSetGenericErrorFunc(nullptr, Quiet);  // for this thread
     std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
     if (!context) throw std::bad_alloc();
     std::unique_ptr<xmlDoc, DocFree> doc(
@@ -215,7 +229,7 @@ SiteLog ParseGeodesyMl(const std::string& bytes, const std::string& path) {
                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES));
     if (!doc || !context->wellFormed) {
         const xmlError* e = xmlCtxtGetLastError(context.get());
-        const std::string why = e && e->message ? Trimmed(e->message) : "it does not parse";
+        const std::string why = e && e->message ? OneLine(e->message) : "it does not parse";
         error(e ? e->line : 0, "not a GeodesyML site log: not well-formed XML: " + ToCodePage(why));
         return log;
     }
