@@ -6,11 +6,13 @@
 // "qelvan rinex" command (scripts/bench.sh): station folders of daily files,
 // one in five gzip, one in seven naming one of 50 types the catalogue
 // lacks, the others the catalogue's receiver names in turn; with --sitelogs,
-// also a site log for each of its stations. With --fix-tree, writes a
+// also a site log for each of its stations; with --days, as archives lay
+// them out: 400 files a station in station/year/day folders of one to
+// three files each. With --fix-tree, writes a
 // folder of N headers that "qelvan rinex --fix" mends: each names a
 // catalogue's receiver in lower case (all of them gzip with --gzip).
 // Usage: qelvan_rinex_timing [--files=N] [--build=NAME] [--summary=FILE]
-//        qelvan_rinex_timing --tree=DIR --catalogue=INI [--files=N] [--sitelogs=DIR]
+//        qelvan_rinex_timing --tree=DIR --catalogue=INI [--files=N] [--sitelogs=DIR] [--days]
 //        qelvan_rinex_timing --fix-tree=DIR --catalogue=INI [--files=N] [--gzip]
 #include "rinex/header_input.h"
 #include "rinex_fixture.h"
@@ -101,20 +103,33 @@ std::string SiteLog(const std::string& station, const std::string& type) {
            "5.   Surveyed Local Ties\n";
 }
 
-int WriteTree(const fs::path& dir, int count, const std::string& catalogue, const std::string& siteLogs) {
+// Where file j of a station goes with --days: the days hold one, two and
+// three files in turn, 100 days a year.
+std::string DayFolder(int j, int* slot) {
+    const int cycle = j / 6, r = j % 6;  // three days hold six files
+    const int day = cycle * 3 + (r == 0 ? 0 : r < 3 ? 1 : 2);
+    *slot = r == 0 ? 0 : r < 3 ? r - 1 : r - 3;
+    char folder[16];
+    std::snprintf(folder, sizeof folder, "%d/%03d", 2023 + day / 100, day % 100 + 1);
+    return folder;
+}
+
+int WriteTree(const fs::path& dir, int count, const std::string& catalogue, const std::string& siteLogs, bool days) {
     const std::vector<std::string> names = ReceiverNames(catalogue);
     if (names.empty()) {
         std::cerr << "no receiver names in " << catalogue << "\n";
         return 2;
     }
-    constexpr int kDays = 100;  // files per station
+    const int perStation = days ? 400 : 100;  // files a station
     std::map<std::string, std::string> stations;  // each station, its first file's type
     for (int i = 0; i < count; ++i) {
-        const int station = i / kDays, day = i % kDays + 1;
+        const int station = i / perStation, j = i % perStation;
         const std::string type = TreeType(i, names);
+        fs::path folder = dir / ("station" + std::to_string(station));
+        int slot = 0;
+        if (days) folder /= DayFolder(j, &slot);
         char name[32];
-        std::snprintf(name, sizeof name, "s%03d%03d0.24o%s", station, day, i % 5 == 0 ? ".gz" : "");
-        const fs::path folder = dir / ("station" + std::to_string(station));
+        std::snprintf(name, sizeof name, "s%03d%03d%d.24o%s", station, days ? j : j + 1, slot, i % 5 == 0 ? ".gz" : "");
         fs::create_directories(folder);
         char marker[16];
         std::snprintf(marker, sizeof marker, "S%03d", station % 1000);  // a four-character station id
@@ -184,8 +199,9 @@ double ReadHeaders(const std::vector<std::string>& files, int* ok) {
 int main(int argc, char** argv) {
     int count = 10000;
     std::string summary, build = "native", tree, catalogue, siteLogs, fixTree;
-    bool gzip = false;
+    bool gzip = false, days = false;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--days") == 0) days = true;
         if (std::strncmp(argv[i], "--tree=", 7) == 0) tree = argv[i] + 7;
         if (std::strncmp(argv[i], "--fix-tree=", 11) == 0) fixTree = argv[i] + 11;
         if (std::strncmp(argv[i], "--sitelogs=", 11) == 0) siteLogs = argv[i] + 11;
@@ -195,7 +211,7 @@ int main(int argc, char** argv) {
         else if (std::strncmp(argv[i], "--summary=", 10) == 0) summary = argv[i] + 10;
         else if (std::strncmp(argv[i], "--build=", 8) == 0) build = argv[i] + 8;
     }
-    if (!tree.empty()) return WriteTree(tree, count, catalogue, siteLogs);
+    if (!tree.empty()) return WriteTree(tree, count, catalogue, siteLogs, days);
     if (!fixTree.empty()) return WriteFixTree(fixTree, count, catalogue, gzip);
     const fs::path dir = fs::temp_directory_path() / ("qelvan-rinex-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);

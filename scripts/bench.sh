@@ -13,25 +13,28 @@
 #   - docs/load-time.png, load time against receivers for every build;
 #   - "qelvan rinex" over an archive of 20,000 headers on every core against
 #     cat reading every file whole from as many processes, plain, with
-#     --sitelogs and with --fix --output;
+#     --sitelogs and with --fix --output; and with its default jobs over
+#     20,000 headers in station/year/day folders against find | xargs cat;
 #   - "qelvan rinex --fix" of plain headers against cp of the same files,
 #     and of gzip ones against gzip -dc | gzip -c of each;
 #   - "qelvan rinex --jobs 1" over a few hundred small real headers, start-up
-#     included, against the peer's header reader (Debian's librtklib1).
+#     included, against the peer's header reader (Debian's librtklib1);
+#   - "--atx": an ANTEX file of the IGS's size loaded, against reading it
+#     twice as cat does.
 # scripts/deps.sh installs inih (libinih-dev) and librtklib1; the benchmarks
 # link them, the library and the tool do not.
 # Results go to build/bench/ (results.md holds the tables). Takes a few
 # minutes, most of them in the Windows build's system profile functions.
 # Usage: scripts/bench.sh [SECTION...]
 #   with no SECTION every one runs; else only those named, out of
-#   google rounds headers archive fix startup amplification wine
+#   google rounds headers archive fix startup antex amplification wine
 #   (results.md then holds the tables of every section run so far)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 out=build/bench
 mkdir -p "$out"
-sections=(google rounds headers archive fix startup amplification wine)
+sections=(google rounds headers archive fix startup antex amplification wine)
 wanted=("$@")
 for s in "${wanted[@]}"; do
   [[ " ${sections[*]} " == *" $s "* ]] || { echo "bench.sh: no section '$s' (${sections[*]})" >&2; exit 2; }
@@ -118,7 +121,27 @@ rinex_archive() {  # rinex_archive FILES: table rows to rinex-archive.md, plain,
   done
   rm -rf "$tree" "$logs" "$fixed"
 }
-if want archive; then rm -f "$out/rinex-archive.md"; rinex_archive 20000; fi
+
+# The walk of an archive laid out as real ones are, station/year/day folders
+# of one to three files: qelvan rinex with its default jobs against find
+# and cat on every core, each finding the files and reading them whole.
+rinex_days() {  # rinex_days FILES: a table row to rinex-archive.md
+  echo "=== qelvan rinex: an archive of station/year/day folders, default jobs (native)"
+  local tree cores=$(nproc) rounds=7 times folders
+  tree=$(mktemp -d)
+  "$bin/qelvan_rinex_timing" --tree="$tree" --days --files="$1" --catalogue=examples/igs/receiver.ini
+  folders=$(find "$tree" -mindepth 1 -type d | wc -l)
+  run_find_cat() { find "$tree" -type f | xargs -P "$cores" -n 200 cat > /dev/null; }
+  run_default() { "$bin/qelvan" --dir examples/igs rinex "$tree" > /dev/null 2>&1 || [ $? -eq 1 ]; }
+  keep() { :; }
+  times=$(time_pair "$rounds" keep run_default run_find_cat)
+  awk -v n="$1" -v d="$folders" -v c="$cores" -v rounds="$rounds" -v t="$times" 'BEGIN {
+    split(t, v, " ")
+    printf "| native: qelvan rinex (default jobs), %d headers in %d station/year/day folders (1 to 3 files a day) | %.3f s | find \\| xargs -P %d -n 200 cat: %.3f s | ratio %.2f (median of %d rounds; goal <= 1.2) | %s |\n",
+      n, d, v[1] / 1e9, c, v[2] / 1e9, v[3], rounds, (v[3] <= 1.2 ? "met" : "NOT met") }' | tee -a "$out/rinex-archive.md"
+  rm -rf "$tree"
+}
+if want archive; then rm -f "$out/rinex-archive.md"; rinex_archive 20000; rinex_days 20000; fi
 
 rinex_fix() {  # rinex_fix PLAIN-FILES GZIP-FILES: table rows to rinex-fix.md
   echo "=== qelvan rinex --fix against cp and gzip (native)"
@@ -190,7 +213,12 @@ rinex_startup() {  # rinex_startup FILES: a table row to rinex-startup.md
   rm -rf "$dir"
 }
 if want startup; then rinex_startup 460; fi
-rinex_rows() { cat "$out"/rinex-{headers,headers-win32,archive,fix,startup}.md > "$out/rinex.md" 2>/dev/null || true; }
+if want antex; then
+  echo "=== --atx: an ANTEX of the IGS's size against reading it twice (native)"
+  rm -f "$out/rinex-antex.md"
+  "$bin/qelvan_antex_timing" --summary="$out/rinex-antex.md"
+fi
+rinex_rows() { cat "$out"/rinex-{headers,headers-win32,archive,fix,startup,antex}.md > "$out/rinex.md" 2>/dev/null || true; }
 rinex_rows
 
 if want amplification; then

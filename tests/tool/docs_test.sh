@@ -48,7 +48,11 @@ expect() {  # expect "WANTED" WORD...
 }
 [ "$(complete -p qelvan 2> /dev/null)" = "complete -F _qelvan qelvan" ] || fail "qelvan has no completion"
 expect "list " "$qelvan" l
-expect "manufacturers " "$qelvan" --json ma
+expect "manufacturers " "$qelvan" --json man
+expect "manufacturers maker " "$qelvan" ma
+expect "add " "$qelvan" maker ""
+expect "--id " "$qelvan" maker add MakerE --i
+expect "--atx " "$qelvan" sitelog log --a
 expect "--all --aliases " "$qelvan" list --a
 expect "--name-only " "$qelvan" find --n
 expect "json csv ini " "$qelvan" export --format ""

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,9 @@ Op Enable(std::string receiver, bool on) {
 Op Add(qelvan::NewReceiver r) {
     return [=](const std::string& b) { return qelvan::AddReceiver(b, r); };
 }
+Op AddMaker(std::string name, std::optional<int> id = std::nullopt) {
+    return [=](const std::string& b) { return qelvan::AddManufacturer(b, name, id); };
+}
 
 // text with its line "from" replaced by the lines "to" ("" for none); the
 // lines given with LF ends.
@@ -98,6 +102,7 @@ TEST(EditOps, EachCommandChangesOnlyItsLinesAndReadsAsAsked) {
     const std::string section30 = "\n[Model30C]\nRxId=12\nManufacturer=Maker B\nL2=No\nAliasN=2\nAlias0=M30C\nAlias1=Model 30\n";
     const std::string noAliasN = Replaced(kCatalogue, "AliasN=3\n", "");
     const std::string gap = Replaced(kCatalogue, "Alias1=M12 One\n", "");
+    const std::string unlinked = Replaced(kCatalogue, "Manufacturer=Maker B\n", "Manufacturer=maker c\n");
     const std::vector<Case> cases = {
         {"alias add: after the last key, before the comment", kCatalogue, AddAlias("Model12A", {"M12 Three"}),
          Replaced(Replaced(kCatalogue, "AliasN=3\n", "AliasN=4\n"), "Alias2=M12 Two\n", "Alias2=M12 Two\nAlias3=M12 Three\n")},
@@ -136,6 +141,14 @@ TEST(EditOps, EachCommandChangesOnlyItsLinesAndReadsAsAsked) {
         {"add: id, old id, L2 and disabled given", noAliasN, Add(given),
          Replaced(noAliasN, "1=Model20B\n", "1=Model20B\n2=Model30C\n") +
              "\n[Model30C]\nRxId=7\nOldRxId=30\nManufacturer=Maker B\nL2=Yes\nEnabled=No\n"},
+        // Model20B names a maker that is not listed: the new entry links it,
+        // which the verification holds the edit to.
+        {"maker add: the next key, linking the receiver that names it", unlinked, AddMaker(" Maker C "),
+         Replaced(unlinked, "2=Maker B\n", "2=Maker B\n3=Maker C\n")},
+        {"maker add: CRLF, the id given", qeltest::Crlf(kCatalogue), AddMaker("MakerD", 3),
+         qeltest::Crlf(Replaced(kCatalogue, "2=Maker B\n", "2=Maker B\n3=MakerD\n"))},
+        {"maker add: a catalogue without the section gets one", "[Receivers]\n0=Model12A\n", AddMaker("MakerA"),
+         "[Receivers]\n0=Model12A\n\n[Manufacturers]\n0=MakerA\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,6 +200,12 @@ TEST(EditOps, RefusesWhatWouldChangeOtherReceiversOrNotReadBack) {
         {"add: a name longer than 20", kCatalogue, with([](auto& n) { n.name = std::string(21, 'M'); }),
          "longer than the 20"},
         {"add: a list with entries behind a gap", gapped, Add(r), "after the gap"},
+        {"maker add: an id that is not the next key", kCatalogue, AddMaker("MakerC", 5), "the next id is 3, not 5"},
+        {"maker add: a name no receiver's Manufacturer keeps whole", kCatalogue, AddMaker(std::string(20, 'M')),
+         "longer than the 19"},
+        {"maker add: a control character", kCatalogue, AddMaker("Maker\tC"), "holds a control byte"},
+        {"maker add: a list with entries behind a gap", Replaced(kCatalogue, "2=Maker B\n", "2=Maker B\n4=Late\n"),
+         AddMaker("MakerC"), "after the gap"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,8 +214,27 @@ TEST(EditOps, RefusesWhatWouldChangeOtherReceiversOrNotReadBack) {
         EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.reason;
     }
     for (const Op& op : {AddAlias("Model12A", {"m 12 a", "M12one"}), Remove("Model12A", {"Other"}),
-                         Enable("Model12A", true), Enable("Model20B", false)})
+                         Enable("Model12A", true), Enable("Model20B", false), AddMaker("MAKERB"), AddMaker(" maker a ")})
         EXPECT_EQ(op(kCatalogue).status, EditStatus::kUnchanged);
+}
+
+// A maker added under the home manufacturer's id becomes the home
+// manufacturer, and the receivers that name it are linked: both said.
+TEST(EditOps, MakerAddSaysWhatItLinks) {
+    const std::string text = Replaced(Replaced(kCatalogue, "[Manufacturers]\n", "[Manufacturers]\nCorvane=3\n"),
+                                      "Manufacturer=Maker B\n", "Manufacturer=MakerC\n");
+    const Edit e = qelvan::AddManufacturer(text, "makerc", std::nullopt);
+    ASSERT_EQ(e.status, EditStatus::kChanged) << e.reason;
+    EXPECT_EQ(qelvan::VerifyEdit(text, e), "");
+    EXPECT_EQ(e.changes, (std::vector<std::string>{
+                             "added the manufacturer 'makerc' (id 3) as entry 3 of [Manufacturers]",
+                             "1 receiver names it and is linked to it now",
+                             "it is the home manufacturer: Corvane in [Manufacturers] is 3"}));
+    // Without the link the verification refuses the edit.
+    Edit unlinked = e;
+    unlinked.expected[1] = qelvan::AddManufacturer(text, "MakerD", std::nullopt).expected[1];
+    EXPECT_NE(qelvan::VerifyEdit(text, unlinked).find("'Model20B' (list entry 1) would read otherwise"),
+              std::string::npos);
 }
 
 TEST(EditOps, VerificationCatchesARecordThatReadsOtherwise) {
@@ -361,6 +399,41 @@ TEST_F(EditCommand, DryRunJsonAndExitStatuses) {
     r = Run({"alias", "remove", "Model12A", "M12A", "--json"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(nlohmann::json::parse(r.out)["changes"][0], "removed the alias 'M12A' of 'Model12A'");
+}
+
+// A maker the catalogue does not list is added, and then a receiver of it.
+TEST_F(EditCommand, MakerAddThenAReceiverOfIt) {
+    RunResult r = Run({"maker", "add", "MakerZ", "--dry-run"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("+5=MakerZ\n"), std::string::npos) << r.out;
+    EXPECT_EQ(Bytes(), original_);
+    r = Run({"add", "ModelZ1", "--manufacturer", "MakerZ"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("no listed manufacturer is 'MakerZ'"), std::string::npos) << r.err;
+
+    r = Run({"--json", "maker", "add", "MakerZ"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json doc = nlohmann::json::parse(r.out);
+    EXPECT_EQ(doc["status"], "changed");
+    const std::string added = doc["changes"][0];
+    EXPECT_EQ(added, "added the manufacturer 'MakerZ' (id 5) as entry 5 of [Manufacturers]");
+    const std::string written = Bytes();
+    r = Run({"maker", "add", "maker z"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("the manufacturer 'MakerZ' (id 5) is listed already"), std::string::npos) << r.out;
+    r = Run({"maker", "add", "MakerY", "--id", "999"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("the next id is 6, not 999"), std::string::npos) << r.err;
+    r = Run({"maker", "ad", "MakerY"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("did you mean 'maker add'?"), std::string::npos) << r.err;
+    EXPECT_EQ(Bytes(), written);
+
+    ASSERT_EQ(Run({"add", "ModelZ1", "--manufacturer", "makerz"}).status, 0);
+    const nlohmann::json z = Find(Records(), "ModelZ1");
+    EXPECT_EQ(z["manufacturer"], "MakerZ") << z;
+    r = Run({"manufacturers"});
+    EXPECT_NE(r.out.find("MakerZ"), std::string::npos) << r.out;
 }
 
 TEST_F(EditCommand, ReadOnlyAndChangedMeanwhileAreLeftAlone) {

@@ -684,8 +684,8 @@ TEST_F(MendFiles, UsageAndRefusals) {
     EXPECT_EQ(noFix.status, 2);
     EXPECT_EQ(noFix.err, "qelvan: --output and --in-place go with --fix\n");
 
-    // The output folder is the input's: the file would go over itself.
-    RunResult r = Fix({"--output", in_.path().string(), in_.path().string()});
+    // The output folder is a named input's: the file would go over itself.
+    RunResult r = Fix({"--output", in_.path().string(), a});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("is an input; not written"), std::string::npos) << r.out;
     // The output is a file, or below one: no folder can be made there.
@@ -705,6 +705,140 @@ TEST_F(MendFiles, UsageAndRefusals) {
     r = Fix({"--in-place", z});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(Bytes(z), std::string("\x1F\x9D\x90", 3) + "not really");
+}
+
+// Every mode reports the files in the walk's order, a file that fails
+// among those mended in one batch, and shows each header's warnings named
+// by its file, whether the file is mended or needs nothing.
+TEST_F(MendFiles, TheWalksOrderAndTheHeadersWarningsInEveryMode) {
+    std::string twice = ObsFile("M12A");  // mended, and a second receiver line
+    const std::string rec = Line(Pad("4711", 20) + Field("M12A") + "1.2", "REC # / TYPE / VERS");
+    twice.insert(twice.find(rec) + rec.size(), Line(Pad("4712", 20) + Field("M12B"), "REC # / TYPE / VERS"));
+    std::string shifted = ObsFile("MAKERA MODEL12A");  // needs nothing, a label in column 62
+    shifted.insert(shifted.find("SITE"), " ");
+    const std::string secondRec = "line 5: a second REC # / TYPE / VERS line; the one on line 4 is read";
+    const std::string shiftedLabel = "line 3: 81 bytes, longer than the 80 columns of a header line, so its label "
+                                     "'MARKER NAME' starts in column 62, not 61, and the line is not read";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"a.16o", ObsFile("M12A")}, {"b.16o", "not RINEX\n"}, {"c.16o", shifted}, {"d.16o", twice}};
+    struct Mode {
+        const char* name;
+        std::vector<std::string> args;  // before the folder
+    };
+    const std::vector<Mode> modes = {{"scan", {}},
+                                     {"output", {"--fix", "--output", (out_.path() / "o").string()}},
+                                     {"in place", {"--fix", "--in-place"}}};
+    for (const Mode& m : modes) {
+        for (bool asJson : {true, false}) {
+            SCOPED_TRACE(std::string(m.name) + (asJson ? ", json" : ", text"));
+            qeltest::TempDir in;
+            for (const auto& [name, bytes] : files) in.Write(name, bytes);
+            fs::remove_all(out_.path() / "o");
+            std::vector<std::string> args = {"--dir", catalogue_.path().string()};
+            if (asJson) args.push_back("--json");
+            args.push_back("rinex");
+            args.insert(args.end(), m.args.begin(), m.args.end());
+            args.push_back(in.path().string());
+            const RunResult r = RunTool(args);
+            EXPECT_EQ(r.status, 1) << "b is no RINEX file" << r.out << r.err;
+            const std::string dir = (in.path() / "").string();  // with its separator
+            if (asJson) {
+                const json doc = json::parse(r.out);
+                std::vector<std::string> order;
+                for (const json& f : doc["files"]) order.push_back(f["path"]);
+                EXPECT_EQ(order, (std::vector<std::string>{dir + "a.16o", dir + "b.16o", dir + "c.16o", dir + "d.16o"}));
+                ASSERT_EQ(doc["files"].size(), 4u);
+                EXPECT_EQ(doc["files"][2]["warnings"], json::array({shiftedLabel}));
+                EXPECT_EQ(doc["files"][3]["warnings"], json::array({secondRec}));
+                continue;
+            }
+            std::vector<std::string> lines;  // the lines naming a file, without the catalogue's and the summary
+            for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
+                if (r.out.compare(at, dir.size(), dir) == 0 || r.out.compare(at, 4, "    ") == 0)
+                    lines.push_back(r.out.substr(at, end - at));
+            const std::string where = m.args.empty() ? "" : m.args[1] == "--in-place" ? "in place"
+                                                                                       : "to '" + m.args[2];
+            std::vector<std::string> expected;
+            if (m.args.empty()) {
+                expected = {dir + "a.16o: RINEX 3.04, marker 'SITE', receiver 'M12A'",
+                            dir + "b.16o: error: ",
+                            dir + "c.16o: RINEX 3.04, receiver 'MAKERA MODEL12A'",
+                            "    warning: " + shiftedLabel,
+                            dir + "d.16o: RINEX 3.04, marker 'SITE', receiver 'M12A'",
+                            "    warning: " + secondRec};
+            } else {
+                expected = {dir + "a.16o: fixed REC # / TYPE / VERS 'M12A' -> 'MAKERA MODEL12A'; written " + where,
+                            dir + "b.16o: error: ",
+                            dir + "c.16o: warning: " + shiftedLabel,
+                            dir + "d.16o: fixed REC # / TYPE / VERS 'M12A' -> 'MAKERA MODEL12A'; written " + where,
+                            dir + "d.16o: warning: " + secondRec};
+            }
+            ASSERT_EQ(lines.size(), expected.size()) << r.out;
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                EXPECT_EQ(lines[i].substr(0, expected[i].size()), expected[i]) << r.out;
+        }
+    }
+}
+
+// A dry run writes nothing: with --fix it is refused before anything is
+// read, the catalogue and the files as they were.
+TEST_F(MendFiles, ADryRunWithFixIsRefused) {
+    const std::string a = Put("a.rnx", ObsFile("M12A")), b = Put("b.rnx", ObsFile("MAKERA MODEL 12A"));
+    const std::string catalogue = Bytes(catalogue_.path() / "receiver.ini");
+    for (const std::vector<std::string>& how :
+         {std::vector<std::string>{"--in-place"}, {"--output", (out_.path() / "o").string()}}) {
+        SCOPED_TRACE(how[0]);
+        std::vector<std::string> args = {"--add-aliases", "--dry-run"};
+        args.insert(args.end(), how.begin(), how.end());
+        args.push_back(in_.path().string());
+        const RunResult r = Fix(args);
+        EXPECT_EQ(r.status, 2) << r.out << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("qelvan: --dry-run writes nothing, so it does not go with --fix", 0), 0u) << r.err;
+        EXPECT_EQ(Bytes(a), ObsFile("M12A"));
+        EXPECT_EQ(Bytes(b), ObsFile("MAKERA MODEL 12A"));
+        EXPECT_EQ(Bytes(catalogue_.path() / "receiver.ini"), catalogue);
+        EXPECT_FALSE(fs::exists(out_.path() / "o"));
+    }
+}
+
+// An output folder in a folder the run reads, however it is spelled, is
+// refused before anything is written; one beside it is not.
+TEST_F(MendFiles, AnOutputInAFolderReadIsRefused) {
+    Put("site/a.rnx", ObsFile("M12A"));
+    fs::create_directories(in_.path() / "site" / "sub");
+    const fs::path site = in_.path() / "site";
+    std::vector<std::string> inside = {site.string(),
+                                       (site / "out").string(),
+                                       (site / "sub" / "new" / "out").string(),
+                                       (site / "sub" / ".." / "out").string(),
+                                       (in_.path() / "elsewhere" / ".." / "site" / "out").string(),
+                                       site.string() + "/"};
+#ifndef _WIN32
+    fs::create_directory_symlink(site, out_.path() / "link");
+    inside.push_back((out_.path() / "link" / "out").string());
+#endif
+    auto Tree = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(in_.path())) names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = Tree();
+    for (const std::string& output : inside) {
+        SCOPED_TRACE(output);
+        const RunResult r = Fix({"--output", output, site.string()});
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "qelvan: the output folder '" + output + "' is in '" + site.string() +
+                             "', a folder this run reads: give a folder outside it\n");
+        EXPECT_EQ(Tree(), before);
+    }
+    // A folder whose name begins with the folder read's is beside it.
+    const fs::path beside = in_.path() / "site-out";
+    const RunResult r = Fix({"--output", beside.string(), site.string()});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(Parse(Bytes(beside / "a.rnx")).type, "MAKERA MODEL12A");
 }
 
 #ifndef _WIN32

@@ -6,6 +6,7 @@
 #include "rinex/ordered_pool.h"
 #include "rinex_fixture.h"
 #include "rinex/rinex_header.h"
+#include "rinex/walk.h"
 #include "runner.h"
 #include "support/library.h"
 
@@ -22,6 +23,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -33,10 +35,12 @@
 #endif
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -325,6 +329,70 @@ TEST(OrderedPool, WorkThatThrowsEndsTheRunOnTheCallingThread) {
     }
 }
 
+// The walk called directly over a station/year/day tree: every file read
+// once, before it is taken, and taken in path order; reads never further
+// ahead of take than the window; take that stops and read that throws end
+// the walk, whatever the jobs.
+TEST(InOrderWalk, TakesInPathOrderWithinTheWindowAndStops) {
+    qeltest::TempDir dir;
+    std::vector<std::string> expected;
+    for (int s = 0; s < 4; ++s)
+        for (int y = 0; y < 2; ++y)
+            for (int d = 0; d < 120; ++d)
+                for (int f = 0; f <= d % 3; ++f) {
+                    const fs::path folder = dir.path() / ("st" + std::to_string(s)) / std::to_string(2023 + y) /
+                                            std::to_string(d);
+                    fs::create_directories(folder);
+                    expected.push_back((folder / ("f" + std::to_string(f) + ".24o")).string());
+                    std::ofstream(expected.back()) << "x";
+                }
+    std::sort(expected.begin(), expected.end());
+    for (int jobs : {1, 3, 8}) {
+        SCOPED_TRACE(jobs);
+        const std::size_t window = static_cast<std::size_t>(jobs) * qelvan::kItemsAheadPerJob;
+        std::mutex mutex;
+        std::set<std::string> read;
+        std::vector<std::string> taken;
+        std::size_t mostAhead = 0;
+        const std::function<void(qelvan::FileReport&)> reader = [&](qelvan::FileReport& f) {
+            std::this_thread::sleep_for(std::chrono::microseconds(f.path.size() * 7919 % 50));  // uneven
+            std::lock_guard<std::mutex> lock(mutex);
+            EXPECT_TRUE(read.insert(f.path).second) << f.path << " read twice";
+            mostAhead = std::max(mostAhead, read.size() - taken.size());
+        };
+        std::size_t stopAt = expected.size();
+        const std::function<bool(qelvan::FileReport&)> take = [&](qelvan::FileReport& f) {
+            std::lock_guard<std::mutex> lock(mutex);
+            EXPECT_EQ(read.count(f.path), 1u) << f.path << " taken before it is read";
+            EXPECT_EQ(f.root, dir.path().string());
+            if (taken.size() == stopAt) return false;
+            taken.push_back(f.path);
+            return true;
+        };
+        qelvan::WalkAside aside;
+        qelvan::WalkInOrder({dir.path().string()}, jobs, reader, take, &aside);
+        EXPECT_TRUE(aside.unread.empty());
+        EXPECT_EQ(taken, expected);
+        EXPECT_LE(mostAhead, window + 1);
+
+        read.clear();
+        taken.clear();
+        stopAt = 100;
+        qelvan::WalkInOrder({dir.path().string()}, jobs, reader, take, &aside);
+        EXPECT_EQ(taken.size(), 100u);
+        EXPECT_LE(read.size(), 101 + window);
+
+        const std::function<void(qelvan::FileReport&)> fails = [&](qelvan::FileReport& f) {
+            if (f.path == expected[500]) throw std::runtime_error("read");
+        };
+        std::size_t count = 0;
+        EXPECT_THROW(qelvan::WalkInOrder({dir.path().string()}, jobs, fails,
+                                         [&](qelvan::FileReport&) { return ++count, true; }, &aside),
+                     std::runtime_error);
+        EXPECT_LE(count, 500u);
+    }
+}
+
 // ---- The program ----------------------------------------------------------------
 
 // The real headers against the IGS catalogue: each resolves as a host would.
@@ -601,7 +669,12 @@ TEST_F(RinexFiles, AnythingElseIsAdvisedAsANewReceiver) {
     EXPECT_NE(r.out.find("add 'MakerB Z9'", advice), std::string::npos) << r.out;
 #endif
     EXPECT_NE(r.out.find(" --manufacturer MakerB\n", advice), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(" --manufacturer MAKER\n", advice), std::string::npos) << r.out;
+    // A maker that is not listed is added first, under the type's first word.
+    const std::size_t makerFirst =
+        r.out.find("add its maker (here the type's first word), then it as a new receiver:\n      qelvan --dir ", advice);
+    EXPECT_LT(makerFirst, r.out.find(" maker add Model12AQ\n      qelvan --dir ", advice)) << r.out;
+    EXPECT_NE(r.out.find(" --manufacturer Model12AQ\n", advice), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("MAKER"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  '' (1 file): the type is blank, so no name or alias can match it\n"), std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("Alias"), std::string::npos) << r.out;
@@ -614,7 +687,9 @@ TEST_F(RinexFiles, AnythingElseIsAdvisedAsANewReceiver) {
     ASSERT_EQ(doc["advice"].size(), 2u);
     EXPECT_EQ(doc["advice"][0]["type"], "Model12AQ");
     EXPECT_EQ(doc["advice"][0]["advice"]["action"], "add");
-    EXPECT_NE(doc["advice"][0]["advice"]["command"].get<std::string>().find(" add Model12AQ --manufacturer "),
+    EXPECT_NE(doc["advice"][0]["advice"]["command"].get<std::string>().find(" add Model12AQ --manufacturer Model12AQ"),
+              std::string::npos);
+    EXPECT_NE(doc["advice"][0]["advice"]["maker_command"].get<std::string>().find(" maker add Model12AQ"),
               std::string::npos);
     EXPECT_TRUE(doc["advice"][1]["advice"].is_null());
 }
@@ -972,9 +1047,34 @@ TEST_F(RinexFiles, ManyJobsReportAsOneJob) {
     }
     Put("d1/none.24o", VersionLine("3.04") + Line("", "END OF HEADER"));
     Put("d2/skipped.24o.xz", "compressed");
+    // Station/year/day folders of one to three files, and names that sort
+    // on either side of a folder's: "d" < "d-x" < "d.24o" < "d/".
+    for (int i = 0; i < 120; ++i)
+        Put("st" + std::to_string(i % 2) + "/" + std::to_string(2023 + i % 3) + "/" + std::to_string(i % 11) + "/f" +
+                std::to_string(i) + ".rnx",
+            Header("3.05", types[i % types.size()]));
+    for (const char* name : {"d5/d/a.24o", "d5/d-x.24o", "d5/d.24o", "d5/d0.24o"}) Put(name, Header("3.04", "M12A"));
 #ifndef _WIN32
     fs::create_symlink(dir_.path() / "nowhere", dir_.path() / "d3" / "gone.24o");
     ASSERT_EQ(mkfifo((dir_.path() / "d4" / "fifo.rnx").c_str(), 0600), 0);
+    fs::create_directory_symlink(dir_.path() / "d1", dir_.path() / "link");  // a link to a folder: not followed
+    fs::create_symlink(dir_.path() / "d1" / "none.24o", dir_.path() / "link.24o");  // to a file: read
+    // A folder that cannot be read, even by root: its path is longer than
+    // the system takes. Made one level at a time from the one above.
+    const std::string level(200, 'z');
+    int at = open((dir_.path() / "d2").c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < 22 && at >= 0; ++i) {
+        ASSERT_EQ(mkdirat(at, level.c_str(), 0700), 0);
+        const int below = openat(at, level.c_str(), O_RDONLY | O_DIRECTORY);
+        close(at);
+        at = below;
+    }
+    ASSERT_GE(at, 0);
+    close(at);
+    struct Remove {  // by rm, which goes down any depth
+        std::string folder;
+        ~Remove() { (void)std::system(("rm -rf '" + folder + "'").c_str()); }
+    } remove{(dir_.path() / "d2" / level).string()};
 #endif
     const std::string named = Put("named.txt", Gzip(Header("4.01", "Model 40 A")));
     const std::vector<std::string> paths = {dir_.path().string(), named, (dir_.path() / "missing.rnx").string()};
@@ -986,7 +1086,7 @@ TEST_F(RinexFiles, ManyJobsReportAsOneJob) {
         args.insert(args.end(), paths.begin(), paths.end());
         args.push_back("--jobs");
         RunResult one;
-        for (const char* jobs : {"1", "4", "16"}) {
+        for (const char* jobs : {"1", "2", "8", "16"}) {
             args.push_back(jobs);
             const RunResult r = RunTool(args);
             args.pop_back();
@@ -996,6 +1096,25 @@ TEST_F(RinexFiles, ManyJobsReportAsOneJob) {
                 EXPECT_NE(one.err.find("skipped.24o.xz"), std::string::npos) << one.err;
                 for (const char* part : {"error", "not found", "disabled", "no receiver line", "missing.rnx"})
                     EXPECT_NE(one.out.find(part), std::string::npos) << part;
+#ifndef _WIN32
+                EXPECT_NE(one.out.find("cannot read the folder: File name too long"), std::string::npos);
+#endif
+                if (asJson) {
+                    // The folder's files by path, then the paths named.
+                    std::vector<std::string> walked;
+                    const json doc = json::parse(one.out);
+                    for (const json& f : doc["files"]) walked.push_back(f["path"]);
+                    ASSERT_GE(walked.size(), 3u);
+                    EXPECT_EQ(walked[walked.size() - 2], named);
+                    walked.resize(walked.size() - 2);
+                    EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
+#ifndef _WIN32
+                    EXPECT_EQ(std::count(walked.begin(), walked.end(), (dir_.path() / "link.24o").string()), 1);
+                    EXPECT_EQ(std::count_if(walked.begin(), walked.end(),
+                                            [&](const std::string& p) { return p.find("/link/") != std::string::npos; }),
+                              0);
+#endif
+                }
                 continue;
             }
             SCOPED_TRACE(jobs);
@@ -1129,7 +1248,7 @@ TEST_F(RinexFiles, AnInterruptEndsWithCompleteLinesAndTheSummary) {
             _exit(127);
         }
         ASSERT_GT(pid, 0);
-        // Once output starts the walk is over and the files are being read.
+        // Once output starts the files are being read.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         std::error_code ec;
         while ((!fs::exists(out, ec) || fs::file_size(out, ec) == 0) && std::chrono::steady_clock::now() < deadline)

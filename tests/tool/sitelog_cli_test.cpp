@@ -1,9 +1,11 @@
 // "qelvan sitelog" and "qelvan rinex --sitelogs" run as a user runs them, on
 // the shipped real logs and the IGS catalogue, with headers at epochs
 // inside, at the edges of and before the logs' blocks.
+#include "antex_fixture.h"
 #include "runner.h"
 #include "sitelog/geodesyml.h"
 #include "support/library.h"
+#include "rinex/compression.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -197,6 +199,117 @@ TEST(SiteLogCommand, BadLogs) {
     EXPECT_EQ(doc["summary"]["unusable"], 3);
 }
 
+// The AAA6 log with its nth "from" replaced by "to".
+std::string ChangedAaa6(const std::string& from, const std::string& to, int nth = 1) {
+    std::string log = ReadAll(RealLog(kAaa6));
+    std::size_t at = std::string::npos;
+    for (int k = 0; k < nth; ++k) at = log.find(from, at == std::string::npos ? 0 : at + 1);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? log : log.replace(at, from.size(), to);
+}
+
+std::vector<std::string> Kinds(const json& log) {
+    std::vector<std::string> kinds;
+    for (const json& f : log["findings"]) kinds.push_back(f["kind"]);
+    return kinds;
+}
+
+// --strict runs the rules and counts warnings as errors; without it the
+// rules are not run, and the reader's warnings leave the status alone.
+TEST(SiteLogCommand, StrictRulesAndExitStatuses) {
+    qeltest::TempDir dir;
+    const std::string igs = (ToolData() / "igs" / "rcvr_ant.tab").string();
+    const struct {
+        const char* what;
+        std::string log;
+        std::vector<std::string> extra;
+        int plain, strict;
+        std::vector<std::string> strictKinds;
+    } cases[] = {
+        {"a log that passes", ReadAll(RealLog(kAaa6)), {"--igs", igs}, 0, 0, {}},
+        {"a warning of the rules", ChangedAaa6("Elevation Cutoff Setting : \n", "Elevation Cutoff Setting : 10\n"), {}, 0, 1,
+         {"elevation-cutoff"}},
+        {"an error of the rules", ChangedAaa6("4.3.00", "4.3.00-build"), {}, 0, 1, {"firmware-length"}},
+        {"a name the IGS table writes otherwise", ChangedAaa6("JAVAD TRE_3 DELTA", "JAVAD TRE_3 Delta"), {"--igs", igs}, 0, 1,
+         {"receiver-type"}},
+        {"the reader's warnings and the rules' errors", ReadAll(RealLog(kFyha)), {}, 0, 1,
+         {"station-id", "station-id", "satellite-system", "satellite-system", "satellite-system", "satellite-system"}},
+        {"a log that cannot be used", ChangedAaa6("2023-11-06T00:00Z", "2023-11-06 00:00"), {}, 2, 2, {"date-format"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.Write("aaa6_20240418.log", c.log).string();
+        std::vector<std::string> args = {"--json", "sitelog", path};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        EXPECT_EQ(RunQelvan(args).status, c.plain);
+        args.push_back("--strict");
+        const RunResult r = RunQelvan(args);
+        EXPECT_EQ(r.status, c.strict) << r.out << r.err;
+        const json doc = Document(r);
+        EXPECT_EQ(Kinds(doc["logs"][0]), c.strictKinds);
+    }
+    const RunResult r = RunQelvan({"--json", "sitelog", "--strict", RealLog(kFyha).string()});
+    const nlohmann::ordered_json first = nlohmann::ordered_json::parse(r.out)["logs"][0]["findings"][2];
+    EXPECT_EQ(first.dump(), R"({"kind":"satellite-system","severity":"error","line":66,"message":"3.1: Satellite )"
+                            R"(System 'GPS+GLONASS': 'GLONASS' is not one of GPS, GLO, GAL, BDS, QZSS, SBAS, IRNSS, )"
+                            R"(joined by '+'"})");
+    const RunResult text = RunQelvan({"sitelog", "--strict", RealLog(kFyha).string()});
+    EXPECT_NE(text.out.find("  error: line 66: 3.1: Satellite System 'GPS+GLONASS': 'GLONASS' is not one of GPS, GLO, "
+                            "GAL, BDS, QZSS, SBAS, IRNSS, joined by '+' [satellite-system]\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find(", 4 errors, 2 warnings\n"), std::string::npos) << text.out;
+}
+
+// Each antenna block's calibration: exact, radome NONE (a warning), none (an
+// error); a blank radome is looked up as NONE and said so.
+TEST(SiteLogCommand, Calibrations) {
+    qeltest::TempDir dir;
+    const std::string atx = dir.Write("igs20.atx", qeltest::AtxFile({{"LEIAR25.R4", "NONE", "", ""},
+                                                                     {"JAV_GRANT-G3T", "JVDM", "", ""}}))
+                                .string();
+    const std::string blank =
+        dir.Write("aaa6_20240418.log", ChangedAaa6("Antenna Radome Type      : JVDM", "Antenna Radome Type      : "))
+            .string();
+    {
+        std::string log = ReadAll(blank);
+        log.replace(log.find("JAV_GRANT-G3T   JVDM"), 20, "JAV_GRANT-G3T");
+        dir.Write("aaa6_20240418.log", log);
+    }
+    const struct {
+        std::string log;
+        int plain, strict;
+        const char* calibration;
+        const char* radome;
+        std::string text;
+    } cases[] = {
+        {RealLog(kAaa6).string(), 0, 0, "exact", "JVDM", "since 2023-04-03T00:00Z; ARP up 0 east 0 north 0 m; calibration exact\n"},
+        {RealLog(kFyha).string(), 0, 1, "radome NONE", "LEIT",
+         "  warning: line 118: 4.1: no calibration of 'LEIAR25.R4' with radome LEIT in the ANTEX: engines fall back to "
+         "'LEIAR25.R4' with NONE, and heights may be off by centimetres [calibration]\n"},
+        {blank, 1, 1, "none", "NONE",
+         "calibration none (the blank radome read as NONE)\n  error: line 89: 4.1: no calibration of 'JAV_GRANT-G3T' "
+         "with radome NONE in the ANTEX (the blank radome is read as NONE); it is calibrated with JVDM [calibration]\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        const RunResult r = RunQelvan({"--json", "sitelog", "--atx", atx, c.log});
+        EXPECT_EQ(r.status, c.plain) << r.err;
+        const json doc = Document(r);
+        EXPECT_EQ(doc["antex"]["type_means"], 2);
+        const json antenna = doc["logs"][0]["antennas"][0];
+        EXPECT_EQ(antenna["calibration"], c.calibration);
+        EXPECT_EQ(antenna["calibration_radome"], c.radome);
+        EXPECT_EQ(RunQelvan({"sitelog", "--atx", atx, "--strict", c.log}).status, c.strict);
+        const RunResult text = RunQelvan({"sitelog", "--atx", atx, c.log});
+        EXPECT_NE(text.out.find(c.text), std::string::npos) << text.out;
+    }
+    const RunResult bad = RunQelvan({"sitelog", "--atx", (dir.path() / "none.atx").string(), RealLog(kAaa6).string()});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("qelvan: --atx "), std::string::npos) << bad.err;
+    EXPECT_EQ(bad.out, "");
+}
+
 #ifndef _WIN32
 // A FIFO named like a log is not opened, which would wait for a writer for
 // ever: it is an error that names it, alone and in a folder of logs.
@@ -379,6 +492,110 @@ TEST(RinexSiteLogs, FolderOfLogs) {
     // Only agreeing files: the status of the receivers alone.
     const RunResult good = RunQelvan({"rinex", "--sitelogs", logs.path().string(), files[0]});
     EXPECT_EQ(good.status, 0) << good.out << good.err;
+}
+
+// The logs of the folder are held to the rules (with the IGS table and the
+// ANTEX given), said as warnings; the status is the comparison's.
+TEST(RinexSiteLogs, LogsHeldToTheRulesAsWarnings) {
+    qeltest::TempDir logs, obs;
+    logs.Write(kFyha, ReadAll(RealLog(kFyha)));
+    const std::string atx = obs.Write("igs20.atx", qeltest::AtxFile({{"LEIAR25.R4", "NONE", "", ""}})).string();
+    const std::string file = obs.Write("fyha0930.17o", Header(Equipment{})).string();
+    const RunResult r = RunQelvan({"rinex", "--sitelogs", logs.path().string(), "--atx", atx, "--igs",
+                                   (ToolData() / "igs" / "rcvr_ant.tab").string(), file});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string log = (logs.path() / kFyha).string();
+    for (const std::string& said :
+         {"qelvan: warning: " + log + ": line 19: Four Character ID 'FHAggggg' is not a station id [station-id]\n",
+          "qelvan: warning: " + log + ": line 66: 3.1: Satellite System 'GPS+GLONASS': 'GLONASS' is not one of",
+          "qelvan: warning: " + log + ": line 133: 4.2: no calibration of 'LEIAR25.R4' with radome LEIT in the ANTEX: "
+                                      "engines fall back"})
+        EXPECT_NE(r.err.find(said), std::string::npos) << said << "\n" << r.err;
+    EXPECT_NE(r.out.find("(FYHA): agrees (3.4, 4.2)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("    warning: calibration radome NONE: no calibration of 'LEIAR25.R4' with radome LEIT"),
+              std::string::npos)
+        << r.out;
+}
+
+// A header's antenna and radome in the ANTEX: each outcome in the file's
+// antenna object and its lines, and the summary; one without a calibration
+// makes the status 1.
+TEST(RinexAntex, EachOutcome) {
+    qeltest::TempDir dir;
+    const std::string atx = dir.Write("igs20.atx.gz", [] {
+        std::string gz, error;
+        EXPECT_TRUE(qelvan::Compress(qeltest::AtxFile(qeltest::AtxCalibrations()), {qelvan::Compression::kGzip, -1}, &gz,
+                                     &error));
+        return gz;
+    }()).string();
+    const struct {
+        const char* name;
+        const char* antenna;
+        const char* radome;
+        json calibration;
+        const char* line;  // "" for none
+    } cases[] = {
+        {"exac0010.17o", "LEIAR25.R4", "LEIT", "exact", "    calibration exact\n"},
+        {"blnk0010.17o", "LEIAR25.R4", "", "exact", "    calibration exact: the blank radome is read as NONE\n"},
+        {"fall0010.17o", "TRM57971.00", "SCIS", "radome NONE",
+         "    warning: calibration radome NONE: no calibration of 'TRM57971.00' with radome SCIS in the ANTEX: engines "
+         "fall back to 'TRM57971.00' with NONE, and heights may be off by centimetres\n"},
+        {"none0010.17o", "JAVRINGANT_DM", "NONE", "none",
+         "    error: calibration none: no calibration of 'JAVRINGANT_DM' with radome NONE in the ANTEX; it is calibrated "
+         "with SCIS\n"},
+        {"noan0010.17o", "", "", nullptr, ""},
+    };
+    std::vector<std::string> args = {"rinex", "--atx", atx};
+    for (const auto& c : cases) {
+        Equipment e;
+        e.antType = c.antenna;
+        e.radome = c.radome;
+        args.push_back(dir.Write(c.name, Header(e)).string());
+    }
+    const RunResult text = RunQelvan(args);
+    EXPECT_EQ(text.status, 1) << text.err;
+    for (const auto& c : cases)
+        if (*c.line) {
+            EXPECT_NE(text.out.find(c.line), std::string::npos) << c.line << "\n" << text.out;
+        }
+    EXPECT_NE(text.out.find("; calibrations: 2 exact, 1 radome NONE, 1 none\n"), std::string::npos) << text.out;
+    // What the ANTEX holds, individual calibrations and satellites counted apart.
+    EXPECT_NE(text.out.find("\nANTEX " + atx + ": 4 type-mean calibrations of receiver antennas (1 individual ones, not "
+                                                "used; 1 satellite antennas)\n"),
+              std::string::npos)
+        << text.out;
+
+    args.insert(args.begin(), "--json");
+    const RunResult r = RunQelvan(args);
+    EXPECT_EQ(r.status, 1);
+    const json doc = Document(r);
+    std::map<std::string, json> files = ByName(doc);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.calibration.is_null()) {
+            EXPECT_FALSE(files[c.name].contains("antenna"));
+            continue;
+        }
+        const json& antenna = files[c.name]["antenna"];
+        EXPECT_EQ(antenna["type"], c.antenna);
+        EXPECT_EQ(antenna["calibration"], c.calibration);
+    }
+    EXPECT_EQ(files["blnk0010.17o"]["antenna"]["calibration_radome"], "NONE");
+    EXPECT_EQ(doc["summary"]["calibration"], (json{{"exact", 2}, {"radome_none", 1}, {"none", 1}}));
+    EXPECT_EQ(doc["antex"], (json{{"path", atx}, {"type_means", 4}, {"individual", 1}, {"satellites", 1}}));
+
+    // With --igs the calibration joins the codes' check; one exact pair: status 0.
+    const RunResult igs = RunQelvan({"--json", "rinex", "--atx", atx, "--igs", (ToolData() / "igs" / "rcvr_ant.tab").string(),
+                                     args[4]});
+    EXPECT_EQ(igs.status, 0) << igs.err;
+    const json antenna = Document(igs)["files"][0]["antenna"];
+    EXPECT_EQ(antenna["standard"], true);
+    EXPECT_EQ(antenna["calibration"], "exact");
+
+    // --fix names the file on its calibration line.
+    const RunResult fix = RunQelvan({"rinex", "--atx", atx, "--fix", "--output", (dir.path() / "out").string(), args.back(),
+                                     args[args.size() - 2]});
+    EXPECT_NE(fix.out.find(args[args.size() - 2] + ": error: calibration none: "), std::string::npos) << fix.out;
 }
 
 TEST(RinexSiteLogs, FolderThatIsNot) {

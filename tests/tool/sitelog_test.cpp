@@ -833,11 +833,13 @@ TEST(SiteLogJson, FieldNames) {
     ASSERT_EQ(fyha.findings.size(), 2u);
     EXPECT_EQ(
         sl::ToJson(fyha.findings[0]).dump(),
-        R"({"severity":"warning","line":null,"message":"no station id in the log; the station FYHA is taken )"
+        R"({"kind":"station-id","severity":"warning","line":null,"message":"no station id in the log; the )"
+        R"(station FYHA is taken )"
         R"(from the file name"})");
     EXPECT_EQ(
         sl::ToJson(fyha.findings[1]).dump(),
-        R"({"severity":"warning","line":19,"message":"Four Character ID 'FHAggggg' is not a station id"})");
+        R"({"kind":"station-id","severity":"warning","line":19,"message":"Four Character ID 'FHAggggg' is not a )"
+        R"(station id"})");
 
     sl::HeaderEquipment h = FyhaHeader();
     h.antennaRadome = "NONE";

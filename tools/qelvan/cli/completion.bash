@@ -3,17 +3,17 @@
 # --dir folder's, else the one the library loads).
 _qelvan() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="list find show aliases manufacturers bluebook oldid export check rinex sitelog import-igs alias add enable disable"
+    local commands="list find show aliases manufacturers bluebook oldid export check rinex sitelog import-igs alias maker add enable disable"
     local global="--dir --json --help --version"
     local command="" sub="" dir="" positional=0 i word
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
             --dir) dir=${COMP_WORDS[i + 1]}; ((i++)) ;;
-            --format | --igs | --output | --into | --sitelogs | --maker | --manufacturer | --id | --old-id | --alias | --ignore | --jobs) ((i++)) ;;
+            --format | --igs | --atx | --output | --into | --sitelogs | --maker | --manufacturer | --id | --old-id | --alias | --ignore | --jobs) ((i++)) ;;
             -*) ;;
             *) if [[ -z $command ]]; then command=$word
-               elif [[ $command == alias && -z $sub ]]; then sub=$word
+               elif [[ ($command == alias || $command == maker) && -z $sub ]]; then sub=$word
                else ((positional++)); fi ;;
         esac
     done
@@ -24,7 +24,7 @@ _qelvan() {
         --manufacturer | --id | --old-id | --alias | --maker) return ;;
         --output) [[ $command == rinex ]] && mapfile -t COMPREPLY < <(compgen -d -- "$cur") ||
                       mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
-        --igs | --into) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
+        --igs | --into | --atx) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
         --ignore)
             mapfile -t COMPREPLY < <(compgen -W "$("${COMP_WORDS[0]}" check --help 2> /dev/null |
                 sed -n 's/.*--ignore .*kinds: //p')" -- "$cur")
@@ -37,11 +37,12 @@ _qelvan() {
         find) options+=" --name-only" ;;
         oldid) options+=" --l2" ;;
         export) options+=" --format" ;;
-        rinex) options+=" --igs --fix --output --in-place --sitelogs --by-type --add-aliases --dry-run --jobs" ;;
-        sitelog) options+=" --igs" ;;
+        rinex) options+=" --igs --fix --output --in-place --sitelogs --atx --by-type --add-aliases --dry-run --jobs" ;;
+        sitelog) options+=" --igs --atx --strict" ;;
         check) options+=" --ignore" ;;
         import-igs) options+=" --output --into --force --maker --dry-run" ;;
         alias) [[ -n $sub ]] && options+=" --dry-run" ;;
+        maker) [[ -n $sub ]] && options+=" --id --dry-run" ;;
         add) options+=" --manufacturer --id --old-id --alias --l2 --disabled --dry-run" ;;
         enable | disable) options+=" --dry-run" ;;
     esac
@@ -50,6 +51,7 @@ _qelvan() {
         return
     fi
     case $command in
+        maker) [[ -z $sub ]] && mapfile -t COMPREPLY < <(compgen -W "add" -- "$cur"); return ;;
         alias)
             if [[ -z $sub ]]; then
                 mapfile -t COMPREPLY < <(compgen -W "add remove" -- "$cur")

@@ -221,6 +221,11 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
                       "a folder of IGS site logs (*.log, GeodesyML *.xml): also check each header's receiver and antenna "
                       "against its station's log at the file's first epoch")
         ->option_text("DIR");
+    rinex->add_option("--atx", rinexOptions.antex,
+                      "an ANTEX file of antenna calibrations (igs20.atx, also compressed): say whether each header's "
+                      "antenna and radome has one, or only the antenna with radome NONE (heights may be off by "
+                      "centimetres), or none")
+        ->option_text("FILE");
 
     rinex->add_flag("--by-type", rinexOptions.byType,
                     "one row per distinct receiver type: its status, receiver, files and markers");
@@ -232,14 +237,21 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
         ->needs(addAliases);
 
     std::vector<std::string> siteLogPaths;
-    std::string siteLogIgs;
+    SiteLogOptions siteLogOptions;
     CLI::App* sitelog = app.add_subcommand(
         "sitelog", "the receiver and antenna blocks of IGS site logs, each receiver type resolved in the "
                    "catalogue");
     sitelog->add_option("LOG", siteLogPaths, "IGS site logs (the ASCII form or GeodesyML)")->required();
-    sitelog->add_option("--igs", siteLogIgs, "the IGS table (rcvr_ant.tab): also check the receiver, "
-                                             "antenna and radome codes against it")
+    sitelog->add_option("--igs", siteLogOptions.igsTable, "the IGS table (rcvr_ant.tab): also check the receiver, "
+                                                          "antenna and radome codes against it")
         ->option_text("TABLE");
+    sitelog->add_option("--atx", siteLogOptions.antex,
+                        "an ANTEX file of antenna calibrations (igs20.atx, also compressed): say whether each "
+                        "antenna and radome has one, or only the antenna with radome NONE, or none")
+        ->option_text("FILE");
+    sitelog->add_flag("--strict", siteLogOptions.strict,
+                      "hold each log to a data centre's rules before it is sent (lengths, satellite systems, the "
+                      "radome in columns 17-20, dates; the names with --igs); warnings count as errors");
 
     std::string importTable, importOutput, importInto;
     bool importForce = false, importDryRun = false;
@@ -298,6 +310,18 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
         sub->add_option("RECEIVER", receiver, receiverHelp)->required();
         sub->add_flag("--dry-run", dryRun, dryRunHelp);
     }
+    std::string makerName;
+    int makerId = 0;
+    CLI::App* maker = app.add_subcommand("maker", "add a manufacturer");
+    maker->require_subcommand(1);
+    maker->fallthrough();
+    CLI::App* makerAdd = maker->add_subcommand(
+        "add", "add a manufacturer: the next entry of [Manufacturers], whose key is its id");
+    makerAdd->add_option("NAME", makerName, "the manufacturer's name (at most 19 characters)")->required();
+    CLI::Option* makerIdOption = makerAdd->add_option("--id", makerId, "its id, which must be the next key of the list")
+                                     ->option_text("N")
+                                     ->check(CLI::Range(0, 32767));
+    makerAdd->add_flag("--dry-run", dryRun, dryRunHelp);
 
     try {
         app.parse(argc, argv);
@@ -313,6 +337,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
             const std::vector<std::string> rest = app.remaining(true);
             if (!rest.empty()) message = UnexpectedArguments(app, command, rest);
         } else if (CLI::App* parent = alias->parsed() && alias->get_subcommands().empty() ? alias
+                                      : maker->parsed() && maker->get_subcommands().empty() ? maker
                                       : app.get_subcommands().empty()                   ? &app
                                                                                         : nullptr) {
             // CLI11 says only that a command is required, also for a misspelt one.
@@ -339,7 +364,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     const Context ctx{out, err, json};
     try {
         if (check->parsed()) return CheckCatalogue(ctx, path, dir, ignoredKinds);
-        if (alias->parsed() || add->parsed() || enable->parsed() || disable->parsed()) {
+        if (alias->parsed() || add->parsed() || enable->parsed() || disable->parsed() || maker->parsed()) {
             std::string file;
             if (!EditedCatalogue(ctx, dir, &file)) return kExitError;
             if (idOption->count() != 0) newReceiver.id = newId;
@@ -348,6 +373,9 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
                 if (aliasAdd->parsed()) return AddAliases(bytes, {{receiver, aliasTexts}});
                 if (aliasRemove->parsed()) return RemoveAliases(bytes, receiver, aliasTexts);
                 if (add->parsed()) return AddReceiver(bytes, newReceiver);
+                if (makerAdd->parsed())
+                    return AddManufacturer(bytes, makerName,
+                                           makerIdOption->count() != 0 ? std::optional<int>(makerId) : std::nullopt);
                 return SetEnabled(bytes, receiver, enable->parsed());
             });
         }
@@ -367,7 +395,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
             rinexOptions.dir = dir;
             return ReportRinex(ctx, rinexPaths, rinexOptions);
         }
-        if (sitelog->parsed()) return ReportSiteLogs(ctx, siteLogPaths, siteLogIgs);
+        if (sitelog->parsed()) return ReportSiteLogs(ctx, siteLogPaths, siteLogOptions);
     } catch (const std::exception& e) {
         return Fail(ctx, std::string("unexpected error: ") + e.what());
     }

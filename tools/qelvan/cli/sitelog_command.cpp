@@ -1,7 +1,10 @@
 #include "cli/sitelog_command.h"
 
 #include "igs/igs_table.h"
+#include "rinex/antex.h"
+#include "rinex/report.h"
 #include "rinex/resolve.h"
+#include "rinex/sitelog_check.h"
 #include "sitelog/load.h"
 #include "text.h"
 
@@ -19,13 +22,9 @@ namespace sl = sitelog;
 
 namespace {
 
-struct Standard {
-    std::set<std::string> receivers, antennas, radomes;
-};
-
 struct Counts {
     std::size_t receivers = 0, found = 0, disabled = 0, notFound = 0, antennas = 0, notStandard = 0,
-                unusable = 0, warnings = 0;
+                unusable = 0, warnings = 0, errors = 0;
 };
 
 std::string Count(std::size_t n, const char* what) {
@@ -59,17 +58,22 @@ std::string Eccentricities(const sl::AntennaBlock& b) {
 
 }  // namespace
 
-int ReportSiteLogs(const Context& ctx, const std::vector<std::string>& paths, const std::string& igsTable) {
-    std::optional<Standard> standard;
-    if (!igsTable.empty()) {
+int ReportSiteLogs(const Context& ctx, const std::vector<std::string>& paths, const SiteLogOptions& options) {
+    std::optional<IgsNames> standard;
+    if (!options.igsTable.empty()) {
         IgsTable table;
         std::string error;
-        if (!LoadIgsTable(igsTable, &table, &error)) return Fail(ctx, error);
-        standard.emplace();
-        for (const IgsReceiver& r : table.receivers) standard->receivers.insert(r.name);
-        standard->antennas.insert(table.antennas.begin(), table.antennas.end());
-        standard->radomes.insert(table.radomes.begin(), table.radomes.end());
+        if (!LoadIgsTable(options.igsTable, &table, &error)) return Fail(ctx, error);
+        standard.emplace(table);
     }
+    std::optional<AntexTable> antex;
+    if (!options.antex.empty()) {
+        std::string error;
+        if (!antex.emplace().Load(options.antex, &error)) return Fail(ctx, error);
+    }
+    // Without --strict a data centre's rules are not run: the reader's
+    // findings and the calibrations are.
+    const SiteLogRules rules{standard ? &*standard : nullptr, antex ? &*antex : nullptr, options.strict};
     std::map<std::string, TypeResolution> resolved;  // logs repeat their receiver type
     Counts n;
     json list = json::array();
@@ -112,6 +116,15 @@ int ReportSiteLogs(const Context& ctx, const std::vector<std::string>& paths, co
             json& bj = j["antennas"][i];
             text += "  " + b.block + "  antenna " + Quoted(b.type) + ", radome " + Quoted(b.radome) + ", serial " +
                     Quoted(b.serial) + ", " + Span(b.installed, b.removed);
+            std::string calibration;
+            if (antex) {
+                const BlockCalibration c = CalibrationOf(*antex, b);
+                bj["calibration"] = c.check ? json(CalibrationName(c.check->result)) : json(nullptr);
+                bj["calibration_radome"] = c.check ? json(ToUtf8(c.check->radome)) : json(nullptr);
+                if (c.check)
+                    calibration = std::string("; calibration ") + CalibrationName(c.check->result) +
+                                  (c.check->blankRadome ? " (the blank radome read as NONE)" : "");
+            }
             if (standard) {
                 const bool type = standard->antennas.count(b.type) != 0;
                 const bool radome = b.radome.empty() || standard->radomes.count(b.radome) != 0;
@@ -121,13 +134,13 @@ int ReportSiteLogs(const Context& ctx, const std::vector<std::string>& paths, co
                 text += type ? "; an IGS antenna code" : "; not an IGS antenna code";
                 if (!b.radome.empty()) text += radome ? ", an IGS radome code" : ", not an IGS radome code";
             }
-            text += Eccentricities(b) + "\n";
+            text += Eccentricities(b) + calibration + "\n";
         }
         json findings = json::array();
-        for (const sl::Finding& f : log.findings) {
+        for (const sl::Finding& f : AllFindings(log, rules)) {
             findings.push_back(sl::ToJson(f));
-            if (!f.error) ++n.warnings;
-            text += std::string("  ") + (f.error ? "error: " : "warning: ") + sl::FindingText(f) + "\n";
+            ++(f.error ? n.errors : n.warnings);
+            text += std::string("  ") + (f.error ? "error: " : "warning: ") + sl::FindingWithKind(f) + "\n";
         }
         j["usable"] = log.Usable();
         j["findings"] = findings;
@@ -140,17 +153,22 @@ int ReportSiteLogs(const Context& ctx, const std::vector<std::string>& paths, co
         json summary = {{"logs", paths.size()},          {"unusable", n.unusable},   {"receivers", n.receivers},
                         {"found", n.found},      {"disabled", n.disabled},   {"not_found", n.notFound},
                         {"antennas", n.antennas}, {"warnings", n.warnings}};
+        summary["errors"] = n.errors;
         if (standard) summary["not_standard"] = n.notStandard;
-        ctx.out << json{{"logs", list}, {"summary", summary}}.dump(2) << "\n";
+        json document = {{"logs", list}, {"summary", summary}};
+        if (antex) document["antex"] = AntexJson(options.antex, *antex);
+        ctx.out << document.dump(2) << "\n";
     } else {
         ctx.out << Count(paths.size(), "log") << " (" << n.unusable << " unusable): "
                 << Count(n.receivers, "receiver block") << " (" << n.found << " found, " << n.disabled
                 << " disabled, " << n.notFound << " not found), " << Count(n.antennas, "antenna block") << ", "
-                << Count(n.warnings, "warning");
+                << Count(n.errors, "error") << ", " << Count(n.warnings, "warning");
         if (standard) ctx.out << ", " << n.notStandard << " codes not in the IGS table";
         ctx.out << "\n";
+        if (antex) ctx.out << antex->Summary(options.antex) << "\n";
     }
     if (n.unusable > 0) return kExitError;
+    if (n.errors > 0 || (options.strict && n.warnings > 0)) return kExitNotFound;
     return n.notFound == 0 ? kExitFound : kExitNotFound;
 }
 

@@ -1,4 +1,4 @@
-// The edit commands: alias add and remove, add, enable and disable. Each
+// The edit commands: alias add and remove, maker add, add, enable and disable. Each
 // reads the catalogue at file, makes its edit, has the library's loader
 // verify it, and writes it through the checked write path (with dry run: a
 // unified diff, nothing written). Exit 0 when the file was (or would be)

@@ -442,4 +442,60 @@ Edit AddReceiver(const std::string& bytes, const NewReceiver& r) {
     return e;
 }
 
+Edit AddManufacturer(const std::string& bytes, const std::string& given, std::optional<int> id) {
+    const Loaded cat(bytes);
+    const qel::LoadTexts& texts = LoaderTexts();
+    const std::string name = Trimmed(given);
+    // A receiver's Manufacturer value keeps one character less than a
+    // manufacturer's name: a longer name could never be linked.
+    if (const std::string p = TextProblem(name, qel::kNameLimit - 1, "manufacturer name"); !p.empty())
+        return Refuse("cannot add " + p);
+    char key[qel::kNameLimit + 1];
+    qel::MakeFieldKey(name.c_str(), qel::kNameLimit, key);
+    const LoadRecord record(cat.profile);
+    int listed = 0;
+    for (const qel::ManufacturerNode* m = record.Manufacturers(); m != nullptr; m = m->next, ++listed) {
+        if (qel::NamesEqual(m->key, key)) {
+            Edit e;
+            e.status = EditStatus::kUnchanged;
+            e.reason = "the manufacturer " + Quoted(FieldText(m->entry.name)) + " (id " + std::to_string(m->entry.id) +
+                       ") is listed already";
+            return e;
+        }
+    }
+    if (id && *id != listed)
+        return Refuse("a manufacturer's id is its key in [" + std::string(texts.manufacturers) +
+                      "], which the library reads in order from 0: the next id is " + std::to_string(listed) +
+                      ", not " + std::to_string(*id));
+    if (listed >= qel::kMaxListEntries) return Refuse("the [" + std::string(texts.manufacturers) + "] list is full");
+    if (const std::string p = ListGapProblem(cat.profile, texts.manufacturers, listed, 1); !p.empty()) return Refuse(p);
+
+    LineEdits edits(bytes);
+    if (!edits.AppendToSection(texts.manufacturers, {std::to_string(listed) + "=" + name}))
+        return Refuse("cannot edit the catalogue by line");
+    Edit e;
+    e.expected = cat.views;
+    std::size_t linked = 0;
+    for (ReceiverView& v : e.expected) {
+        char own[qel::kNameLimit + 1];
+        qel::MakeFieldKey(v.entry.manufacturer, qel::kNameLimit - 1, own);
+        if (own[0] != '\0' && qel::NamesEqual(own, key)) {
+            v.entry.manufacturerId = static_cast<short>(listed);
+            ++linked;
+        }
+    }
+    e.makersAdded.push_back(name);
+    e.changes.push_back("added the manufacturer " + Quoted(name) + " (id " + std::to_string(listed) + ") as entry " +
+                        std::to_string(listed) + " of [" + texts.manufacturers + "]");
+    if (linked > 0)
+        e.changes.push_back(std::to_string(linked) + (linked == 1 ? " receiver names it and is" : " receivers name it and are") +
+                            " linked to it now");
+    if (record.Home() == listed)
+        e.changes.push_back("it is the home manufacturer: " + std::string(texts.home) + " in [" + texts.manufacturers +
+                            "] is " + std::to_string(listed));
+    e.status = EditStatus::kChanged;
+    e.text = edits.Result();
+    return e;
+}
+
 }  // namespace qelvan

@@ -67,6 +67,12 @@ struct NewReceiver {
 // A new entry at the end of [Receivers] and a new section at the end of the file.
 Edit AddReceiver(const std::string& bytes, const NewReceiver& receiver);
 
+// A manufacturer appended to [Manufacturers] as its next key, which is its
+// id: id, when given, must be that key. A name listed already (as the
+// library compares names) leaves the file unchanged; receivers that name
+// the new manufacturer are linked to it.
+Edit AddManufacturer(const std::string& bytes, const std::string& name, std::optional<int> id);
+
 // Why the list of section, `length` entries long as the loader reads it,
 // cannot take `count` more after it, or "": the new keys must be free, and
 // the key after them must end the list as it does now, so that entries the

@@ -31,17 +31,32 @@ std::string ShellWord(const std::string& word) {
 #endif
 }
 
-// The command line that adds the type as a new receiver: its maker is the
-// listed manufacturer its first word names, else left for the user to say.
-std::string AddCommand(const std::string& type, const std::string& dir) {
+std::string Qelvan(const std::string& dir) {
+    return std::string("qelvan ") + (dir.empty() ? "" : "--dir " + ShellWord(dir) + " ");
+}
+
+// The commands that add the type as a new receiver: its maker is the listed
+// manufacturer its first word names; when none is, the first word (as much
+// of it as a manufacturer's name keeps) is added as one first.
+struct AddCommands {
+    std::string maker;  // "qelvan maker add ...", or empty when the maker is listed
+    std::string add;
+};
+
+AddCommands AddCommandsFor(const std::string& type, const std::string& dir) {
     const std::size_t first = type.find_first_not_of(" \t");
     const std::string word = type.substr(first, type.find_first_of(" \t", first) - first);
     ManufacturerEntry m;
-    const std::string maker = qel_GetManufacturerEntryByName(word.c_str(), &m) == QEL_FOUND
-                                  ? ShellWord(FieldText(m.name))
-                                  : std::string("MAKER");
-    return std::string("qelvan ") + (dir.empty() ? "" : "--dir " + ShellWord(dir) + " ") + "add " +
-           ShellWord(type.substr(first)) + " --manufacturer " + maker;
+    AddCommands c;
+    std::string maker;
+    if (qel_GetManufacturerEntryByName(word.c_str(), &m) == QEL_FOUND) {
+        maker = ShellWord(FieldText(m.name));
+    } else {
+        maker = ShellWord(word.substr(0, sizeof m.name - 1));
+        c.maker = Qelvan(dir) + "maker add " + maker;
+    }
+    c.add = Qelvan(dir) + "add " + ShellWord(type.substr(first)) + " --manufacturer " + maker;
+    return c;
 }
 
 json IdName(const ReceiverEntry& e) { return {{"id", e.id}, {"name", ToUtf8(Name(e))}}; }
@@ -163,7 +178,10 @@ std::string AdviceText(const std::vector<TypeReport>& types, const std::string& 
         } else {
             text += "no receiver of the catalogue is surely this one";
             if (!r.nearest.empty()) text += " (nearest: " + NearestText(r.nearest) + ")";
-            text += "; add it as a new receiver:\n      " + AddCommand(t.type, dir) + "\n";
+            const AddCommands c = AddCommandsFor(t.type, dir);
+            text += c.maker.empty() ? "; add it as a new receiver:\n      " + c.add + "\n"
+                                    : "; add its maker (here the type's first word), then it as a new receiver:\n      " +
+                                          c.maker + "\n      " + c.add + "\n";
         }
     }
     if (count == 0) return "";
@@ -187,7 +205,10 @@ std::string AdviceText(const std::vector<TypeReport>& types, const std::string& 
 json AdviceJson(const std::string& type, const Resolution& r, const std::string& dir) {
     if (!NoAliasReason(type).empty()) return nullptr;
     if (r.convincing) return {{"action", "alias"}, {"receiver", IdName(*r.convincing)}};
-    return {{"action", "add"}, {"command", ToUtf8(AddCommand(type, dir))}};
+    const AddCommands c = AddCommandsFor(type, dir);
+    json j = {{"action", "add"}, {"command", ToUtf8(c.add)}};
+    if (!c.maker.empty()) j["maker_command"] = ToUtf8(c.maker);
+    return j;
 }
 
 }  // namespace qelvan

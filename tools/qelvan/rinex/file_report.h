@@ -3,6 +3,7 @@
 #pragma once
 
 #include "rinex/advice.h"
+#include "rinex/antex.h"
 #include "rinex/mend.h"
 #include "rinex/rinex_header.h"
 #include "rinex/sitelog_check.h"
@@ -22,6 +23,7 @@ struct FileReport {
     std::optional<bool> standard;
     bool walkedRegular = false;  // the walk saw a regular file, not a link: not looked at again
     std::optional<AntennaCheck> antenna;  // with --igs and an antenna line
+    std::optional<CalibrationCheck> calibration;  // with --atx and an antenna type
     // With --fix:
     std::vector<HeaderEdit> fixed;  // the edits, made or (with fixError) needed
     std::string output;             // the file written, "" when none

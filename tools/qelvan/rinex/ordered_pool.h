@@ -1,6 +1,6 @@
 // Per-item work on a few threads, its results taken in item order on the
-// calling thread: the rinex command reads and parses files in parallel and
-// prints them as one job would.
+// calling thread: rinex --fix and --add-aliases read and parse the files
+// walked in parallel and report them as one job would.
 #pragma once
 
 #include <cstddef>

@@ -55,6 +55,16 @@ json ReadJson(const FileReport& f) {
     } else if (f.standard && read) {
         j["antenna"] = nullptr;
     }
+    if (f.calibration) {
+        if (!j.contains("antenna") || j["antenna"].is_null())
+            j["antenna"] = {{"number", ToUtf8(f.header.antennaNumber)},
+                            {"type", ToUtf8(f.header.antennaType)},
+                            {"radome", ToUtf8(f.header.antennaRadome)}};
+        j["antenna"]["calibration"] = CalibrationName(f.calibration->result);
+        j["antenna"]["calibration_radome"] = ToUtf8(f.calibration->radome);
+        j["antenna"]["calibration_message"] =
+            f.calibration->message.empty() ? json(nullptr) : json(ToUtf8(f.calibration->message));
+    }
     if (read) {
         json warnings = json::array();
         for (const std::string& w : f.header.warnings) warnings.push_back(ToUtf8(w));
@@ -77,6 +87,12 @@ json FixJson(const FileReport& f) {
     return j;
 }
 
+// Whether a header's warning has a line of its own in text: not the one
+// that says why there is no receiver line read, which that line says.
+bool Shown(const FileReport& f, const std::string& warning) {
+    return warning != f.header.receiverMisplaced || f.header.hasReceiver;
+}
+
 // The lines after a file's report line: its antenna, its header's warnings.
 std::string Details(const FileReport& f) {
     std::string text;
@@ -94,8 +110,15 @@ std::string Details(const FileReport& f) {
     } else if (f.standard) {
         text += "    no antenna line (ANT # / TYPE)\n";
     }
+    if (const std::optional<CalibrationCheck>& c = f.calibration) {
+        const std::string said = std::string("calibration ") + CalibrationName(c->result) +
+                                 (c->message.empty() ? "" : ": " + c->message) + "\n";
+        text += c->result == Calibration::kExact        ? "    " + said
+                : c->result == Calibration::kRadomeNone ? "    warning: " + said
+                                                        : "    error: " + said;
+    }
     for (const std::string& w : f.header.warnings)
-        if (w != f.header.receiverMisplaced || f.header.hasReceiver) text += "    warning: " + w + "\n";
+        if (Shown(f, w)) text += "    warning: " + w + "\n";
     return text;
 }
 
@@ -131,6 +154,13 @@ std::string FixText(const FileReport& f) {
                 (f.header.receiverMisplaced.empty() ? std::string("there is none") : f.header.receiverMisplaced) + "\n";
     else if (f.status == "not found")
         line += path + "receiver " + Quoted(f.header.type) + " not found in the catalogue; its line stays\n";
+    if (f.calibration && f.calibration->result != Calibration::kExact)
+        line += path + (f.calibration->result == Calibration::kNone ? "error: " : "warning: ") + "calibration " +
+                CalibrationName(f.calibration->result) + ": " + f.calibration->message + "\n";
+    // The header's warnings, each named by its file: a file that needs no
+    // mend has no line of its own.
+    for (const std::string& w : f.header.warnings)
+        if (Shown(f, w)) line += path + "warning: " + w + "\n";
     return line;
 }
 
@@ -147,6 +177,8 @@ json SummaryJson(const RunEnd& end) {
         summary["not_written"] = c.unwritten;
     }
     if (end.siteLogs) summary["sitelog"] = end.siteLogs->SummaryJson();
+    if (end.antex)
+        summary["calibration"] = {{"exact", c.exact}, {"radome_none", c.radomeNone}, {"none", c.uncalibrated}};
     return summary;
 }
 
@@ -218,6 +250,13 @@ json CatalogueJson(const std::string& catalogue, std::size_t receivers) {
     return {{"path", PathToUtf8(catalogue)}, {"receivers", receivers}};
 }
 
+json AntexJson(const std::string& path, const AntexTable& antex) {
+    return {{"path", PathToUtf8(path)},
+            {"type_means", antex.TypeMeans()},
+            {"individual", antex.Individuals()},
+            {"satellites", antex.Satellites()}};
+}
+
 std::string FileText(const FileReport& f, bool fix) {
     return (fix ? FixText(f) : ReadText(f)) + (f.siteLog ? f.siteLog->text : std::string());
 }
@@ -251,6 +290,10 @@ void RunTally::CountRead(const FileReport& f) {
 void RunTally::CountWritten(const FileReport& f) {
     if (!f.output.empty()) ++counts_.fixed;
     if (!f.fixError.empty()) ++counts_.unwritten;
+    if (f.calibration)
+        ++(f.calibration->result == Calibration::kExact        ? counts_.exact
+           : f.calibration->result == Calibration::kRadomeNone ? counts_.radomeNone
+                                                               : counts_.uncalibrated);
 }
 
 void RunTally::ForgetReads() {
@@ -268,6 +311,9 @@ std::string SummaryText(const RunEnd& end) {
             std::to_string(c.notFound) + " not found, " + std::to_string(c.errors) +
             (c.errors == 1 ? " error" : " errors");
     if (end.siteLogs) line += "; " + end.siteLogs->SummaryText();
+    if (end.antex)
+        line += "; calibrations: " + std::to_string(c.exact) + " exact, " + std::to_string(c.radomeNone) +
+                " radome NONE, " + std::to_string(c.uncalibrated) + " none";
     return line + "\n";
 }
 
@@ -278,6 +324,7 @@ std::string EndText(const RunEnd& end) {
 
 json RunJson(const RunEnd& end, json edit, json files) {
     json document = {{"catalogue", CatalogueJson(end.options.catalogue, end.receivers)}};
+    if (end.antex) document["antex"] = AntexJson(end.options.antex, *end.antex);
     if (end.options.addAliases) document["edit"] = std::move(edit);
     if (end.options.byType) {
         document["types"] = TypesJson(end.types, end.options.dir);

@@ -26,6 +26,10 @@ std::string UnreadWarning(const std::vector<std::string>& unread);
 std::string CatalogueText(const std::string& catalogue, std::size_t receivers);
 nlohmann::ordered_json CatalogueJson(const std::string& catalogue, std::size_t receivers);
 
+// The ANTEX of --atx and what it holds: {"path", "type_means", "individual",
+// "satellites"}.
+nlohmann::ordered_json AntexJson(const std::string& path, const AntexTable& antex);
+
 // A file's lines, or its object, with its site-log check when it has one;
 // with fix, as --fix reports it: what was mended and written.
 std::string FileText(const FileReport& f, bool fix);
@@ -35,6 +39,7 @@ nlohmann::ordered_json FileJson(const FileReport& f, bool fix);
 struct RunCounts {
     int files = 0, found = 0, disabled = 0, notFound = 0, errors = 0;
     int fixed = 0, unwritten = 0;  // with --fix
+    int exact = 0, radomeNone = 0, uncalibrated = 0;  // with --atx: the calibrations
 };
 
 // The counts of a run and the types its files name, in the order first named.
@@ -42,7 +47,7 @@ class RunTally {
 public:
     // Counts f as read and resolved: its status, and its type.
     void CountRead(const FileReport& f);
-    // Counts what --fix wrote of f, or could not write.
+    // Counts what --fix wrote of f, or could not write, and its calibration.
     void CountWritten(const FileReport& f);
     // Forgets the files read and their types, to count them again after the
     // catalogue changed; what was written stays.
@@ -64,6 +69,7 @@ struct RunEnd {
     const std::vector<TypeReport>& types;
     const RunCounts& counts;
     const SiteLogCheck* siteLogs;  // with --sitelogs, else null
+    const AntexTable* antex;       // with --atx, else null
 };
 
 // The summary line: what was counted.

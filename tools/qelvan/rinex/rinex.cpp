@@ -1,6 +1,8 @@
 // The rinex command: the walk gives the files (walk.*), each is read
-// (read.*), resolved and counted here, with --fix mended and written
-// (writer.*), and reported (report.*) in the walk's order.
+// (read.*: by the walk's threads as it finds them for a scan, after the
+// walk for --fix and --add-aliases), resolved and counted here, with --fix
+// mended and written (writer.*), and reported (report.*) in the walk's
+// order.
 #include "rinex/rinex.h"
 
 #include "edit/edit_commands.h"
@@ -24,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -38,17 +41,48 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-// Why the options do not go together; "" when they do.
-std::string OptionsError(const RinexOptions& options) {
+// The path as the system finds it, links and ".." resolved as far as it
+// is there, without a trailing separator.
+fs::path Resolved(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(path, ec);
+    if (ec) p = fs::absolute(path, ec).lexically_normal();
+    if (p.filename().empty() && p.has_parent_path()) p = p.parent_path();
+    return p;
+}
+
+// Whether inner is outer or below it, path element by path element.
+bool Within(const fs::path& inner, const fs::path& outer) {
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i)
+        if (i == inner.end() || *i != *o) return false;
+    return true;
+}
+
+// Why the options do not go together, or do not go with the paths; "" when
+// they do.
+std::string OptionsError(const RinexOptions& options, const std::vector<std::string>& paths) {
     if (options.fix && options.inPlace == !options.outputDir.empty())
         return options.inPlace ? "--fix takes --output DIR or --in-place, not both"
                                : "--fix needs --output DIR or --in-place";
     if (!options.fix && (options.inPlace || !options.outputDir.empty()))
         return "--output and --in-place go with --fix";
-    if (!options.outputDir.empty()) {
-        std::error_code ec;
-        const fs::file_status st = fs::status(options.outputDir, ec);
-        if (fs::exists(st) && !fs::is_directory(st)) return "the output '" + options.outputDir + "' is not a folder";
+    // A dry run writes nothing; --fix would mend the files as they resolve
+    // before an edit that the dry run does not make.
+    if (options.dryRun && options.fix)
+        return "--dry-run writes nothing, so it does not go with --fix: run it without --fix to see the "
+               "catalogue's edit, then with --fix and without --dry-run to make it and mend the files";
+    if (options.outputDir.empty()) return "";
+    std::error_code ec;
+    const fs::file_status st = fs::status(options.outputDir, ec);
+    if (fs::exists(st) && !fs::is_directory(st)) return "the output '" + options.outputDir + "' is not a folder";
+    // The mended files would be found by the walk, and by the next run's.
+    const fs::path output = Resolved(options.outputDir);
+    for (const std::string& path : paths) {
+        if (path == "-" || !fs::is_directory(path, ec)) continue;
+        if (Within(output, Resolved(path)))
+            return "the output folder '" + options.outputDir + "' is in '" + path +
+                   "', a folder this run reads: give a folder outside it";
     }
     return "";
 }
@@ -58,6 +92,7 @@ std::string OptionsError(const RinexOptions& options) {
 struct IgsCodes {
     std::set<std::string> receivers;
     std::optional<AntennaCodes> codes;
+    std::optional<IgsNames> names;  // the same, for the site logs' rules
 };
 
 // False with *error when the table cannot be read; nothing without one.
@@ -69,6 +104,7 @@ bool LoadIgsCodes(const std::string& path, IgsCodes* igs, std::string* error) {
     igs->codes.emplace();
     igs->codes->antennas.insert(table.antennas.begin(), table.antennas.end());
     igs->codes->radomes.insert(table.radomes.begin(), table.radomes.end());
+    igs->names.emplace(table);
     return true;
 }
 
@@ -76,22 +112,44 @@ bool LoadIgsCodes(const std::string& path, IgsCodes* igs, std::string* error) {
 // mended with --fix, and reported in the walk's order.
 class RinexRun {
 public:
-    RinexRun(const Context& ctx, const RinexOptions& options, std::vector<FileReport>& files, const IgsCodes& igs,
-             SiteLogCheck* siteLogs)
-        : ctx_(ctx), options_(options), files_(files), igs_(igs), siteLogs_(siteLogs),
-          receivers_(Receivers(true, false).size()), resolved_(known_) {
-        if (options.fix) {
-            ahead_.emplace(files.size());
-            writer_.emplace(options, files);
-        }
-    }
+    RinexRun(const Context& ctx, const RinexOptions& options, const IgsCodes& igs, SiteLogCheck* siteLogs,
+             const AntexTable* antex)
+        : ctx_(ctx), options_(options), igs_(igs), siteLogs_(siteLogs), antex_(antex),
+          receivers_(Receivers(true, false).size()), resolved_(known_) {}
 
     // Reports every file and the end of the run; returns the exit status.
-    int Report() {
-        if (!ctx_.json) ctx_.out << CatalogueText(options_.catalogue, receivers_);
+    int Report(const std::vector<std::string>& paths) {
+        WalkAside aside;
+        std::size_t count = 0;
+        if (options_.fix || options_.addAliases) {
+            // Every input is known before the first is mended or the
+            // catalogue edited: the walk first, then the read.
+            files_ = CollectFiles(paths, options_.jobs, &aside);
+            count = files_.size();
+        } else {
+            // A scan reads each file as the walk finds it.
+            const std::function<void(FileReport&)> read = [this](FileReport& f) { Read(f); };
+            const std::function<bool(FileReport&)> take = [this, &count](FileReport& f) {
+                if (Stopped()) return false;
+                ++count;
+                Begin();
+                Tally(f, true);
+                return true;
+            };
+            WalkInOrder(paths, options_.jobs, read, take, &aside);
+        }
+        if (!aside.unread.empty()) ctx_.err << UnreadWarning(aside.unread);
+        if (!aside.stale.empty()) ctx_.err << StaleTemporariesWarning(aside.stale) << "\n";
+        if (count == 0 && InterruptSignal() == 0)
+            return Fail(ctx_, "no RINEX observation files (*.yyo, *.yyd, *.rnx, *.crx, *.obs) in the folders given");
+        if (options_.fix) {
+            ahead_.emplace(files_.size());
+            writer_.emplace(options_, files_);
+        }
+        Begin();
         if (options_.addAliases)
             ReportAfterAliases();
-        else
+        else if (options_.fix)
             MapInOrder(files_.size(), options_.jobs, [this](std::size_t i) { Read(i); }, [this](std::size_t i) {
                 if (Stopped()) return false;
                 Take(i);
@@ -99,7 +157,7 @@ public:
                 return true;
             });
         Release();
-        const RunEnd end{options_, receivers_, tally_.Types(), tally_.Counts(), siteLogs_};
+        const RunEnd end{options_, receivers_, tally_.Types(), tally_.Counts(), siteLogs_, antex_};
         if (ctx_.json)
             ctx_.out << RunJson(end, std::move(edit_), std::move(list_)).dump(2) << "\n";
         else
@@ -112,6 +170,15 @@ public:
     }
 
 private:
+    // The report's first lines, in text, once: the catalogue, the ANTEX.
+    void Begin() {
+        if (!ctx_.json && !begun_) {
+            ctx_.out << CatalogueText(options_.catalogue, receivers_);
+            if (antex_) ctx_.out << antex_->Summary(options_.antex) << "\n";
+        }
+        begun_ = true;
+    }
+
     // The run stops after the file being reported on a signal, or once its
     // output cannot be written.
     bool Stopped() const { return InterruptSignal() != 0 || ctx_.out.fail(); }
@@ -127,9 +194,20 @@ private:
                 writer_->LocateAhead(i);
                 ahead_->Read(i, f);
             }
+            Check(f);
         } else {
-            ReadHeader(f);
+            Read(f);
         }
+    }
+
+    // Reads f's header, and resolves and checks it, on any thread.
+    void Read(FileReport& f) {
+        if (InterruptSignal() != 0 || !f.status.empty()) return;
+        ReadHeader(f);
+        Check(f);
+    }
+
+    void Check(FileReport& f) {
         if (f.header.ok && f.header.hasReceiver) resolved_.Get(f.header.type);
         // --add-aliases may change how the types resolve: then the report checks.
         if (siteLogs_ && f.header.ok && !options_.addAliases) f.siteLog = siteLogs_->Check(f.path, f.header, ctx_.json);
@@ -162,11 +240,18 @@ private:
         // Mended and checked once, as the files resolve after any edit.
         if (igs_.codes && f.header.ok && f.header.hasAntenna)
             f.antenna = CheckAntenna(f.header.antennaField, *igs_.codes);
+        // The codes as told apart where --igs tells them, else by columns.
+        if (antex_ && f.header.ok && f.header.hasAntenna) {
+            const std::string& type = f.antenna ? f.antenna->type : f.header.antennaType;
+            if (!type.empty()) f.calibration = antex_->Check(type, f.antenna ? f.antenna->radome : f.header.antennaRadome);
+        }
         if (writer_ && f.header.ok) {
             Mend(f, r);
-            return;
+        } else if (writer_ && !held_.empty()) {
+            held_.push_back(&f);  // after the files before it
+        } else {
+            Emit(f);
         }
-        Emit(f);
     }
 
     // Mends the file taken last and stages its new bytes; its line waits
@@ -264,14 +349,16 @@ private:
         if (closed) return kExitError;
         if (c.errors == c.files || c.unwritten > 0 || editStatus_ == kExitError) return kExitError;
         if (siteLogs_ && !siteLogs_->AllAgree()) return kExitNotFound;
+        if (c.uncalibrated > 0) return kExitNotFound;
         return c.found == c.files ? kExitFound : kExitNotFound;
     }
 
     const Context& ctx_;
     const RinexOptions& options_;
-    std::vector<FileReport>& files_;
+    std::vector<FileReport> files_;  // with --fix or --add-aliases: every file of the walk
     const IgsCodes& igs_;
     SiteLogCheck* siteLogs_;  // with --sitelogs
+    const AntexTable* antex_;  // with --atx
     const std::size_t receivers_;
     KnownCatalogue known_;
     Resolutions resolved_;  // many files name the same type
@@ -283,29 +370,27 @@ private:
     json list_ = json::array();      // the files' objects, in JSON
     json edit_ = nullptr;            // with --add-aliases, in JSON
     int editStatus_ = kExitFound;
+    bool begun_ = false;
 };
 
 }  // namespace
 
 int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const RinexOptions& options) {
-    if (const std::string error = OptionsError(options); !error.empty()) return Fail(ctx, error);
+    if (const std::string error = OptionsError(options, paths); !error.empty()) return Fail(ctx, error);
     IgsCodes igs;
     std::optional<SiteLogCheck> siteLogs;
     std::string error;
     if (!LoadIgsCodes(options.igsTable, &igs, &error)) return Fail(ctx, error);
-    if (!options.siteLogDir.empty() && !siteLogs.emplace().Load(options.siteLogDir, ctx.err, &error))
+    std::optional<AntexTable> antex;
+    if (!options.antex.empty() && !antex.emplace().Load(options.antex, &error)) return Fail(ctx, error);
+    const SiteLogRules rules{igs.names ? &*igs.names : nullptr, antex ? &*antex : nullptr};
+    if (!options.siteLogDir.empty() && !siteLogs.emplace().Load(options.siteLogDir, ctx.err, &error, rules))
         return Fail(ctx, error);
     // From here an interrupt ends the walk, or the reading after the line
     // being written, with the summary of the files read.
     InstallInterruptHandlers();
-    std::vector<std::string> unread, stale;
-    std::vector<FileReport> files = CollectFiles(paths, &unread, &stale);
-    if (!unread.empty()) ctx.err << UnreadWarning(unread);
-    if (!stale.empty()) ctx.err << StaleTemporariesWarning(stale) << "\n";
-    if (files.empty() && InterruptSignal() == 0)
-        return Fail(ctx, "no RINEX observation files (*.yyo, *.yyd, *.rnx, *.crx, *.obs) in the folders given");
-    RinexRun run(ctx, options, files, igs, siteLogs ? &*siteLogs : nullptr);
-    return run.Report();
+    RinexRun run(ctx, options, igs, siteLogs ? &*siteLogs : nullptr, antex ? &*antex : nullptr);
+    return run.Report(paths);
 }
 
 }  // namespace qelvan

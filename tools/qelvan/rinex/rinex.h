@@ -17,12 +17,16 @@ struct RinexOptions {
     // empty, or a folder of IGS site logs to check each header's equipment
     // against; a file that disagrees makes the status 1
     std::string siteLogDir;
+    // empty, or an ANTEX file to look each header's antenna and radome up
+    // in; a file whose pair has no calibration makes the status 1
+    std::string antex;
     std::string catalogue;  // the receiver.ini the library read
     std::string dir;        // the --dir given, for the command lines advised
     bool byType = false;    // one row per distinct receiver type
     // Before the report, one edit of the catalogue that adds every type
     // that is surely another spelling of a receiver as its alias; with
-    // dryRun the edit is shown as a diff and nothing is written.
+    // dryRun (never with fix) the edit is shown as a diff and nothing is
+    // written.
     bool addAliases = false;
     bool dryRun = false;
     int jobs = 1;  // files read at once; the report is the same for any number
@@ -45,9 +49,10 @@ struct RinexOptions {
 // the catalogue writes the receiver's name, or (with an IGS table) whose
 // radome is out of columns 37-40, is written mended in its own compression:
 // under outputDir at its path below the PATH it was found under (never over
-// a file there or an input), or in place, where a file marked read-only
-// or of several names is refused (files/checked_write.h, InPlaceProblem). A
-// file that needs no change is not written.
+// a file there or an input; an outputDir in a folder PATH is refused), or
+// in place, where a file marked read-only or of several names is refused
+// (files/checked_write.h, InPlaceProblem). A file that needs no change is
+// not written.
 int ReportRinex(const Context& ctx, const std::vector<std::string>& paths, const RinexOptions& options);
 
 }  // namespace qelvan

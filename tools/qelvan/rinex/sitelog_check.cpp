@@ -9,6 +9,7 @@
 #include "sitelog/load.h"
 #include "text.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 
@@ -36,15 +37,51 @@ sl::HeaderEquipment Equipment(const RinexHeader& h) {
 
 }  // namespace
 
-bool SiteLogCheck::Load(const std::string& dir, std::ostream& err, std::string* error) {
+IgsNames::IgsNames(const IgsTable& table) : antennas(table.antennas.begin(), table.antennas.end()),
+                                            radomes(table.radomes.begin(), table.radomes.end()) {
+    for (const IgsReceiver& r : table.receivers) receivers.insert(r.name);
+}
+
+BlockCalibration CalibrationOf(const AntexTable& antex, const sl::AntennaBlock& block) {
+    BlockCalibration c;
+    if (block.type.empty()) return c;
+    c.check = antex.Check(block.type, block.radome);
+    if (c.check->result != Calibration::kExact)
+        c.finding = sl::Finding{c.check->result == Calibration::kNone, block.line,
+                                block.block + ": " + c.check->message, "calibration"};
+    return c;
+}
+
+std::vector<sl::Finding> AllFindings(const sl::SiteLog& log, const SiteLogRules& rules) {
+    std::vector<sl::Finding> all = log.findings;
+    if (!log.Usable()) return all;
+    if (rules.dataCentre) {
+        const std::vector<sl::Finding> checked =
+            sl::Validate(log, rules.igs ? rules.igs->Standards() : sl::Standards{});
+        all.insert(all.end(), checked.begin(), checked.end());
+    }
+    if (rules.antex)
+        for (const sl::AntennaBlock& b : log.antennas)
+            if (BlockCalibration c = CalibrationOf(*rules.antex, b); c.finding) all.push_back(*c.finding);
+    std::stable_sort(all.begin(), all.end(),
+                     [](const sl::Finding& a, const sl::Finding& b) { return a.line < b.line; });
+    return all;
+}
+
+bool SiteLogCheck::Load(const std::string& dir, std::ostream& err, std::string* error, const SiteLogRules& rules) {
     dir_ = dir;
     if (!sl::LoadSiteLogFolder(dir, &logs_, error)) return false;
     if (logs_.empty())
         err << "qelvan: warning: --sitelogs " << dir << ": no site logs (*.log, *.xml) in the folder\n";
-    for (const sl::SiteLog& log : logs_)
-        if (!log.Usable())
+    for (const sl::SiteLog& log : logs_) {
+        if (!log.Usable()) {
             err << "qelvan: warning: " << log.path << ": cannot be used as a site log: " << FirstError(log)
                 << "\n";
+            continue;
+        }
+        for (const sl::Finding& f : AllFindings(log, rules))
+            err << "qelvan: warning: " << log.path << ": " << sl::FindingWithKind(f) << "\n";
+    }
     return true;
 }
 

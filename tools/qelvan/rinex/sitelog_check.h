@@ -2,25 +2,60 @@
 // log of its station, at the file's first epoch.
 #pragma once
 
+#include "igs/igs_table.h"
+#include "rinex/antex.h"
 #include "rinex/rinex_header.h"
 #include "rinex/resolve.h"
 #include "sitelog/sitelog.h"
+#include "sitelog/validate.h"
 
 #include <nlohmann/json.hpp>
 
 #include <iosfwd>
 #include <map>
+#include <optional>
+#include <set>
 #include <shared_mutex>
 #include <string>
 #include <vector>
 
 namespace qelvan {
 
+// The IGS table's names as the site-log rules take them.
+struct IgsNames {
+    explicit IgsNames(const IgsTable& table);
+    std::set<std::string> receivers, antennas, radomes;
+    sitelog::Standards Standards() const { return {&receivers, &antennas, &radomes}; }
+};
+
+// A site-log antenna block's calibration, and the finding of kind
+// "calibration" it makes: a warning for radome NONE, an error for none;
+// nothing for an exact pair or a block without an antenna type.
+struct BlockCalibration {
+    std::optional<CalibrationCheck> check;  // nullopt: no antenna type to check
+    std::optional<sitelog::Finding> finding;
+};
+BlockCalibration CalibrationOf(const AntexTable& antex, const sitelog::AntennaBlock& block);
+
+// What a site log is held to besides its reading: the rules of a data
+// centre with the IGS table's names where given, and the calibrations of
+// its antennas where an ANTEX is given.
+struct SiteLogRules {
+    const IgsNames* igs = nullptr;
+    const AntexTable* antex = nullptr;
+    bool dataCentre = true;  // false: only the calibrations
+};
+
+// Every finding of a usable log: the reader's, the rules', the
+// calibrations', by line.
+std::vector<sitelog::Finding> AllFindings(const sitelog::SiteLog& log, const SiteLogRules& rules);
+
 class SiteLogCheck {
 public:
     // Reads the logs of dir and says on err, one line each, which cannot be
-    // used; false with *error set when dir cannot be read.
-    bool Load(const std::string& dir, std::ostream& err, std::string* error);
+    // used, and each finding of the others (as AllFindings gives them) as a
+    // warning; false with *error set when dir cannot be read.
+    bool Load(const std::string& dir, std::ostream& err, std::string* error, const SiteLogRules& rules = {});
 
     struct Result {
         // null, or the comparison (only when asked for), with "warning" when the

@@ -212,7 +212,9 @@ bool ReadsGeodesyMl() { return true; }
 SiteLog ParseGeodesyMl(const std::string& bytes, const std::string& path) {
     SiteLog log;
     log.path = path;
-    auto error = [&](int line, const std::string& message) { log.findings.push_back({true, line, message}); };
+    auto error = [&](int line, const std::string& message) {
+        log.findings.push_back({true, line, message, "not-a-site-log"});
+    };
     if (bytes.size() > kMaxSiteLogBytes) {
         error(0, "not a GeodesyML site log: " + std::to_string(bytes.size()) + " bytes, more than " +
                      std::to_string(kMaxSiteLogBytes) + " a site log could hold");

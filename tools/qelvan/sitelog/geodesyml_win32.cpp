@@ -11,7 +11,8 @@ SiteLog ParseGeodesyMl(const std::string&, const std::string& path) {
     log.path = path;
     log.findings.push_back({true, 0,
                             "a GeodesyML site log, which the Windows build of qelvan does not read (it is built "
-                            "without an XML parser): use the IGS text form (.log) of the log, or the Linux build"});
+                            "without an XML parser): use the IGS text form (.log) of the log, or the Linux build",
+                            "unreadable"});
     return log;
 }
 

@@ -21,7 +21,7 @@ namespace {
 SiteLog Unreadable(const std::string& path, const std::string& why) {
     SiteLog log;
     log.path = path;
-    log.findings.push_back({true, 0, why});
+    log.findings.push_back({true, 0, why, "unreadable"});
     return log;
 }
 

@@ -188,8 +188,8 @@ public:
     void Build() {
         FindStation();
         Ids();
-        if (!raw_.sections.count(3)) Error(0, "section 3 (GNSS Receiver Information) is missing");
-        if (!raw_.sections.count(4)) Error(0, "section 4 (GNSS Antenna Information) is missing");
+        if (!raw_.sections.count(3)) Error("missing-section", 0, "section 3 (GNSS Receiver Information) is missing");
+        if (!raw_.sections.count(4)) Error("missing-section", 0, "section 4 (GNSS Antenna Information) is missing");
         for (const RawBlock& b : raw_.blocks) {
             if (b.section == 3)
                 Receiver(b);
@@ -203,8 +203,12 @@ public:
     }
 
 private:
-    void Error(int line, const std::string& message) { log_.findings.push_back({true, line, message}); }
-    void Warning(int line, const std::string& message) { log_.findings.push_back({false, line, message}); }
+    void Error(const char* kind, int line, const std::string& message) {
+        log_.findings.push_back({true, line, message, kind});
+    }
+    void Warning(const char* kind, int line, const std::string& message) {
+        log_.findings.push_back({false, line, message, kind});
+    }
 
     const RawField* Id(const char* key) const {
         auto it = raw_.ids.find(key);
@@ -231,7 +235,7 @@ private:
             case DateRead::Empty: break;
             case DateRead::Ok: log_.prepared = date; break;
             case DateRead::Bad:
-                Warning(prepared->line, "Date Prepared " + Quoted(text) + " is not CCYY-MM-DD");
+                Warning("date-format", prepared->line, "Date Prepared " + Quoted(text) + " is not CCYY-MM-DD");
                 break;
             }
         }
@@ -251,12 +255,12 @@ private:
                     log_.station = station;
                     source = name;
                 } else if (log_.station != station) {
-                    Warning(it->line, name + " " + Quoted(id) + " names another station than " +
+                    Warning("station-id", it->line, name + " " + Quoted(id) + " names another station than " +
                                                  source + " (" + log_.station + "); the station is " +
                                                  log_.station);
                 }
             } else {
-                Warning(it->line,
+                Warning("station-id", it->line,
                         name + (id.empty() ? " is empty" : " " + Quoted(id) + " is not a station id"));
             }
         }
@@ -265,10 +269,10 @@ private:
         const std::string first = file.substr(0, 4);
         if (IsStationId(first)) {
             log_.station = UpperText(first);
-            Warning(0,
+            Warning("station-id", 0,
                     "no station id in the log; the station " + log_.station + " is taken from the file name");
         } else {
-            Error(0,
+            Error("station-id", 0,
                   "no station id: neither Four Character ID nor Nine Character ID holds one, and the file "
                   "name " +
                       Quoted(file) + " does not begin with one");
@@ -280,9 +284,9 @@ private:
         const RawField* in = b.Find("date installed");
         const std::string inText = in ? Value(in->value) : std::string();
         switch (ReadDate(inText, installed)) {
-        case DateRead::Empty: Error(in ? in->line : b.line, b.id + ": no Date Installed"); return false;
+        case DateRead::Empty: Error("date-missing", in ? in->line : b.line, b.id + ": no Date Installed"); return false;
         case DateRead::Bad:
-            Error(in->line,
+            Error("date-format", in->line,
                   b.id + ": Date Installed " + Quoted(inText) + " is not CCYY-MM-DDThh:mmZ or CCYY-MM-DD");
             return false;
         case DateRead::Ok: break;
@@ -293,17 +297,26 @@ private:
         switch (ReadDate(outText, date)) {
         case DateRead::Empty: return true;
         case DateRead::Bad:
-            Error(out->line,
+            Error("date-format", out->line,
                   b.id + ": Date Removed " + Quoted(outText) + " is not CCYY-MM-DDThh:mmZ or CCYY-MM-DD");
             return false;
         case DateRead::Ok: break;
         }
         if (date.at < installed.at) {
-            Error(out->line, b.id + ": removed " + date.text + " before it was installed " + installed.text);
+            Error("date-order", out->line, b.id + ": removed " + date.text + " before it was installed " + installed.text);
             return false;
         }
+        if (date.at == installed.at)
+            Warning("zero-length", out->line,
+                    b.id + ": removed " + date.text + " at the moment it was installed; it is never in force");
         removed = date;
         return true;
+    }
+
+    static BlockFields Fields(const RawBlock& b) {
+        BlockFields fields;
+        for (const auto& [label, f] : b.fields) fields.emplace(label, BlockField{Value(f.value), f.line});
+        return fields;
     }
 
     void Receiver(const RawBlock& b) {
@@ -314,7 +327,8 @@ private:
         r.serial = b.Text("serial number");
         r.firmware = b.Text("firmware version");
         if (!Dates(b, r.installed, r.removed)) return;
-        if (r.type.empty()) Warning(b.line, b.id + ": no Receiver Type");
+        r.fields = Fields(b);
+        if (r.type.empty()) Warning("missing-type", b.line, b.id + ": no Receiver Type");
         log_.receivers.push_back(std::move(r));
     }
 
@@ -330,7 +344,7 @@ private:
         const std::string field = b.Text("antenna radome type");
         a.radome = field.empty() ? inType : field;
         if (!inType.empty() && !field.empty() && inType != field)
-            Warning(b.Find("antenna radome type")->line,
+            Warning("radome-mismatch", b.Find("antenna radome type")->line,
                     b.id + ": Antenna Radome Type " + Quoted(field) + " differs from the radome " +
                         Quoted(inType) + " in Antenna Type; the radome is " + Quoted(field));
         a.serial = b.Text("serial number");
@@ -338,7 +352,8 @@ private:
         Eccentricity(b, "marker->arp north ecc", "North", a.north);
         Eccentricity(b, "marker->arp east ecc", "East", a.east);
         if (!Dates(b, a.installed, a.removed)) return;
-        if (a.type.empty()) Warning(b.line, b.id + ": no Antenna Type");
+        a.fields = Fields(b);
+        if (a.type.empty()) Warning("missing-type", b.line, b.id + ": no Antenna Type");
         log_.antennas.push_back(std::move(a));
     }
 
@@ -354,7 +369,7 @@ private:
         if (ReadMetres(text, metres))
             out = metres;
         else
-            Warning(it->second.line, b.id + ": Marker->ARP " + which + " Ecc. " + Quoted(text) +
+            Warning("eccentricity", it->second.line, b.id + ": Marker->ARP " + which + " Ecc. " + Quoted(text) +
                                          " is not a length in metres");
     }
 
@@ -365,22 +380,22 @@ private:
         if (raw_.sections.count(section) && blocks.empty() &&
             std::none_of(raw_.blocks.begin(), raw_.blocks.end(),
                          [&](const RawBlock& b) { return b.section == section; }))
-            Warning(0, "section " + std::to_string(section) + " lists no " + what);
+            Warning("empty-section", 0, "section " + std::to_string(section) + " lists no " + what);
         std::set<std::string> seen;
         for (std::size_t i = 0; i < blocks.size(); ++i) {
             const Block& cur = blocks[i];
-            if (!seen.insert(cur.block).second) Warning(cur.line, cur.block + " appears more than once");
+            if (!seen.insert(cur.block).second) Warning("duplicate-block", cur.line, cur.block + " appears more than once");
             if (i == 0) continue;
             const Block& prev = blocks[i - 1];
             if (cur.installed.at < prev.installed.at) {
-                Error(cur.line, cur.block + ": installed " + cur.installed.text + ", before " + prev.block +
+                Error("date-order", cur.line, cur.block + ": installed " + cur.installed.text + ", before " + prev.block +
                                     " (installed " + prev.installed.text +
                                     "); blocks must follow their installations");
             } else if (!prev.removed) {
-                Warning(cur.line, cur.block + ": installed " + cur.installed.text + " while " + prev.block +
+                Warning("date-order", cur.line, cur.block + ": installed " + cur.installed.text + " while " + prev.block +
                                       " has no Date Removed; " + cur.block + " is taken from then on");
             } else if (prev.removed->at > cur.installed.at) {
-                Warning(cur.line, cur.block + ": installed " + cur.installed.text + ", before " + prev.block +
+                Warning("date-order", cur.line, cur.block + ": installed " + cur.installed.text + ", before " + prev.block +
                                       " was removed " + prev.removed->text + "; " + cur.block +
                                       " is taken from then on");
             }
@@ -486,7 +501,9 @@ void BuildSiteLog(const RawLog& raw, SiteLog& log) { Builder(raw, log).Build(); 
 SiteLog ParseSiteLog(const std::string& bytes, const std::string& path) {
     SiteLog log;
     log.path = path;
-    auto error = [&](const std::string& message) { log.findings.push_back({true, 0, message}); };
+    auto error = [&](const std::string& message) {
+        log.findings.push_back({true, 0, message, "not-a-site-log"});
+    };
     if (bytes.size() > kMaxSiteLogBytes) {
         error("not an IGS site log: " + std::to_string(bytes.size()) + " bytes, more than " +
               std::to_string(kMaxSiteLogBytes) + " a site log could hold");
@@ -664,7 +681,8 @@ json ToJson(const AntennaBlock& b) {
 }
 
 json ToJson(const Finding& f) {
-    return {{"severity", f.error ? "error" : "warning"},
+    return {{"kind", f.kind},
+            {"severity", f.error ? "error" : "warning"},
             {"line", f.line > 0 ? json(f.line) : json(nullptr)},
             {"message", ToUtf8(f.message)}};
 }

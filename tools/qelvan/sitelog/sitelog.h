@@ -11,7 +11,7 @@
 // field that holds no id, two ids that disagree, overlapping installations,
 // a section without blocks, a block number twice, a block without a type,
 // a radome named twice differently, an eccentricity or a Date Prepared that
-// does not read).
+// does not read, a block removed when it was installed).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,12 +51,23 @@ struct Date {
     Seconds at = 0;
 };
 
+// A "label : value" line of a block: its value as the block's fields read
+// it (no blanks around it; a placeholder empty) and its line.
+struct BlockField {
+    std::string value;
+    int line = 0;
+};
+// By label in lower case with its blanks collapsed ("date installed"); the
+// first line of each label.
+using BlockFields = std::map<std::string, BlockField>;
+
 struct ReceiverBlock {
     std::string block;  // "3.10", as written
     int line = 0;       // of the block's first line
     std::string type, serial, firmware;
     Date installed;
     std::optional<Date> removed;  // nullopt: still installed
+    BlockFields fields;
 };
 
 struct AntennaBlock {
@@ -69,12 +81,18 @@ struct AntennaBlock {
     std::optional<double> up, east, north;
     Date installed;
     std::optional<Date> removed;
+    BlockFields fields;
 };
 
 struct Finding {
     bool error = false;  // false: a warning
     int line = 0;        // 0 where no single line applies
     std::string message;
+    // What was found, a stable name: the reader's are not-a-site-log,
+    // unreadable, missing-section, station-id, date-missing, date-format,
+    // date-order, zero-length, empty-section, duplicate-block, missing-type,
+    // radome-mismatch and eccentricity; the checks of validate.h add theirs.
+    std::string kind;
 };
 
 // "line 19: message", or the message alone where no line applies.
@@ -188,7 +206,7 @@ Comparison Compare(const SiteLog& log, const HeaderEquipment& header, const Rece
 // "domes", "prepared", "receivers", "antennas"}, null for an id not given;
 // a block {"block", "type", ..., "installed", "removed"} with dates as written
 // and null for an open installation, an antenna's "up", "east" and "north"
-// in metres or null; a finding {"severity", "line", "message"};
+// in metres or null; a finding {"kind", "severity", "line", "message"};
 // a comparison {"path", "station", "receiver_block", "antenna_block", "agrees",
 // "differences"} and "note" when a block is missing. Text is made UTF-8.
 nlohmann::ordered_json ToJson(const ReceiverBlock& block);
