@@ -30,6 +30,7 @@ targets=(
   "sitelog_fuzz|$reader_seconds|sitelog.dict|16384|tests/data/sitelogs tests/data/geodesyml"
   "geodesyml_fuzz|$reader_seconds|geodesyml.dict|32768|tests/data/geodesyml"
   "rinex_header_fuzz|$reader_seconds|rinex.dict|8192|tests/data/rinex"
+  "antex_fuzz|$reader_seconds|antex.dict|8192|tests/fuzz/seeds/antex"
   "decompress_fuzz|$reader_seconds|compress.dict|8192|tests/fuzz/seeds/compressed tests/data/compress"
   "roundtrip_fuzz|$reader_seconds|compress.dict|8192|tests/data/rinex"
 )
