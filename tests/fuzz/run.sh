@@ -68,10 +68,10 @@ fuzz() {  # fuzz ROW: one bounded run; the log goes to build/fuzz/TARGET.log
 report() {  # report TARGET STATUS
   local target=$1
   if [ "$2" -eq 0 ]; then
-    echo "$target: $(grep -E '^stat::number_of_executed_units' "$build/$target.log" | awk '{print $2}') runs, no finding"
+    echo "$target: $(grep -aE '^stat::number_of_executed_units' "$build/$target.log" | awk '{print $2}') runs, no finding"
   else
     echo "$target: FINDING (log: $build/$target.log)"
-    grep -E -A30 "ERROR|runtime error|_fuzz:|Test unit written" "$build/$target.log" | head -60 || true
+    grep -aE -A30 "ERROR|runtime error|_fuzz:|Test unit written" "$build/$target.log" | head -60 || true
     failed=1
   fi
 }
@@ -79,20 +79,24 @@ report() {  # report TARGET STATUS
 # At most jobs runs at once; each is reported when it ends.
 failed=0
 declare -A running=()  # pid -> target
-for row in "${targets[@]}"; do
-  while [ "${#running[@]}" -ge "$jobs" ]; do
-    status=0
-    wait -n -p done "${!running[@]}" || status=$?
-    report "${running[$done]}" "$status"
-    unset "running[$done]"
+reap() {  # reap N: reports the runs that ended, until fewer than N are left
+  local pid status
+  while :; do
+    for pid in "${!running[@]}"; do
+      kill -0 "$pid" 2>/dev/null && continue
+      status=0
+      wait "$pid" || status=$?
+      report "${running[$pid]}" "$status"
+      unset "running[$pid]"
+    done
+    [ "${#running[@]}" -lt "$1" ] && return
+    sleep 1
   done
+}
+for row in "${targets[@]}"; do
+  reap "$jobs"
   fuzz "$row" &
   running[$!]=${row%%|*}
 done
-while [ "${#running[@]}" -gt 0 ]; do
-  status=0
-  wait -n -p done "${!running[@]}" || status=$?
-  report "${running[$done]}" "$status"
-  unset "running[$done]"
-done
+reap 1
 exit "$failed"
