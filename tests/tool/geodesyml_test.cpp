@@ -269,6 +269,10 @@ TEST(GeodesyMlRead, NotASiteLog) {
         {"bytes not UTF-8", "<?xml version=\"1.0\"?>\n<GeodesyML>\x8C\x8C</GeodesyML>\n",
          "line 2: not a GeodesyML site log: not well-formed XML: Input is not proper UTF-8, indicate encoding ! "
          "Bytes: 0x8C 0x8C 0x3C 0x2F"},
+        // Bytes that are not UTF-8 in a name libxml2's message quotes,
+        // one of them an overlong line end.
+        {"a start tag cut inside its name", std::string("<\xC0\xCA\0\0", 5),
+         "line 1: not a GeodesyML site log: not well-formed XML: Couldn't find end of Start Tag ?? line 1"},
         {"bytes not ISO-2022-JP",
          "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?>\n<GeodesyML>\x8C\x8C</GeodesyML>\n",
          "not well-formed XML"},

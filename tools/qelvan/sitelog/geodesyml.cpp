@@ -54,7 +54,9 @@ const xmlNode* Inner(const xmlNode* property) {
 
 int Line(const xmlNode* n) { return static_cast<int>(xmlGetLineNo(n)); }
 
-// UTF-8 as the text form's code page 1252; a character it lacks is '?'.
+// UTF-8 as the text form's code page 1252; a character it lacks is '?',
+// and so is each byte of what is not UTF-8 (libxml2's messages quote the
+// bytes it could not read).
 std::string ToCodePage(const std::string& utf8) {
     static const unsigned short kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                              0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
@@ -64,8 +66,17 @@ std::string ToCodePage(const std::string& utf8) {
     for (std::size_t i = 0; i < utf8.size();) {
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
         const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        bool valid = c < 0x80 || (c >= 0xC2 && c <= 0xF4);  // else a continuation byte, or too long
         unsigned long cp = n == 1 ? c : c & (0x7F >> n);
-        for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) cp = cp << 6 | (utf8[i + k] & 0x3F);
+        for (std::size_t k = 1; k < n && valid; ++k) {
+            valid = i + k < utf8.size() && (utf8[i + k] & 0xC0) == 0x80;
+            cp = cp << 6 | (utf8[i + k] & 0x3F);
+        }
+        if (!valid || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000)) {
+            out += '?';
+            ++i;
+            continue;
+        }
         i += n;
         char byte = '?';
         if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) byte = static_cast<char>(cp);
