@@ -18,11 +18,40 @@ constexpr unsigned char FoldAscii(unsigned char c) noexcept {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
 
+// Whether the n bytes at a and at b are the same. Names are short: up to 16
+// bytes are compared inline as two words that may overlap, instead of
+// through a call.
+inline bool SameBytes(const char* a, const char* b, std::size_t n) noexcept {
+    if (n >= 8 && n <= 16) {
+        std::uint64_t a0, b0, a1, b1;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&a1, a + n - 8, 8);
+        std::memcpy(&b1, b + n - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (n >= 4 && n < 8) {
+        std::uint32_t a0, b0, a1, b1;
+        std::memcpy(&a0, a, 4);
+        std::memcpy(&b0, b, 4);
+        std::memcpy(&a1, a + n - 4, 4);
+        std::memcpy(&b1, b + n - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i]) return false;
+        }
+        return true;
+    }
+    return std::memcmp(a, b, n) == 0;
+}
+
 // True when a and b have the same length and match with ASCII case folded.
 inline bool EqualFolded(std::string_view a, std::string_view b) noexcept {
     if (a.size() != b.size()) return false;
     // Names nearly always come in the same case.
-    if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
+    if (SameBytes(a.data(), b.data(), a.size())) return true;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
     }

@@ -81,11 +81,7 @@ void FormatKey(char* key, const char* stem, int n) {
 // also what a missing key yields.
 bool EndsList(const char* value) { return value[0] == '.'; }
 
-void UpperCase(char* text) {
-    for (; *text != '\0'; ++text) {
-        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
-    }
-}
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // entry.name may fill all 20 bytes; section names and defaults need it
 // terminated.
@@ -155,12 +151,30 @@ bool KeepRows(Catalogue& c, const ReceiverRecord& owner, unsigned own, const dou
     return true;
 }
 
-// value, upper-cased, cut into field; reported as field with the bytes kept.
-void TakeUpperCut(Reads& reads, Field field, char* value, char* out, std::size_t cut) {
-    UpperCase(value);
-    CopyCut(out, value, cut);
+// value, upper-cased, cut into field (as CopyCut cuts); reported as field
+// with the bytes kept, which upper-casing does not change.
+void TakeUpperCut(Reads& reads, Field field, const char* value, char* out, std::size_t cut) {
+    std::size_t n = 0;
+    for (; n < cut && value[n] != '\0'; ++n) out[n] = Upper(value[n]);
+    std::memset(out + n, 0, cut - n);
     reads.TookCut(field, value, cut);
 }
+
+// The alias keys of the first alias numbers, formed once per load; the
+// others are formed as they are read.
+struct AliasKeys {
+    explicit AliasKeys(const Strings& s) {
+        for (int a = 0; a < kFormed; ++a) FormatKey(key[a], s.alias, a);
+    }
+    // key <- the key of alias a, or a pointer to it.
+    const char* Key(const Strings& s, int a, char* key) const {
+        if (a < kFormed) return this->key[a];
+        FormatKey(key, s.alias, a);
+        return key;
+    }
+    static constexpr int kFormed = 16;
+    char key[kFormed][kKeySize];
+};
 
 // The row keys Parms0 to Parms9, formed once per load.
 struct RowKeys {
@@ -306,8 +320,8 @@ bool AliasNumbersPresent(int count, SectionKeys& keys) {
     return true;
 }
 
-void ReadAliases(Catalogue& c, const Strings& s, Reads& reads, SectionKeys& keys,
-                 ReceiverRecord& r) {
+void ReadAliases(Catalogue& c, const Strings& s, const AliasKeys& aliasKeys, Reads& reads,
+                 SectionKeys& keys, ReceiverRecord& r) {
     char section[kValueSize];
     char key[kKeySize];
     char value[kValueSize];
@@ -315,8 +329,7 @@ void ReadAliases(Catalogue& c, const Strings& s, Reads& reads, SectionKeys& keys
     const HeldSection held(reads, section);
     AliasNode** tail = &r.aliases;
     auto readAlias = [&](int a) {
-        FormatKey(key, s.alias, a);
-        reads.Text(section, key, s.listEnd, value);
+        reads.Text(section, aliasKeys.Key(s, a, key), s.listEnd, value);
         if (EndsList(value)) {
             reads.Took(Field::AliasSkipped, 0);
             return;
@@ -406,18 +419,35 @@ LoadTexts::LoadTexts(int (*load)(void* context, int id, char* out, int size), vo
     for (const Item& item : items) load(context, item.id, item.text, kValueSize);
 }
 
+// The keys of a list's entries in turn: "0", then each one counted up by
+// one in decimal, as FormatKey(key, "", n) forms n.
+struct ListKey {
+    void Next() {
+        int i = length - 1;
+        while (i >= 0 && text[i] == '9') text[i--] = '0';
+        if (i >= 0) {
+            ++text[i];
+            return;
+        }
+        std::memmove(text + 1, text, static_cast<std::size_t>(length) + 1);
+        text[0] = '1';
+        ++length;
+    }
+    char text[kKeySize] = "0";
+    int length = 1;
+};
+
 // Reads a list section's entries "0", "1", ... up to the list cap, until an
 // entry ends the list; hands each entry's index and value (which a field of
 // `cut` bytes will hold) to add, which returns false to end the list there.
 template <class Add>
 void ReadList(Reads& reads, const LoadTexts& s, const char* section, Field end, Field name,
               std::size_t cut, const Add& add) {
-    char key[kKeySize];
+    ListKey key;
     char value[kValueSize];
     const HeldSection held(reads, section);
-    for (int n = 0; n < kMaxListEntries; ++n) {
-        FormatKey(key, "", n);
-        reads.Text(section, key, s.listEnd, value);
+    for (int n = 0; n < kMaxListEntries; ++n, key.Next()) {
+        reads.Text(section, key.text, s.listEnd, value);
         if (EndsList(value)) {
             reads.Took(end, 0);
             return;
@@ -451,6 +481,7 @@ void LoadReceivers(Catalogue& c, const LoadTexts& s, ProfileSource& source,
     // one reads them and the others share its list: a load costs what the
     // file holds, not what its list entries repeat.
     const RowKeys rowKeys(s);
+    const AliasKeys aliasKeys(s);
     FallbackRows fallback(c);
     SectionOwners owners;
     SectionKeys keys;
@@ -469,7 +500,7 @@ void LoadReceivers(Catalogue& c, const LoadTexts& s, ProfileSource& source,
             r->sharesAliases = true;
             continue;
         }
-        ReadAliases(c, s, reads, keys, *r);
+        ReadAliases(c, s, aliasKeys, reads, keys, *r);
     }
 }
 

@@ -19,46 +19,53 @@ bool IsLeadingBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 constexpr double kExactPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
+// digits <- digits followed by the decimal digits at q (it wraps past 19
+// of them); returns where they end.
+inline const char* AddDigits(const char* q, const char* end, std::uint64_t& digits) {
+    for (; q < end; ++q) {
+        const unsigned d = static_cast<unsigned char>(*q) - unsigned{'0'};
+        if (d > 9) break;
+        digits = digits * 10 + d;
+    }
+    return q;
+}
+
 // The decimals most lists hold: digits[.digits] with at most 15 digits and
 // no exponent. Their digits make an integer below 2^53 and their scale a
 // power of ten a double holds exactly, so one division rounds correctly:
 // the bits fast_float gives, and the same end. False, with nothing read,
 // for any other text.
-bool ShortDecimal(const char* p, const char* end, double& value, const char*& stopped) {
+inline bool ShortDecimal(const char* p, const char* end, double& value, const char*& stopped) {
     std::uint64_t digits = 0;
-    int count = 0, fraction = 0;
-    const char* q = p;
-    for (; q < end && IsDigit(*q); ++q, ++count) digits = digits * 10 + static_cast<unsigned>(*q - '0');
+    const char* q = AddDigits(p, end, digits);
+    std::ptrdiff_t count = q - p, fraction = 0;
     if (q < end && *q == '.') {
-        for (++q; q < end && IsDigit(*q); ++q, ++count, ++fraction)
-            digits = digits * 10 + static_cast<unsigned>(*q - '0');
+        const char* f = q + 1;
+        q = AddDigits(f, end, digits);
+        fraction = q - f;
+        count += fraction;
     }
     if (count == 0 || count > 15) return false;
-    if (q < end && (*q == 'e' || *q == 'E' || *q == 'd' || *q == 'D')) return false;
+    // e, E, d or D: the letter's bit 5 set makes it lower case.
+    if (q < end && ((*q | 0x20) == 'e' || (*q | 0x20) == 'd')) return false;
     value = static_cast<double>(digits) / kExactPowers[fraction];
     stopped = q;
     return true;
 }
 
-// fast_float reads the longest decimal prefix, correctly rounded (its
-// shortcut through double arithmetic is taken only where that rounds once,
-// as with SSE2, which every build uses); a value too large for a double
-// reads as infinity, one too small as zero or a subnormal. Its only
-// exponent letters are e and E, so a Fortran d or D exponent is read again
-// from a copy with an 'e' in its place.
-// ReadNumber of [token, end), which also gives where the number ends
-// (token when there is none).
-double ReadPrefix(const char* token, const char* end, const char*& stopped) {
-    stopped = token;
-    const char* p = token;
-    while (p < end && IsLeadingBlank(*p)) ++p;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    // fast_float would also take a second sign, "inf" and "nan".
-    if (p == end || !(IsDigit(*p) || *p == '.')) return 0.0;
-
+// The number at p (past blanks and sign) that ShortDecimal does not read,
+// out of line so that ReadPrefix stays small. fast_float reads the longest
+// decimal prefix, correctly rounded (its shortcut through double
+// arithmetic is taken only where that rounds once, as with SSE2, which
+// every build uses); a value too large for a double reads as infinity, one
+// too small as zero or a subnormal. Its only exponent letters are e and E,
+// so a Fortran d or D exponent is read again from a copy with an 'e' in
+// its place.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+double ReadLong(const char* p, const char* end, bool negative, const char*& stopped) {
     double value = 0.0;
-    if (ShortDecimal(p, end, value, stopped)) return negative ? -value : value;
     const auto read = fast_float::from_chars(p, end, value, fast_float::chars_format::general);
     if (read.ec != std::errc()) return 0.0;  // no digit
     const char* letter = read.ptr;
@@ -88,6 +95,28 @@ double ReadPrefix(const char* token, const char* end, const char*& stopped) {
         }
     }
     return negative ? -value : value;
+}
+
+// ReadNumber of [token, end), which also gives where the number ends
+// (token when there is none). Inline in the list splitter, where a number
+// costs only a few instructions more than its digits.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline double ReadPrefix(const char* token, const char* end, const char*& stopped) {
+    stopped = token;
+    double value = 0.0;
+    // Most tokens start with a digit: no blank and no sign to skip.
+    if (token < end && IsDigit(*token) && ShortDecimal(token, end, value, stopped)) return value;
+    const char* p = token;
+    while (p < end && IsLeadingBlank(*p)) ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    // fast_float would also take a second sign, "inf" and "nan".
+    if (p == end || !(IsDigit(*p) || *p == '.')) return 0.0;
+
+    if (ShortDecimal(p, end, value, stopped)) return negative ? -value : value;
+    return ReadLong(p, end, negative, stopped);
 }
 
 }  // namespace

@@ -16,6 +16,10 @@
 
 #include <sys/stat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qel {
 namespace {
 
@@ -41,11 +45,11 @@ inline bool IsBlank(Unit c) {
 }
 
 // Returns s without blanks at either end.
-std::string_view TrimBlanks(std::string_view s) {
+inline std::string_view TrimBlanks(std::string_view s) {
     std::size_t b = 0, e = s.size();
     while (b < e && IsBlank(static_cast<unsigned char>(s[b]))) ++b;
     while (e > b && IsBlank(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
+    return std::string_view(s.data() + b, e - b);
 }
 
 // Positions of names in a list by ASCII-folded name, on the shared table.
@@ -64,12 +68,15 @@ public:
     // The hashes are taken in list order and the table filled in the
     // order of its slots (OpenTable::InsertGrouped): a list of a catalogue's
     // sections takes a table larger than the cache.
+    // hashes, when given, holds HashFolded of every name, taken while the
+    // names were at hand.
     template <class NameAt, class First>
-    void Build(std::size_t count, const NameAt& nameAt, const First& first) {
+    void Build(std::size_t count, const NameAt& nameAt, const First& first,
+               const std::uint32_t* hashes = nullptr) {
         table_.Reserve(count);
         std::vector<OpenTable::Pending> items(count), scratch;
         for (std::size_t i = 0; i < count; ++i)
-            items[i] = {HashFolded(nameAt(i)), static_cast<std::uint32_t>(i)};
+            items[i] = {hashes ? hashes[i] : HashFolded(nameAt(i)), static_cast<std::uint32_t>(i)};
         table_.InsertGrouped(
             items, scratch,
             [&](std::uint32_t p, std::uint32_t q) { return EqualFolded(nameAt(p), nameAt(q)); },
@@ -219,7 +226,7 @@ std::uint32_t ParseInteger(const char* s, std::size_t n) {
 // quote and cut rules (README: Quotes) and returns the number of characters
 // before the terminator. The quote decision is taken on text; the
 // characters come from shown, text's display form at the same positions.
-std::size_t CopyText(std::string_view text, const char* shown, char* out, std::size_t size) {
+inline std::size_t CopyText(std::string_view text, const char* shown, char* out, std::size_t size) {
     const bool quoted = text.size() >= 2 && (text[0] == '"' || text[0] == '\'') &&
                         text.back() == text[0];
     if (quoted) {
@@ -248,25 +255,67 @@ int ReportedLine(std::size_t line) {
     return line > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(line);
 }
 
+// A file's bytes in one allocation that is not zero-filled first: the
+// read overwrites it at once. Views into it last as long as it does.
+class Bytes {
+public:
+    Bytes() = default;
+    // Never a null buffer, so that an empty file's views have a place too.
+    explicit Bytes(std::size_t size) : data_(new char[size ? size : 1]), size_(size) {}
+    Bytes(Bytes&& other) noexcept : data_(std::move(other.data_)), size_(other.size_) {
+        other.size_ = 0;
+    }
+    Bytes& operator=(Bytes&& other) noexcept {
+        data_ = std::move(other.data_);
+        size_ = other.size_;
+        other.size_ = 0;
+        return *this;
+    }
+    const char* data() const { return data_.get(); }
+    char* data() { return data_.get(); }
+    std::size_t size() const { return size_; }
+    char operator[](std::size_t i) const { return data_[i]; }
+    char& operator[](std::size_t i) { return data_[i]; }
+    // Keeps the first size bytes (size <= size()), in a buffer of their own
+    // when shrink and the buffer is over an eighth too large.
+    void Resize(std::size_t size, bool shrink) {
+        if (shrink && size_ > size + size / 8) {
+            Bytes kept(size);
+            if (size) std::memcpy(kept.data(), data(), size);
+            *this = std::move(kept);
+        }
+        size_ = size;
+    }
+
+private:
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+};
+
 // Reads the whole stream into bytes, expected to be about expected bytes
 // long; false on a read error, which is how a directory opened with fopen
 // shows itself on POSIX systems. The buffer is sized once for a file that
 // does not grow meanwhile, so the file takes one allocation of its size.
-bool ReadAll(std::FILE* f, std::size_t expected, std::string& bytes) {
+bool ReadAll(std::FILE* f, std::size_t expected, Bytes& bytes) {
     std::size_t step = expected + 1;
     if (g_failNextRead) {
         g_failNextRead = false;
         throw std::bad_alloc();
     }
+    Bytes buffer(step);
+    std::size_t used = 0;
     for (;;) {
-        const std::size_t old = bytes.size();
-        bytes.resize(old + step);
-        const std::size_t got = std::fread(&bytes[old], 1, step, f);
-        bytes.resize(old + got);
-        if (got < step) break;
+        const std::size_t got = std::fread(buffer.data() + used, 1, buffer.size() - used, f);
+        used += got;
+        if (used < buffer.size()) break;
+        // The file grew since it was measured: room for more.
         step = std::max<std::size_t>(step, 64 * 1024);
+        Bytes larger(buffer.size() + step);
+        std::memcpy(larger.data(), buffer.data(), used);
+        buffer = std::move(larger);
     }
-    if (bytes.capacity() > bytes.size() + bytes.size() / 8) bytes.shrink_to_fit();
+    buffer.Resize(used, true);
+    bytes = std::move(buffer);
     return !std::ferror(f);
 }
 
@@ -283,7 +332,18 @@ std::size_t LineEnd(const Unit* units, std::size_t i, std::size_t end) {
 // first zero one, never one below it, so in memory order (little-endian
 // words) the lowest flag is the first CR or LF; elsewhere the exact place
 // is found byte by byte.
+// Where SSE2 is at hand (every x86 build), sixteen bytes are compared at
+// once first, which halves the cost of a line of a catalogue.
 inline std::size_t LineEnd(const unsigned char* units, std::size_t i, std::size_t end) {
+#if defined(__SSE2__)
+    const __m128i crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n');
+    while (end - i >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const int flags = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, crs), _mm_cmpeq_epi8(x, lfs)));
+        if (flags) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(flags)));
+        i += 16;
+    }
+#endif
     constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
     constexpr std::uint64_t kCrs = 0x0D0D0D0D0D0D0D0Du, kLfs = 0x0A0A0A0A0A0A0A0Au;
     while (end - i >= 8) {
@@ -299,6 +359,22 @@ inline std::size_t LineEnd(const unsigned char* units, std::size_t i, std::size_
         i += 8;
     }
     while (i < end && units[i] != '\r' && units[i] != '\n') ++i;
+    return i;
+}
+
+// The first '[' or NUL in units[i, end), or end: one pass over the file
+// finds the headers and whether names and values need cutting at a NUL.
+inline std::size_t HeaderMark(const unsigned char* units, std::size_t i, std::size_t end) {
+#if defined(__SSE2__)
+    const __m128i opens = _mm_set1_epi8('['), nuls = _mm_setzero_si128();
+    while (end - i >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const int flags = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, opens), _mm_cmpeq_epi8(x, nuls)));
+        if (flags) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(flags)));
+        i += 16;
+    }
+#endif
+    while (i < end && units[i] != '[' && units[i] != 0) ++i;
     return i;
 }
 
@@ -365,9 +441,22 @@ std::size_t FirstOf(const Unit* units, std::size_t b, std::size_t e, char c) {
     return b;
 }
 
+// For bytes without a call: where SSE2 is at hand, sixteen at a time.
 inline std::size_t FirstOf(const unsigned char* units, std::size_t b, std::size_t e, char c) {
+#if defined(__SSE2__)
+    const __m128i cs = _mm_set1_epi8(c);
+    while (e - b >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + b));
+        const int flags = _mm_movemask_epi8(_mm_cmpeq_epi8(x, cs));
+        if (flags) return b + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(flags)));
+        b += 16;
+    }
+    while (b < e && units[b] != static_cast<unsigned char>(c)) ++b;
+    return b;
+#else
     const void* at = std::memchr(units + b, c, e - b);
     return at ? static_cast<std::size_t>(static_cast<const unsigned char*>(at) - units) : e;
+#endif
 }
 
 // A NUL ends a name or a value: the system functions keep them as C
@@ -384,7 +473,7 @@ std::size_t CutAtNul(const Unit* units, std::size_t b, std::size_t e) {
 struct ProfileFile::Impl {
     // The text every name and value views: the file's bytes, or for a UTF-16
     // file one byte per code unit (exact form, NUL where there is none).
-    std::string text;
+    Bytes text;
     // For a UTF-16 file with characters outside code page 1252: the
     // best-fit byte of every code unit, at the same positions as text.
     // Empty otherwise, and string reads then copy from text.
@@ -403,6 +492,9 @@ struct ProfileFile::Impl {
         std::size_t begin = 0, end = 0;
     };
     std::vector<Part> parts;
+    // While the file is indexed, for a file of bytes read with ReadsOnly:
+    // the hash of each part's name, taken as its header was found.
+    std::vector<std::uint32_t> partHashes;
     // Whether no earlier section has the name of parts[i].
     std::vector<bool> firstOfName;
     // The line of each part's header; empty for a file of bytes read with
@@ -439,7 +531,7 @@ struct ProfileFile::Impl {
     // With Keep::Structure: every section and entry, parts[i] as sections[i].
     std::vector<Section> sections;
 
-    void Index(std::string bytes, Keep keep);
+    void Index(Bytes bytes, Keep keep);
     template <class Unit>
     void Split(const Unit* units, std::size_t count);
     void FindHeaders(const unsigned char* units, std::size_t count);
@@ -528,22 +620,26 @@ struct ProfileFile::Impl {
     }
 };
 
-void ProfileFile::Impl::Index(std::string bytes, Keep keep) {
+void ProfileFile::Impl::Index(Bytes bytes, Keep keep) {
     const bool utf16le = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
                          static_cast<unsigned char>(bytes[1]) == 0xFE;
     const bool utf16be = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
                          static_cast<unsigned char>(bytes[1]) == 0xFF;
     if (!utf16le && !utf16be) {
         text = std::move(bytes);
-        hasNul = std::memchr(text.data(), 0, text.size()) != nullptr;
         const auto* units = reinterpret_cast<const unsigned char*>(text.data());
-        if (keep == Keep::Structure) Split(units, text.size());
-        else FindHeaders(units, text.size());
+        if (keep == Keep::Structure) {
+            hasNul = std::memchr(text.data(), 0, text.size()) != nullptr;
+            Split(units, text.size());
+        } else {
+            FindHeaders(units, text.size());  // which also tells hasNul
+        }
     } else {
         // An odd last byte is no whole code unit and is dropped.
         const std::size_t count = (bytes.size() - 2) / 2;
         wide.assign(count, u'\0');
-        text.assign(count, '\0');
+        text = Bytes(count);
+        std::memset(text.data(), 0, count);
         bool inexact = false;
         for (std::size_t i = 0; i < count; ++i) {
             const auto lo = static_cast<unsigned char>(bytes[2 + 2 * i + (utf16le ? 0 : 1)]);
@@ -559,30 +655,41 @@ void ProfileFile::Impl::Index(std::string bytes, Keep keep) {
             for (std::size_t i = 0; i < count; ++i)
                 shown[i] = static_cast<char>(BestFitCp1252(wide[i]));
         }
-        bytes = std::string();
+        bytes = Bytes();
         Split(wide.data(), count);
     }
 
     firstOfName.assign(parts.size(), false);
     partIndex.Build(
         parts.size(), [this](std::size_t i) { return parts[i].name; },
-        [this](std::size_t i) { firstOfName[i] = true; });
+        [this](std::size_t i) { firstOfName[i] = true; },
+        partHashes.empty() ? nullptr : partHashes.data());
+    std::vector<std::uint32_t>().swap(partHashes);
     std::size_t total = 0;
     for (std::size_t count : counts) {
         if (count > kScanLimit) total += count;
     }
     indexedAt.reserve(total);
     if (!headerLines.empty()) indexedLines.reserve(total);
+    std::vector<std::uint32_t> hashes;
     for (std::size_t p = 0; p < parts.size(); ++p) {
         if (counts[p] <= kScanLimit || parts[p].end - parts[p].begin > UINT32_MAX) continue;
         Keys& keys = keyIndexes.emplace_back();
         keys.part = p;
         keys.first = indexedAt.size();
-        // Each entry is found again from where the search for it started.
+        // Each entry is found again from where the search for it started;
+        // its name is hashed as it is split, so that the table splits a
+        // line again only to compare names of equal hashes.
         std::size_t pos = parts[p].begin, line = HeaderLine(p);
+        hashes.clear();
+        hashes.reserve(counts[p]);
         for (;;) {
             const std::size_t at = pos, before = line;
-            if (!ForEachEntryFrom(p, pos, line, [](const Entry&) { return true; })) break;
+            if (!ForEachEntryFrom(p, pos, line, [&hashes](const Entry& e) {
+                    hashes.push_back(HashFolded(e.name));
+                    return true;
+                }))
+                break;
             indexedAt.push_back(static_cast<std::uint32_t>(at - parts[p].begin));
             if (!headerLines.empty()) indexedLines.push_back(before);
         }
@@ -590,7 +697,7 @@ void ProfileFile::Impl::Index(std::string bytes, Keep keep) {
         indexedFirst.resize(indexedAt.size());
         keys.names.Build(
             keys.count, [&](std::size_t i) { return IndexedEntry(p, i).name; },
-            [&](std::size_t i) { indexedFirst[keys.first + i] = true; });
+            [&](std::size_t i) { indexedFirst[keys.first + i] = true; }, hashes.data());
     }
 
     if (keep == Keep::Structure) {
@@ -655,9 +762,13 @@ void ProfileFile::Impl::FindHeaders(const unsigned char* units, std::size_t coun
     };
     std::size_t at = 0;
     while (at < count) {
-        const void* found = std::memchr(units + at, '[', count - at);
-        if (!found) break;
-        const std::size_t b = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - units);
+        const std::size_t b = HeaderMark(units, at, count);
+        if (b == count) break;
+        if (units[b] == 0) {
+            hasNul = true;
+            at = b + 1;
+            continue;
+        }
         std::size_t start = b;
         while (start > 0 && !breaks(units[start - 1]) && IsBlank(units[start - 1])) --start;
         const std::size_t lineEnd = LineEnd(units, b, count);
@@ -674,6 +785,7 @@ void ProfileFile::Impl::FindHeaders(const unsigned char* units, std::size_t coun
         part.name = std::string_view(text.data() + nb, CutAtNul(units, nb, ne) - nb);
         part.begin = part.end = next;
         parts.push_back(part);
+        partHashes.push_back(HashFolded(part.name));
         counts.push_back(0);
         at = next;
     }
@@ -739,7 +851,7 @@ namespace {
 
 // The answer of a string read whose key found entry (null for none);
 // shown is where the display form of its value starts.
-int AnswerString(const ProfileFile::Entry* entry, const char* shownValue, const char* def,
+inline int AnswerString(const ProfileFile::Entry* entry, const char* shownValue, const char* def,
                  char* out, int size) {
     const auto n = static_cast<std::size_t>(size);
     if (entry && entry->hasValue) return static_cast<int>(CopyText(entry->value, shownValue, out, n));
@@ -788,7 +900,7 @@ bool ProfileFile::Load(const char* path, Keep keep) {
     // Closed on every path, also when the buffer cannot be had.
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path, "rb"), std::fclose);
     if (!f) return false;
-    std::string bytes;
+    Bytes bytes;
     if (!ReadAll(f.get(), st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0, bytes))
         return false;
     auto impl = std::make_unique<Impl>();
@@ -799,8 +911,8 @@ bool ProfileFile::Load(const char* path, Keep keep) {
 
 void ProfileFile::LoadFromMemory(const void* data, std::size_t size, Keep keep) {
     Clear();
-    std::string bytes;
-    if (size != 0) bytes.assign(static_cast<const char*>(data), size);
+    Bytes bytes(size);
+    if (size != 0) std::memcpy(bytes.data(), data, size);
     auto impl = std::make_unique<Impl>();
     impl->Index(std::move(bytes), keep);
     impl_ = impl.release();
@@ -892,8 +1004,7 @@ inline std::uint64_t NameBit(std::string_view name) {
 // when they do not hold the key. An entry found at or after that start is
 // the answer only if no earlier entry has its name, which is settled once
 // when the entry is split.
-bool ProfileFile::Cursor::Select(const char* section) {
-    if (section == held_ && heldKept_) return at_ != NameIndex::npos;
+bool ProfileFile::Cursor::SelectText(const char* section) {
     const Impl* impl = file_.impl_;
     heldKept_ = section == held_;
     if (!known_ || std::strcmp(name_.c_str(), section) != 0) {

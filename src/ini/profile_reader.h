@@ -128,8 +128,12 @@ public:
 private:
     const Entry* Find(const char* section, const char* key);
     // Makes section the kept one, unless it is already; false when the
-    // file has no such section.
-    bool Select(const char* section);
+    // file has no such section. The held section is settled inline.
+    bool Select(const char* section) {
+        if (section == held_ && heldKept_) return at_ != static_cast<std::size_t>(-1);
+        return SelectText(section);
+    }
+    bool SelectText(const char* section);
     // Splits the kept section on, keeping each entry, until stop(entry)
     // holds for an entry that is the first of its name (true) or the
     // section ends (false).

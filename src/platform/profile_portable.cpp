@@ -19,9 +19,16 @@ long g_reads = 0;
 // serves them all. It is made on first use: the first load runs while the
 // library is being attached, before this file's objects that need code to
 // construct them may have been.
-ProfileFile::Cursor& SessionCursor() {
+ProfileFile::Cursor* MadeCursor() {
     static ProfileFile::Cursor cursor(g_file);
-    return cursor;
+    return &cursor;
+}
+// The cursor once made, so that a read reaches it inline through a
+// pointer (which needs no code to construct it) instead of a call.
+ProfileFile::Cursor* g_cursor = nullptr;
+inline ProfileFile::Cursor& SessionCursor() {
+    if (g_cursor == nullptr) g_cursor = MadeCursor();
+    return *g_cursor;
 }
 
 }  // namespace

@@ -817,6 +817,9 @@ TEST_F(MendFiles, AnOutputInAFolderReadIsRefused) {
 #ifndef _WIN32
     fs::create_directory_symlink(site, out_.path() / "link");
     inside.push_back((out_.path() / "link" / "out").string());
+#else
+    // Windows finds a folder whatever the case of its name.
+    inside.push_back((in_.path() / "SITE" / "out").string());
 #endif
     auto Tree = [&] {
         std::vector<std::string> names;

@@ -86,6 +86,22 @@ TEST(NameKeys, FoldedHashFoldsEveryByteAsOneByOne) {
     }
 }
 
+// Names are compared a word at a time, the words overlapping for lengths
+// that are not a multiple of one: a byte that differs anywhere, at any
+// length, must still tell the names apart, and a case change alone must not.
+TEST(NameKeys, FoldedComparisonSeesEveryByteAtEveryLength) {
+    for (std::size_t length = 1; length <= 24; ++length) {
+        const std::string a = std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ").substr(0, length);
+        for (std::size_t place = 0; place < length; ++place) {
+            std::string other = a, lower = a;
+            other[place] = '0';
+            lower[place] = static_cast<char>(lower[place] - 'A' + 'a');
+            ASSERT_FALSE(qel::EqualFolded(a, other)) << "length " << length << ", byte " << place;
+            ASSERT_TRUE(qel::EqualFolded(a, lower)) << "length " << length << ", byte " << place;
+        }
+    }
+}
+
 TEST(NameKeys, SearchKeyCutsBeforeStripping) {
     struct Case {
         const char* in;

@@ -5,6 +5,7 @@
 // order.
 #include "rinex/rinex.h"
 
+#include "base/ascii.h"
 #include "edit/edit_commands.h"
 #include "edit/edits.h"
 #include "files/checked_write.h"
@@ -51,11 +52,21 @@ fs::path Resolved(const std::string& path) {
     return p;
 }
 
+// Whether two names of a path name the same folder: on Windows, whatever
+// their case.
+bool SameElement(const fs::path& a, const fs::path& b) {
+#ifdef _WIN32
+    return qel::EqualFolded(a.string(), b.string());
+#else
+    return a == b;
+#endif
+}
+
 // Whether inner is outer or below it, path element by path element.
 bool Within(const fs::path& inner, const fs::path& outer) {
     auto i = inner.begin();
     for (auto o = outer.begin(); o != outer.end(); ++o, ++i)
-        if (i == inner.end() || *i != *o) return false;
+        if (i == inner.end() || !SameElement(*i, *o)) return false;
     return true;
 }
 
