@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +106,40 @@ TEST(Antex, AFileOfManyPieces) {
     EXPECT_EQ(table.TypeMeans(), entries.size());
     for (const qeltest::AtxEntry& e : entries)
         ASSERT_EQ(table.Check(e.antenna, e.radome).result, Calibration::kExact) << e.antenna;
+}
+
+// Bytes without a line end, without end (a device, a decompression bomb):
+// an error once the line passes what any ANTEX line could be, not the
+// whole input held in memory.
+class EndlessLine : public qelvan::ByteSource {
+public:
+    long Read(char* buffer, std::size_t size) override {
+        if (given_ > (std::size_t(64) << 20)) {
+            error_ = "read on past 64 MB";
+            return -1;
+        }
+        std::size_t n = std::min<std::size_t>(size, 1 << 16);
+        if (given_ == 0) {
+            const std::string first = qeltest::AtxLine("     1.4            M", "ANTEX VERSION / SYST");
+            n = std::min(n, first.size());
+            first.copy(buffer, n);
+        } else {
+            std::fill_n(buffer, n, '#');
+        }
+        given_ += n;
+        return static_cast<long>(n);
+    }
+
+private:
+    std::size_t given_ = 0;
+};
+
+TEST(Antex, AnEndlessLineIsAnError) {
+    EndlessLine source;
+    AntexTable table;
+    std::string error;
+    EXPECT_FALSE(table.Read(source, "test.atx", &error));
+    EXPECT_EQ(error, "--atx test.atx: a line longer than 1 MB: not ANTEX");
 }
 
 TEST(Antex, MalformedFilesAreClearErrors) {

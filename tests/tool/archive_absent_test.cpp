@@ -1,7 +1,8 @@
 // A build whose libarchive cannot be loaded when a file first needs it:
-// every form it carries (Unix compress) is a clear error naming the
-// library, reading and writing, and the other forms are read as before.
+// writing every form it carries (Unix compress) is a clear error naming the
+// library, and every form is read as before (Unix compress through lzw.h).
 #include "rinex/compression.h"
+#include "rinex/lzw.h"
 
 #include <gtest/gtest.h>
 
@@ -21,37 +22,28 @@ const Case kCases[] = {
     {Compression::kUnixCompress, "\x1F\x9D\x90" "abc"},
 };
 
-TEST(ArchiveAbsent, EveryFormItCarriesIsAClearErrorNamingTheLibrary) {
+TEST(ArchiveAbsent, WritingEveryFormItCarriesIsAClearErrorNamingTheLibrary) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(qelvan::CompressionName(c.kind));
         const std::string bytes = c.bytes;
         ASSERT_EQ(qelvan::DetectForm(bytes).kind, c.kind);
 
-        std::string plain = "left over", error;
-        EXPECT_FALSE(qelvan::Decompress(bytes, &plain, &error));
-        EXPECT_TRUE(plain.empty());
-        EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
-        EXPECT_NE(error.find("cannot load libqelvan-absent.so.0"), std::string::npos) << error;
-
-        error.clear();
-        EXPECT_EQ(qelvan::OpenDecoder(bytes, c.kind, &error), nullptr);
-        EXPECT_NE(error.find("cannot load libqelvan-absent.so.0"), std::string::npos) << error;
-
-        std::string out;
-        error.clear();
+        std::string out, error;
         EXPECT_FALSE(qelvan::Compress("     3.04           OBSERVATION DATA\n", Form{c.kind, -1}, &out, &error));
         EXPECT_NE(error.find("cannot compress as"), std::string::npos) << error;
         EXPECT_NE(error.find("cannot load libqelvan-absent.so.0"), std::string::npos) << error;
     }
 }
 
-TEST(ArchiveAbsent, GzipAndPlainNeedItNot) {
+TEST(ArchiveAbsent, GzipPlainAndReadingUnixCompressNeedItNot) {
     const std::string text = "     3.04           OBSERVATION DATA    M                   RINEX VERSION / TYPE\n";
     std::string gz, error, back;
     ASSERT_TRUE(qelvan::Compress(text, Form{Compression::kGzip, -1}, &gz, &error)) << error;
     ASSERT_TRUE(qelvan::Decompress(gz, &back, &error)) << error;
     EXPECT_EQ(back, text);
     ASSERT_TRUE(qelvan::Decompress(text, &back, &error)) << error;
+    EXPECT_EQ(back, text);
+    ASSERT_TRUE(qelvan::Decompress(qelvan::LzwCompress(text), &back, &error)) << error;
     EXPECT_EQ(back, text);
 }
 

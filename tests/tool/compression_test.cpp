@@ -160,6 +160,25 @@ TEST(Compression, EveryFormRoundTripsOnRealHeaders) {
     }
 }
 
+// A text that is itself a compressed file is decompressed once, as the
+// usual programs do: a reader that guessed the layers from the bytes would
+// decode it a second time, or refuse it.
+TEST(Compression, ATextThatIsACompressedFileIsDecompressedOnce) {
+    const std::string plain = RealFiles().front().second;
+    for (Compression inner : AllKinds()) {
+        if (inner == Compression::kPlain || !qelvan::CanWrite(inner)) continue;
+        const std::string text = Compressed(plain, {inner, -1});
+        for (Compression outer : AllKinds()) {
+            if (outer == Compression::kPlain || !qelvan::CanWrite(outer)) continue;
+            SCOPED_TRACE(std::string(qelvan::CompressionName(outer)) + " of " + qelvan::CompressionName(inner));
+            const std::string file = Compressed(text, {outer, -1});
+            std::string back, error;
+            ASSERT_TRUE(qelvan::Decompress(file, &back, &error)) << error;
+            EXPECT_TRUE(back == text);
+        }
+    }
+}
+
 #ifndef _WIN32
 // The files written are the ones the usual programs read: not only this
 // module's own reader.

@@ -264,6 +264,18 @@ TEST(GeodesyMlRead, NotASiteLog) {
         {"another namespace", "<g:GeodesyML xmlns:g=\"urn:example:other\"><g:siteLog/></g:GeodesyML>",
          "the document is <GeodesyML>, not <GeodesyML> of urn:xml-gov-au:icsm:egeodesy:*"},
         {"no siteLog", "<geo:GeodesyML xmlns:geo=\"urn:xml-gov-au:icsm:egeodesy:0.5\"/>", "holds no <siteLog>"},
+        // Bytes its declared encoding cannot hold: libxml2 reports them on
+        // lines of their own, and one encoding on standard error too.
+        {"bytes not UTF-8", "<?xml version=\"1.0\"?>\n<GeodesyML>\x8C\x8C</GeodesyML>\n",
+         "line 2: not a GeodesyML site log: not well-formed XML: Input is not proper UTF-8, indicate encoding ! "
+         "Bytes: 0x8C 0x8C 0x3C 0x2F"},
+        // Bytes that are not UTF-8 in a name libxml2's message quotes,
+        // one of them an overlong line end.
+        {"a start tag cut inside its name", std::string("<\xC0\xCA\0\0", 5),
+         "line 1: not a GeodesyML site log: not well-formed XML: Couldn't find end of Start Tag ?? line 1"},
+        {"bytes not ISO-2022-JP",
+         "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?>\n<GeodesyML>\x8C\x8C</GeodesyML>\n",
+         "not well-formed XML"},
         // An external entity is never read: the file's bytes appear nowhere.
         {"an external entity",
          "<?xml version=\"1.0\"?>\n<!DOCTYPE geo:GeodesyML [<!ENTITY e SYSTEM \"" + qeltest::Narrow(secret) +
@@ -274,7 +286,10 @@ TEST(GeodesyMlRead, NotASiteLog) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
         const sl::SiteLog log = sl::ParseGeodesyMl(c.doc, "x.xml");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        for (const sl::Finding& f : log.findings) EXPECT_EQ(f.message.find('\n'), std::string::npos) << f.message;
         EXPECT_EQ(Messages(log).find("SECRET"), std::string::npos);
         for (const sl::ReceiverBlock& b : log.receivers) EXPECT_EQ(b.type.find("SECRET"), std::string::npos);
         if (c.error.empty()) {

@@ -859,6 +859,15 @@ TEST(SiteLogJson, FieldNames) {
     const sl::SiteLog latin = sl::ParseSiteLog(
         Log(Four("TEST"), Receiver("3.1", "M", "S\xF8", "F", "2020-01-01", kOpen), kOneAntenna), "t.log");
     EXPECT_EQ(sl::ToJson(latin)["receivers"][0]["serial"], "S\xC3\xB8");
+    // Block numbers too, written as they are in the log.
+    const sl::SiteLog odd = sl::ParseSiteLog(
+        Log(Four("TEST"), Receiver("3.1\xF8", "M", "S", "F", "2020-01-01", kOpen),
+            Antenna("4.1\xF8", Code("ANTA", "NONE"), "AN-1", "NONE", "2020-01-01T00:00Z", kOpen)),
+        "t.log");
+    const auto oddJson = sl::ToJson(odd);
+    EXPECT_EQ(oddJson["receivers"][0]["block"], "3.1\xC3\xB8");
+    EXPECT_EQ(oddJson["antennas"][0]["block"], "4.1\xC3\xB8");
+    EXPECT_NO_THROW(oddJson.dump());
 }
 
 }  // namespace

@@ -222,10 +222,19 @@ bool AntexTable::Read(ByteSource& source, const std::string& path, std::string* 
     Scanner scan(path, error, [this](std::string_view line) { Entry(line.data(), line.size()); });
     // Pieces that stay in cache while they are searched.
     constexpr std::size_t kPiece = 256 << 10;
+    // No ANTEX line comes near this; bytes without a line end past it are
+    // not held (a device, a decompression bomb).
+    constexpr std::size_t kMostLine = 4 * kPiece;
     std::vector<char> buffer(kPiece);
     std::size_t kept = 0;  // bytes of a line begun in the last piece
     for (;;) {
-        if (kept == buffer.size()) buffer.resize(buffer.size() * 2);  // a line longer than a piece
+        if (kept == buffer.size()) {  // a line longer than a piece
+            if (kept >= kMostLine) {
+                *error = "--atx " + path + ": a line longer than " + std::to_string(kMostLine >> 20) + " MB: not ANTEX";
+                return false;
+            }
+            buffer.resize(buffer.size() * 2);
+        }
         const long got = source.Read(buffer.data() + kept, buffer.size() - kept);
         if (got < 0) {
             *error = "--atx " + path + ": " + source.Error();

@@ -15,7 +15,6 @@
 #endif
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -332,73 +331,16 @@ bool ZstdCompress(std::string_view plain, const Form& form, std::string* out, st
 }
 #endif
 
-// ---- Unix compress, through libarchive ------------------------------------
+// ---- Unix compress ---------------------------------------------------------
 
-#ifdef QELVAN_HAVE_LIBARCHIVE
-// libarchive's compress filter over its raw format.
-class ArchiveSource : public ByteSource {
-public:
-    ArchiveSource(const FormSpec& spec, Input in) : spec_(spec), in_(std::move(in)), a_(archive_read_new()) {
-        if (a_ == nullptr) {
-            error_ = std::string("cannot read ") + spec_.label + " data: " + archive_error_string(nullptr);
-            ok_ = false;
-            return;
-        }
-        archive_read_support_filter_all(a_);
-        archive_read_support_format_raw(a_);
-        const int rc = in_.streamed() ? archive_read_open(a_, this, nullptr, &ArchiveSource::Pull, nullptr)
-                                      : archive_read_open_memory(a_, in_.bytes().data(), in_.bytes().size());
-        archive_entry* entry = nullptr;
-        if (rc != ARCHIVE_OK || archive_read_next_header(a_, &entry) != ARCHIVE_OK) {
-            Fail();
-        } else if (archive_filter_code(a_, 0) != ARCHIVE_FILTER_COMPRESS) {
-            // Too short for the filter to know it: read raw, it would pass
-            // the compressed bytes through as text.
-            error_ = std::string("the ") + spec_.label + " data is truncated (the file ends inside its header)";
-            ok_ = false;
-        }
-    }
-    ~ArchiveSource() override { archive_read_free(a_); }
-    long Read(char* buffer, std::size_t size) override {
-        if (!ok_) return -1;
-        const la_ssize_t n = archive_read_data(a_, buffer, size);
-        if (n < 0) {
-            Fail();
-            return -1;
-        }
-        return static_cast<long>(n);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    // libarchive's read callback over a streamed input.
-    static la_ssize_t Pull(archive* a, void* self, const void** buffer) {
-        auto* source = static_cast<ArchiveSource*>(self);
-        *buffer = source->buffer_;
-        const long n = source->in_.Read(source->buffer_, sizeof source->buffer_);
-        if (n < 0) archive_set_error(a, EIO, "%s", source->in_.Error().c_str());
-        return n;
-    }
-    void Fail() {
-        const char* why = archive_error_string(a_);
-        error_ = std::string("the ") + spec_.label + " data is corrupt or truncated" +
-                 (why ? std::string(" (") + why + ")" : std::string());
-        ok_ = false;
-    }
-    const FormSpec& spec_;
-    Input in_;  // closed after a_ is freed
-    archive* a_;
-    bool ok_ = true;
-    char buffer_[16384];
-};
-
-std::unique_ptr<ByteSource> OpenArchive(const FormSpec& spec, Input in, std::string* error) {
-    auto source = std::make_unique<ArchiveSource>(spec, std::move(in));
-    if (source->ok()) return source;
-    *error = source->Error();
-    return nullptr;
+// Read through lzw.h in every build: libarchive's reader takes a text that
+// starts like a compressed stream for one and decodes it again. Written
+// through libarchive where the build has it.
+std::unique_ptr<ByteSource> OpenLzw(const FormSpec&, Input in, std::string* error) {
+    return in.streamed() ? OpenLzwDecoder(in.TakeRaw(), error) : OpenLzwDecoder(in.bytes(), error);
 }
 
+#ifdef QELVAN_HAVE_LIBARCHIVE
 la_ssize_t AppendToString(archive*, void* out, const void* buffer, size_t size) {
     static_cast<std::string*>(out)->append(static_cast<const char*>(buffer), size);
     return static_cast<la_ssize_t>(size);
@@ -529,10 +471,6 @@ bool PlainCompress(std::string_view plain, const Form&, std::string* out, std::s
 }
 
 #ifndef QELVAN_HAVE_LIBARCHIVE
-std::unique_ptr<ByteSource> OpenLzw(const FormSpec&, Input in, std::string* error) {
-    return in.streamed() ? OpenLzwDecoder(in.TakeRaw(), error) : OpenLzwDecoder(in.bytes(), error);
-}
-
 bool LzwCompressForm(std::string_view plain, const Form&, std::string* out, std::string*) {
     *out = LzwCompress(plain);
     return true;
@@ -546,7 +484,7 @@ const FormSpec kForms[] = {
      GzipCompress},
 #ifdef QELVAN_HAVE_LIBARCHIVE
     {Compression::kUnixCompress, "compress", "Unix compress (.Z)", std::string_view("\x1F\x9D", 2),
-     "gzip -d reads .Z files", OpenArchive, CompressCompress},
+     "gzip -d reads .Z files", OpenLzw, CompressCompress},
 #else
     {Compression::kUnixCompress, "compress", "Unix compress (.Z)", std::string_view("\x1F\x9D", 2),
      "gzip -d reads .Z files", OpenLzw, LzwCompressForm},

@@ -1,9 +1,10 @@
 // The compressed forms RINEX files are kept in, told by their first bytes,
 // and whole files decompressed and compressed again in the form they had.
 // Gzip goes through zlib in every build; bzip2 through libbz2, zstd through
-// libzstd and Unix compress through libarchive where the build has them
-// (natively, each loaded on the first file that needs it; not on Windows),
-// and Unix compress through lzw.h where libarchive is absent.
+// libzstd where the build has them (natively, each loaded on the first file
+// that needs it; not on Windows). Unix compress is read through lzw.h in
+// every build and written through libarchive where the build has it (loaded
+// likewise), else through lzw.h.
 // The forms are one table in compression.cpp.
 #pragma once
 

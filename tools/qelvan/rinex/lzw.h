@@ -1,5 +1,6 @@
 // Unix compress (.Z): the LZW streams compress writes and uncompress reads,
-// decoded in pieces and encoded whole, for the builds without libarchive.
+// decoded in pieces (in every build) and encoded whole (for the builds
+// without libarchive).
 #pragma once
 
 #include "rinex/compression.h"

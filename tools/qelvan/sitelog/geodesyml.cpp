@@ -54,7 +54,9 @@ const xmlNode* Inner(const xmlNode* property) {
 
 int Line(const xmlNode* n) { return static_cast<int>(xmlGetLineNo(n)); }
 
-// UTF-8 as the text form's code page 1252; a character it lacks is '?'.
+// UTF-8 as the text form's code page 1252; a character it lacks is '?',
+// and so is each byte of what is not UTF-8 (libxml2's messages quote the
+// bytes it could not read).
 std::string ToCodePage(const std::string& utf8) {
     static const unsigned short kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                              0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
@@ -64,8 +66,17 @@ std::string ToCodePage(const std::string& utf8) {
     for (std::size_t i = 0; i < utf8.size();) {
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
         const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        bool valid = c < 0x80 || (c >= 0xC2 && c <= 0xF4);  // else a continuation byte, or too long
         unsigned long cp = n == 1 ? c : c & (0x7F >> n);
-        for (std::size_t k = 1; k < n && i + k < utf8.size(); ++k) cp = cp << 6 | (utf8[i + k] & 0x3F);
+        for (std::size_t k = 1; k < n && valid; ++k) {
+            valid = i + k < utf8.size() && (utf8[i + k] & 0xC0) == 0x80;
+            cp = cp << 6 | (utf8[i + k] & 0x3F);
+        }
+        if (!valid || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000)) {
+            out += '?';
+            ++i;
+            continue;
+        }
         i += n;
         char byte = '?';
         if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) byte = static_cast<char>(cp);
@@ -82,6 +93,19 @@ std::string Trimmed(const std::string& s) {
     if (b == std::string::npos) return {};
     return s.substr(b, s.find_last_not_of(blanks) - b + 1);
 }
+
+// libxml2's message on one line: it puts the bytes it cannot read on a
+// line of their own.
+std::string OneLine(std::string s) {
+    s = Trimmed(s);
+    for (char& c : s)
+        if (c == '\n' || c == '\r') c = ' ';
+    return s;
+}
+
+// libxml2 writes some errors, those of an encoding's conversion, to
+// standard error whatever the parse's options say: they are its findings.
+void Quiet(void*, const char*, ...) {}
 
 std::string Text(const xmlNode* n) {
     if (!n) return {};
@@ -210,6 +234,7 @@ SiteLog ParseGeodesyMl(const std::string& bytes, const std::string& path) {
     // libxml2 sets up its global state once, before threads parse at once.
     static std::once_flag initialised;
     std::call_once(initialised, [] { xmlInitParser(); });
+    xmlSetGenericErrorFunc(nullptr, Quiet);  // for this thread
     std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
     if (!context) throw std::bad_alloc();
     std::unique_ptr<xmlDoc, DocFree> doc(
@@ -217,7 +242,7 @@ SiteLog ParseGeodesyMl(const std::string& bytes, const std::string& path) {
                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES));
     if (!doc || !context->wellFormed) {
         const xmlError* e = xmlCtxtGetLastError(context.get());
-        const std::string why = e && e->message ? Trimmed(e->message) : "it does not parse";
+        const std::string why = e && e->message ? OneLine(e->message) : "it does not parse";
         error(e ? e->line : 0, "not a GeodesyML site log: not well-formed XML: " + ToCodePage(why));
         return log;
     }

@@ -659,7 +659,7 @@ Comparison Compare(const SiteLog& log, const HeaderEquipment& header, const Rece
 }
 
 json ToJson(const ReceiverBlock& b) {
-    return {{"block", b.block},
+    return {{"block", ToUtf8(b.block)},
             {"type", ToUtf8(b.type)},
             {"serial", ToUtf8(b.serial)},
             {"firmware", ToUtf8(b.firmware)},
@@ -669,7 +669,7 @@ json ToJson(const ReceiverBlock& b) {
 
 json ToJson(const AntennaBlock& b) {
     auto metres = [](const std::optional<double>& v) { return v ? json(*v) : json(nullptr); };
-    return {{"block", b.block},
+    return {{"block", ToUtf8(b.block)},
             {"type", ToUtf8(b.type)},
             {"radome", ToUtf8(b.radome)},
             {"serial", ToUtf8(b.serial)},
