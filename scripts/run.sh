@@ -10,5 +10,13 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake --preset native > /dev/null
 cmake --build --preset native -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target qelvan > /dev/null
-[ $# -eq 0 ] && set -- rinex --sitelogs tests/data/sitelogs tests/data/rinex/*.header.txt
+if [ $# -eq 0 ]; then
+  # The main job's status 1 reports what it found (here the phone logger's
+  # type, which names no receiver), not a failure of the run.
+  status=0
+  build/native/bin/qelvan --dir examples/igs rinex --sitelogs tests/data/sitelogs tests/data/rinex/*.header.txt ||
+    status=$?
+  [ "$status" -le 1 ] || exit "$status"
+  exit 0
+fi
 exec build/native/bin/qelvan --dir examples/igs "$@"

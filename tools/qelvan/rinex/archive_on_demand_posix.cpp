@@ -1,7 +1,7 @@
 // libarchive loaded when first called, not when the program starts: the
 // library and the nine it brings (ICU, libxml2, nettle...) cost a run about
-// as much as a few hundred headers take to read, and only files in Unix
-// compress, bzip2 or zstd form need it. Each function libarchive's header
+// as much as a few hundred headers take to read, and only a file written
+// back in Unix compress form needs it. Each function libarchive's header
 // declares that the tool calls is defined here with the same signature
 // and forwards to the library's own; when the library cannot be loaded,
 // the calls fail as libarchive's do on an error and archive_error_string
@@ -11,8 +11,6 @@
 #include <dlfcn.h>
 
 #include <atomic>
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -60,31 +58,10 @@ void* Resolve(const char* name) {
 
 extern "C" {
 
-QELVAN_FORWARD(archive*, archive_read_new, (void), (), real, nullptr)
 QELVAN_FORWARD(archive*, archive_write_new, (void), (), real, nullptr)
 QELVAN_FORWARD(archive_entry*, archive_entry_new, (void), (), real, nullptr)
 
-QELVAN_FORWARD(int, archive_read_support_filter_all, (archive* a), (a), a, ARCHIVE_FATAL)
-QELVAN_FORWARD(int, archive_read_support_format_raw, (archive* a), (a), a, ARCHIVE_FATAL)
-QELVAN_FORWARD(int, archive_read_open,
-               (archive* a, void* data, archive_open_callback* open, archive_read_callback* read,
-                archive_close_callback* close),
-               (a, data, open, read, close), a, ARCHIVE_FATAL)
-QELVAN_FORWARD(int, archive_read_open_memory, (archive* a, const void* bytes, size_t size),
-               (a, bytes, size), a, ARCHIVE_FATAL)
-QELVAN_FORWARD(int, archive_read_next_header, (archive* a, archive_entry** entry), (a, entry), a,
-               ARCHIVE_FATAL)
-QELVAN_FORWARD(int, archive_filter_code, (archive* a, int n), (a, n), a, -1)
-QELVAN_FORWARD(la_ssize_t, archive_read_data, (archive* a, void* buffer, size_t size),
-               (a, buffer, size), a, ARCHIVE_FATAL)
-QELVAN_FORWARD(int, archive_read_free, (archive* a), (a), a, ARCHIVE_OK)
-
 QELVAN_FORWARD(int, archive_write_add_filter_compress, (archive* a), (a), a, ARCHIVE_FATAL)
-QELVAN_FORWARD(int, archive_write_add_filter_bzip2, (archive* a), (a), a, ARCHIVE_FATAL)
-QELVAN_FORWARD(int, archive_write_add_filter_zstd, (archive* a), (a), a, ARCHIVE_FATAL)
-QELVAN_FORWARD(int, archive_write_set_filter_option,
-               (archive* a, const char* module, const char* option, const char* value),
-               (a, module, option, value), a, ARCHIVE_FATAL)
 QELVAN_FORWARD(int, archive_write_set_format_raw, (archive* a), (a), a, ARCHIVE_FATAL)
 QELVAN_FORWARD(int, archive_write_set_bytes_in_last_block, (archive* a, int bytes), (a, bytes), a,
                ARCHIVE_FATAL)
@@ -117,18 +94,6 @@ const char* archive_error_string(archive* a) {
           : missing != nullptr     ? std::string(QELVAN_LIBARCHIVE_SONAME " lacks ") + missing
                                    : std::string("libarchive could not start (no memory)");
     return why.c_str();
-}
-
-void archive_set_error(archive* a, int code, const char* format, ...) {
-    using Real = decltype(&::archive_set_error);
-    static const Real real = reinterpret_cast<Real>(Resolve("archive_set_error"));
-    if (real == nullptr || a == nullptr) return;
-    char text[1024];
-    va_list list;
-    va_start(list, format);
-    std::vsnprintf(text, sizeof text, format, list);
-    va_end(list);
-    real(a, code, "%s", text);
 }
 
 }  // extern "C"
