@@ -65,6 +65,7 @@ std::vector<sl::Finding> AllFindings(const sl::SiteLog& log, const SiteLogRules&
 
 bool SiteLogCheck::Load(const std::string& dir, std::ostream& err, std::string* error, const SiteLogRules& rules) {
     dir_ = dir;
+    choices_.clear();  // they point into the logs read before
     if (!sl::LoadSiteLogFolder(dir, &logs_, error)) return false;
     if (logs_.empty())
         err << "qelvan: warning: --sitelogs " << dir << ": no site logs (*.log, *.xml) in the folder\n";
@@ -93,6 +94,21 @@ const TypeResolution& SiteLogCheck::Resolved(const std::string& type) {
     return resolved_.emplace(type, std::move(r)).first->second;
 }
 
+const sl::StationChoice& SiteLogCheck::Choice(const std::string& marker, const std::string& fileName) {
+    std::pair<std::string, std::string> ids(sl::StationOfFile(marker, fileName),
+                                            sl::NineCharacterIdOfFile(marker, fileName));
+    {
+        const std::shared_lock<std::shared_mutex> lock(choicesMutex_);
+        auto it = choices_.find(ids);
+        if (it != choices_.end()) return it->second;
+    }
+    // Chosen outside the lock: two threads may both choose, with the same
+    // answer, and the first kept.
+    sl::StationChoice choice = sl::ChooseStationLogOf(logs_, ids.first, ids.second);
+    const std::lock_guard<std::shared_mutex> lock(choicesMutex_);
+    return choices_.emplace(std::move(ids), std::move(choice)).first->second;
+}
+
 sl::Resolution SiteLogCheck::Relate(const std::string& headerType, const std::string& logType) {
     const TypeResolution& h = Resolved(headerType);
     const TypeResolution& l = Resolved(logType);
@@ -105,8 +121,7 @@ sl::Resolution SiteLogCheck::Relate(const std::string& headerType, const std::st
 SiteLogCheck::Result SiteLogCheck::Check(const std::string& path, const RinexHeader& header, const FileSpan& span,
                                          bool asJson) {
     Result r;
-    const sl::StationChoice choice =
-        sl::ChooseStationLog(logs_, header.marker, std::filesystem::path(path).filename().string());
+    const sl::StationChoice& choice = Choice(header.marker, std::filesystem::path(path).filename().string());
     const sl::SiteLog* log = choice.log;
     if (!log && !choice.candidates.empty()) {
         // Two stations share the 4-character id: matched to neither.

@@ -92,6 +92,10 @@ private:
     std::vector<sitelog::SiteLog> logs_;
     std::shared_mutex resolvedMutex_;
     std::map<std::string, TypeResolution> resolved_;  // references stay valid
+    // Each station's log chosen once, by the file's 4- and 9-character ids.
+    const sitelog::StationChoice& Choice(const std::string& marker, const std::string& fileName);
+    std::shared_mutex choicesMutex_;
+    std::map<std::pair<std::string, std::string>, sitelog::StationChoice> choices_;  // references stay valid
     int agree_ = 0, disagree_ = 0, noLog_ = 0;
 };
 

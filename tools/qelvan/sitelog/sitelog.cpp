@@ -571,9 +571,14 @@ std::string NineCharacterIdOfFile(const std::string& marker, const std::string& 
 
 StationChoice ChooseStationLog(const std::vector<SiteLog>& logs, const std::string& marker,
                                const std::string& fileName) {
+    return ChooseStationLogOf(logs, StationOfFile(marker, fileName), NineCharacterIdOfFile(marker, fileName));
+}
+
+StationChoice ChooseStationLogOf(const std::vector<SiteLog>& logs, const std::string& station,
+                                 const std::string& nine) {
     StationChoice c;
-    c.station = StationOfFile(marker, fileName);
-    c.nine = NineCharacterIdOfFile(marker, fileName);
+    c.station = station;
+    c.nine = nine;
     auto ofStation = [&](const SiteLog& log) {
         return !log.station.empty() && qel::EqualFolded(log.station, c.station);
     };

@@ -158,6 +158,11 @@ struct StationChoice {
 };
 StationChoice ChooseStationLog(const std::vector<SiteLog>& logs, const std::string& marker,
                                const std::string& fileName);
+// The same for a file whose 4- and 9-character ids are known (as
+// StationOfFile and NineCharacterIdOfFile give them): the choice depends
+// on nothing else, so it can be made once per pair.
+StationChoice ChooseStationLogOf(const std::vector<SiteLog>& logs, const std::string& station,
+                                 const std::string& nine);
 
 // The last block installed at or before t and not removed by then; nullptr
 // when none is.
