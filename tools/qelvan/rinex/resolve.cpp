@@ -11,9 +11,15 @@ namespace qelvan {
 
 using json = nlohmann::ordered_json;
 
-TypeResolution ResolveType(const std::string& type) {
+TypeResolution LookUpType(const std::string& type) {
     TypeResolution r;
     r.result = qel_GetReceiverEntryByNameOrAlias(type.c_str(), &r.entry);
+    if (r.result != QEL_NOT_FOUND) r.alias = MatchedAlias(type, r.entry);
+    return r;
+}
+
+TypeResolution ResolveType(const std::string& type) {
+    TypeResolution r = LookUpType(type);
     if (r.result == QEL_NOT_FOUND) {
         if (SearchKey(type).empty()) return r;  // a blank type is near nothing
         r.nearest = NearestReceivers(type, 3);
@@ -28,9 +34,7 @@ TypeResolution ResolveType(const std::string& type) {
                 }
             }
         }
-        return r;
     }
-    r.alias = MatchedAlias(type, r.entry);
     return r;
 }
 

@@ -31,6 +31,9 @@ struct TypeResolution {
 };
 
 TypeResolution ResolveType(const std::string& type);
+// The same lookup without the nearest names of a type not found: for
+// callers that only ask whether and what it finds.
+TypeResolution LookUpType(const std::string& type);
 
 // {"id", "name", "via": "name"|"alias", "alias"} of a match.
 nlohmann::ordered_json MatchJson(const TypeResolution& r);

@@ -89,7 +89,7 @@ const TypeResolution& SiteLogCheck::Resolved(const std::string& type) {
     }
     // Resolved outside the lock: two threads may both resolve a type, with
     // the same answer, and the first kept.
-    TypeResolution r = ResolveType(type);
+    TypeResolution r = LookUpType(type);  // only whether and what it finds is asked
     const std::lock_guard<std::shared_mutex> lock(resolvedMutex_);
     return resolved_.emplace(type, std::move(r)).first->second;
 }
