@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -37,24 +36,10 @@ std::string Bytes(const fs::path& path) {
     return s.str();
 }
 
-class StringSource : public qelvan::ByteSource {
-public:
-    explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
-    long Read(char* buffer, std::size_t size) override {
-        const std::size_t n = std::min(size, bytes_.size() - at_);
-        std::memcpy(buffer, bytes_.data() + at_, n);
-        at_ += n;
-        return static_cast<long>(n);
-    }
-
-private:
-    std::string bytes_;
-    std::size_t at_ = 0;
-};
-
 qelvan::RinexHeader Parse(const std::string& bytes) {
-    StringSource source(bytes);
-    return qelvan::ReadRinexHeader(source);
+    std::string error;
+    const auto source = qelvan::OpenDecoder(bytes, qelvan::Compression::kPlain, &error);
+    return qelvan::ReadRinexHeader(*source);
 }
 
 // The header lines of FYHA's station as a file might hold them: its log's

@@ -45,16 +45,6 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-// The path as the system finds it, links and ".." resolved as far as it
-// is there, without a trailing separator.
-fs::path Resolved(const std::string& path) {
-    std::error_code ec;
-    fs::path p = fs::weakly_canonical(path, ec);
-    if (ec) p = fs::absolute(path, ec).lexically_normal();
-    if (p.filename().empty() && p.has_parent_path()) p = p.parent_path();
-    return p;
-}
-
 // Whether two names of a path name the same folder: on Windows, whatever
 // their case.
 bool SameElement(const fs::path& a, const fs::path& b) {
@@ -94,10 +84,10 @@ std::string OptionsError(const RinexOptions& options, const std::vector<std::str
     const fs::file_status st = fs::status(options.outputDir, ec);
     if (fs::exists(st) && !fs::is_directory(st)) return "the output '" + options.outputDir + "' is not a folder";
     // The mended files would be found by the walk, and by the next run's.
-    const fs::path output = Resolved(options.outputDir);
+    const fs::path output = CanonicalPath(options.outputDir);
     for (const std::string& path : paths) {
         if (path == "-" || !fs::is_directory(path, ec)) continue;
-        if (Within(output, Resolved(path)))
+        if (Within(output, CanonicalPath(path)))
             return "the output folder '" + options.outputDir + "' is in '" + path +
                    "', a folder this run reads: give a folder outside it";
     }

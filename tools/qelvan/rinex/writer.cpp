@@ -10,13 +10,17 @@ namespace qelvan {
 
 namespace fs = std::filesystem;
 
+fs::path CanonicalPath(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(path, ec);
+    if (ec) p = fs::absolute(path, ec).lexically_normal();
+    if (p.filename().empty() && p.has_parent_path()) p = p.parent_path();
+    return p;
+}
+
 namespace {
 
-std::string Canonical(const std::string& path) {
-    std::error_code ec;
-    const fs::path p = fs::weakly_canonical(path, ec);
-    return ec ? fs::absolute(path, ec).lexically_normal().string() : p.string();
-}
+std::string Canonical(const std::string& path) { return CanonicalPath(path).string(); }
 
 // Lets the locks go, on a few threads when there are many: in place, the
 // last handle on a replaced file is its lock, and closing it is when the

@@ -9,12 +9,18 @@
 #include "rinex/rinex.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace qelvan {
+
+// The path as the system finds it, links and ".." resolved as far as it
+// is there, without a trailing separator: how the writer tells inputs and
+// outputs apart.
+std::filesystem::path CanonicalPath(const std::string& path);
 
 class FixWriter {
 public:
